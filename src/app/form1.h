@@ -1,0 +1,86 @@
+#pragma once
+// The main window: favourites tree, app list, device panel and details panel.
+#include <QMainWindow>
+
+class QLabel;
+class QListWidget;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTabBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    // What the app list shows: "default" or a favourite's name.
+    QString NowTree = QStringLiteral("default");
+
+    // Procedures of the panels, called by start-up and by the handlers.
+    void TV1_Init();
+    void LV1_Init();
+    void GetPieceFiles();
+    void GetSoftList(const QString& DM);
+    // Makes the tree node with this key the current one; false when there is none.
+    bool SelectTreeNode(const QString& key);
+
+    // Menu handlers.
+    void mnuExit_Click();
+    void mnuOD_Click();
+    void mnuCustK_Click();
+
+    // Controls, named as the rest of the program refers to them.
+    QTreeWidget* TreeView1 = nullptr;
+    QListWidget* ListView1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QTreeWidget* ListView2 = nullptr;
+    QToolButton* Command1 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QTreeWidget* ListView3 = nullptr;
+    QWidget* TabStrip1 = nullptr;
+    QTabBar* TabStrip1Tabs = nullptr;
+    QPlainTextEdit* Text2 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanel1 = nullptr;
+    QLabel* StatusPanel2 = nullptr;
+    QImage* Picture1 = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    QAction* mnuAddFav = nullptr;
+    QAction* mnuLine1 = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuTool = nullptr;
+    QAction* mnuAll_Backup = nullptr;
+    QAction* mnuSetTime = nullptr;
+    QAction* mnuOD = nullptr;
+    QMenu* mnuCust = nullptr;
+    QAction* mnuCreFav = nullptr;
+    QAction* mnuCustK = nullptr;
+    QMenu* mnuPOPUP_LV1 = nullptr;
+    QAction* mnuPOP_OD = nullptr;
+    QAction* mnuPOP_GoFavorite = nullptr;
+    QAction* mnuPOP_Del = nullptr;
+
+    static constexpr int kClientWidth = 524;
+    static constexpr int kClientHeight = 404;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls(QWidget* client);
+    void buildMenus();
+    QImage picture1_;
+};
+
+// Sets the window's title to the program's name and version.
+void SetCaption(QWidget* window, bool preRelease);

@@ -1,0 +1,105 @@
+#include "app/windowpos.h"
+
+#include "common/ini.h"
+
+#include <QMargins>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+// Written in this order.
+struct Field {
+    const char* key;
+    int WindowPlacement::*member;
+};
+constexpr Field kFields[] = {
+    {"FLAGS", &WindowPlacement::flags}, {"MAXPX", &WindowPlacement::maxX}, {"MAXPY", &WindowPlacement::maxY},
+    {"MINPX", &WindowPlacement::minX},  {"MINPY", &WindowPlacement::minY}, {"NPB", &WindowPlacement::bottom},
+    {"NPL", &WindowPlacement::left},    {"NPR", &WindowPlacement::right},  {"NPT", &WindowPlacement::top},
+    {"SHOWCMD", &WindowPlacement::showCmd},
+};
+
+// Values the platform has no use for here are kept on the window, to be written back as read.
+constexpr const char* kKeptProperty[] = {"mokurenPlacementFlags", "mokurenMinX", "mokurenMinY", "mokurenMaxX",
+                                         "mokurenMaxY"};
+
+int keptValue(const QWidget* w, int index, int fallback)
+{
+    QVariant v = w->property(kKeptProperty[index]);
+    return v.isValid() ? v.toInt() : fallback;
+}
+
+QMargins frameMargins(const QWidget* w)
+{
+    QRect frame = w->frameGeometry();
+    QRect inner = w->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+}  // namespace
+
+WindowPlacement GetWindowPlacement(const QWidget* window)
+{
+    WindowPlacement p;
+    p.flags = keptValue(window, 0, 0);
+    p.minX = keptValue(window, 1, -1);
+    p.minY = keptValue(window, 2, -1);
+    p.maxX = keptValue(window, 3, -1);
+    p.maxY = keptValue(window, 4, -1);
+    Qt::WindowStates state = window->windowState();
+    p.showCmd = state & Qt::WindowMinimized ? 2 : state & (Qt::WindowMaximized | Qt::WindowFullScreen) ? 3 : 1;
+    QRect normal = state & (Qt::WindowMaximized | Qt::WindowFullScreen) ? window->normalGeometry() : window->geometry();
+    normal = normal.marginsAdded(frameMargins(window));
+    p.left = normal.left();
+    p.top = normal.top();
+    p.right = normal.left() + normal.width();
+    p.bottom = normal.top() + normal.height();
+    return p;
+}
+
+void SetWindowPlacement(QWidget* window, const WindowPlacement& p)
+{
+    const int kept[] = {p.flags, p.minX, p.minY, p.maxX, p.maxY};
+    for (int i = 0; i < 5; ++i)
+        window->setProperty(kKeptProperty[i], kept[i]);
+
+    QMargins m = frameMargins(window);
+    QSize inner(p.right - p.left - m.left() - m.right(), p.bottom - p.top - m.top() - m.bottom());
+    if (inner.isValid() && !inner.isEmpty() && window->minimumSize() != window->maximumSize())
+        window->resize(inner);
+    window->move(p.left, p.top);
+
+    Qt::WindowStates state = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    switch (p.showCmd) {
+    case 2:
+    case 6:
+    case 7: state |= Qt::WindowMinimized; break;
+    case 3: state |= Qt::WindowMaximized; break;
+    default: break;
+    }
+    window->setWindowState(state);
+    if (window->isVisible())
+        window->setVisible(true);
+}
+
+void SaveWindowPos(QWidget* window, const QString& file, const QString& section)
+{
+    WindowPlacement p = GetWindowPlacement(window);
+    for (const Field& f : kFields)
+        PutIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
+}
+
+void RestoreWindowPos(QWidget* window, const QString& file, const QString& section)
+{
+    WindowPlacement p = GetWindowPlacement(window);
+    for (const Field& f : kFields) {
+        QString text = GetIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
+        bool ok = false;
+        int value = text.trimmed().toInt(&ok, 10);
+        if (ok)
+            p.*f.member = value;
+    }
+    SetWindowPlacement(window, p);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Remembering where a window was: ten keys of an INI section.
+#include <QString>
+
+class QWidget;
+
+// The window's placement in the terms the settings file keeps.
+struct WindowPlacement {
+    int flags = 0;
+    int showCmd = 1;  // 1 normal, 2 minimised, 3 maximised
+    int minX = -1, minY = -1;
+    int maxX = -1, maxY = -1;
+    // Outer rectangle in the normal state; right and bottom are exclusive.
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+WindowPlacement GetWindowPlacement(const QWidget* window);
+// Moves the window and sets its state; a visible window is shown in that state.
+void SetWindowPlacement(QWidget* window, const WindowPlacement& placement);
+
+void SaveWindowPos(QWidget* window, const QString& file, const QString& section);
+// Keys that are missing or not a 32-bit whole number leave their field as it is.
+void RestoreWindowPos(QWidget* window, const QString& file, const QString& section);

@@ -1,0 +1,160 @@
+#include "common/ini.h"
+
+#include "common/cp932.h"
+#include "common/inidocument.h"
+#include "common/uiservices.h"
+
+#include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <list>
+#include <memory>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// What we know of a file without reading it; a change in any field means the
+// file was rewritten, by us or by another program.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    FileStamp s;
+#ifdef _WIN32
+    QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return s;
+    s.exists = true;
+    s.size = info.size();
+    s.mtimeNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return s;
+    s.exists = true;
+    s.size = st.st_size;
+    s.mtimeNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.inode = st.st_ino;
+#endif
+    return s;
+}
+
+struct CachedFile {
+    QString path;
+    FileStamp stamp;
+    std::shared_ptr<const IniDocument> doc;
+};
+
+// A few recently used files: the settings file stays parsed while a scan reads
+// thousands of small info files one after another.
+class IniCache {
+public:
+    static constexpr size_t kCapacity = 8;
+
+    std::shared_ptr<const IniDocument> load(const QString& path)
+    {
+        FileStamp stamp = stampOf(path);
+        if (!stamp.exists) {
+            forget(path);
+            return nullptr;
+        }
+        for (auto it = files_.begin(); it != files_.end(); ++it) {
+            if (it->path != path)
+                continue;
+            if (it->stamp == stamp) {
+                files_.splice(files_.begin(), files_, it);
+                return files_.front().doc;
+            }
+            files_.erase(it);
+            break;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        auto doc = std::make_shared<const IniDocument>(IniDocument::parse(file.readAll()));
+        remember(path, stamp, doc);
+        return doc;
+    }
+
+    void remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc)
+    {
+        forget(path);
+        files_.push_front({path, stamp, std::move(doc)});
+        if (files_.size() > kCapacity)
+            files_.pop_back();
+    }
+
+    void forget(const QString& path)
+    {
+        files_.remove_if([&](const CachedFile& f) { return f.path == path; });
+    }
+
+    void clear() { files_.clear(); }
+
+private:
+    std::list<CachedFile> files_;
+};
+
+IniCache& cache()
+{
+    static IniCache c;
+    return c;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QFileInfo info(path);
+    if (info.exists() && !info.isWritable())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+
+QString GetIni(const QString& section, const QString& key, const QString& def, const QString& file)
+{
+    std::optional<QString> found;
+    if (auto doc = cache().load(file))
+        found = doc->value(section, key);
+    if (found)
+        return *found;
+    // The default is cut like any value that comes back.
+    return cp932::decode(cp932::truncate(cp932::encode(def), IniDocument::kMaxValueBytes));
+}
+
+void PutIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)
+{
+    auto current = cache().load(file);
+    IniDocument doc = current ? *current : IniDocument();
+    bool changed = !key ? doc.removeSection(section)
+                   : value.isEmpty() ? doc.removeKey(section, *key)
+                                     : doc.setValue(section, *key, value);
+    if (!changed)
+        return;
+    if (!writeWhole(file, doc.serialize())) {
+        cache().forget(file);
+        MsgBox(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"), MsgIcon::Exclamation);
+        return;
+    }
+    cache().remember(file, stampOf(file), std::make_shared<const IniDocument>(std::move(doc)));
+}
+
+void ClearIniCache() { cache().clear(); }

@@ -1,0 +1,220 @@
+#include "common/inidocument.h"
+
+#include "common/cp932.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Position of ch in text from `from`, stepping over double-byte characters so a
+// trail byte that happens to equal ch is never taken for it.
+qsizetype findSingleByte(const QByteArray& text, char ch, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == static_cast<unsigned char>(ch))
+            return i;
+        if (cp932::isLeadByte(c))
+            ++i;
+    }
+    return -1;
+}
+
+QByteArray trimmed(const QByteArray& text, qsizetype from, qsizetype to)
+{
+    while (from < to && isBlank(text[from]))
+        ++from;
+    while (to > from && isBlank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+QByteArray unquoted(const QByteArray& value)
+{
+    if (value.size() >= 2) {
+        char first = value.front();
+        if ((first == '"' || first == '\'') && value.back() == first)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+bool isBlankLine(const QByteArray& text)
+{
+    for (char c : text)
+        if (!isBlank(c))
+            return false;
+    return true;
+}
+
+// Section name of a "[name]" line, or nullopt for any other line.
+std::optional<QByteArray> sectionName(const QByteArray& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
+    if (start >= text.size() || text[start] != '[')
+        return std::nullopt;
+    qsizetype close = findSingleByte(text, ']', start + 1);
+    return trimmed(text, start + 1, close < 0 ? text.size() : close);
+}
+
+}  // namespace
+
+QString IniDocument::foldName(const QString& name)
+{
+    QString folded = name;
+    for (QChar& c : folded)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return folded;
+}
+
+IniDocument IniDocument::parse(const QByteArray& bytes)
+{
+    IniDocument doc;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype nl = bytes.indexOf('\n', pos);
+        Line line;
+        if (nl < 0) {
+            line.text = bytes.mid(pos);
+            pos = bytes.size();
+        } else {
+            qsizetype end = nl;
+            if (end > pos && bytes[end - 1] == '\r')
+                --end;
+            line.text = bytes.mid(pos, end - pos);
+            line.eol = bytes.mid(end, nl + 1 - end);
+            pos = nl + 1;
+        }
+        doc.lines_.push_back(std::move(line));
+    }
+    doc.reindex();
+    return doc;
+}
+
+void IniDocument::reindex()
+{
+    sections_.clear();
+    Section* current = nullptr;  // null before the first section and inside ignored duplicates
+    for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
+        const QByteArray& text = lines_[static_cast<size_t>(i)].text;
+        if (auto name = sectionName(text)) {
+            QString folded = foldName(cp932::decode(*name));
+            if (sections_.contains(folded)) {
+                current = nullptr;
+            } else {
+                current = &sections_[folded];
+                current->header = i;
+                current->lastContent = i;
+            }
+            continue;
+        }
+        if (!current || isBlankLine(text))
+            continue;
+        current->lastContent = i;
+        qsizetype eq = findSingleByte(text, '=');
+        if (eq < 0)
+            continue;
+        QString key = foldName(cp932::decode(trimmed(text, 0, eq)));
+        if (current->entries.contains(key))
+            continue;
+        QByteArray value = cp932::truncate(unquoted(trimmed(text, eq + 1, text.size())), kMaxValueBytes);
+        current->entries.insert(key, Entry{i, cp932::decode(value)});
+    }
+}
+
+const IniDocument::Section* IniDocument::findSection(const QString& section) const
+{
+    auto it = sections_.constFind(foldName(section));
+    return it == sections_.cend() ? nullptr : &it.value();
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
+    const Section* s = findSection(section);
+    if (!s)
+        return std::nullopt;
+    auto it = s->entries.constFind(foldName(key));
+    if (it == s->entries.cend())
+        return std::nullopt;
+    return it->value;
+}
+
+void IniDocument::terminateLine(int index)
+{
+    Line& line = lines_[static_cast<size_t>(index)];
+    if (line.eol.isEmpty())
+        line.eol = "\r\n";
+}
+
+bool IniDocument::setValue(const QString& section, const QString& key, const QString& value)
+{
+    QByteArray encodedValue = cp932::encode(value);
+    const Section* s = findSection(section);
+    if (!s) {
+        if (!lines_.empty())
+            terminateLine(static_cast<int>(lines_.size()) - 1);
+        lines_.push_back({"[" + cp932::encode(section) + "]", "\r\n"});
+        lines_.push_back({cp932::encode(key) + "=" + encodedValue, "\r\n"});
+        reindex();
+        return true;
+    }
+    auto it = s->entries.constFind(foldName(key));
+    if (it != s->entries.cend()) {
+        Line& line = lines_[static_cast<size_t>(it->line)];
+        qsizetype eq = findSingleByte(line.text, '=');
+        QByteArray replaced = trimmed(line.text, 0, eq) + "=" + encodedValue;
+        if (replaced == line.text)
+            return false;
+        line.text = replaced;
+    } else {
+        int after = s->lastContent;
+        terminateLine(after);
+        lines_.insert(lines_.begin() + after + 1, Line{cp932::encode(key) + "=" + encodedValue, "\r\n"});
+    }
+    reindex();
+    return true;
+}
+
+bool IniDocument::removeKey(const QString& section, const QString& key)
+{
+    const Section* s = findSection(section);
+    if (!s)
+        return false;
+    auto it = s->entries.constFind(foldName(key));
+    if (it == s->entries.cend())
+        return false;
+    lines_.erase(lines_.begin() + it->line);
+    reindex();
+    return true;
+}
+
+bool IniDocument::removeSection(const QString& section)
+{
+    const Section* s = findSection(section);
+    if (!s)
+        return false;
+    int first = s->header;
+    int last = first + 1;
+    while (last < static_cast<int>(lines_.size()) && !sectionName(lines_[static_cast<size_t>(last)].text))
+        ++last;
+    lines_.erase(lines_.begin() + first, lines_.begin() + last);
+    reindex();
+    return true;
+}
+
+QByteArray IniDocument::serialize() const
+{
+    qsizetype total = 0;
+    for (const Line& line : lines_)
+        total += line.text.size() + line.eol.size();
+    QByteArray out;
+    out.reserve(total);
+    for (const Line& line : lines_) {
+        out += line.text;
+        out += line.eol;
+    }
+    return out;
+}

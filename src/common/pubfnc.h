@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+// Every occurrence of find (non-empty) replaced; the replacement is never searched.
+QString StrReplace(const QString& text, const QString& find, const QString& replacement);
+// The text before its first NUL.
+QString CutNull(const QString& text);
+
+struct ProgramVersion {
+    int major = 0;
+    int minor = 21;
+    int revision = 0;
+};
+inline constexpr ProgramVersion kVersion{};
+
+// "MOKUREN Ver 0.21", with " β<revision>" for a pre-release.
+QString CaptionText(bool preRelease);

@@ -1,0 +1,28 @@
+#pragma once
+// Finding files on disk the way Windows does: names match without regard to
+// case, and directories list in case-insensitive name order.
+#include <QString>
+#include <QStringList>
+
+// The full path of an existing file or directory, or empty. A bare or relative
+// name is looked for beside the program, in the working directory, the system
+// and Windows directories and along PATH.
+QString FindPath(const QString& name);
+
+// Depth-first search of dir's tree for the first ordinary file matching pattern
+// ("*" and "?" wildcards): a directory's own files before its subdirectories.
+QString SearchFile(const QString& dir, const QString& pattern);
+
+// The path as it is on disk, each component matched without case when the exact
+// name is missing; empty when some component does not exist.
+QString ResolveCase(const QString& path);
+
+enum class DirEntries { Files, Dirs };
+// Names of the visible entries of dir (no "." names), in case-insensitive order.
+QStringList ListDir(const QString& dir, DirEntries kind);
+
+// Windows wildcard match, case ignored; "*.*" matches every name.
+bool MatchWildcard(const QString& pattern, const QString& name);
+
+// Case-insensitive name order, stable for names differing only in case.
+bool NameLess(const QString& a, const QString& b);

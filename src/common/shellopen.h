@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+// Opens a folder, a document, a web address (http, https, ftp) or a "mailto:"
+// address with the desktop's handler. Never starts a program: anything else,
+// and any executable file, is refused. Returns whether it was handed on.
+bool ShellOpen(const QString& target);
+
+// The rule ShellOpen applies, on its own.
+bool MayShellOpen(const QString& target);

@@ -1,0 +1,46 @@
+#include "common/uiservices.h"
+
+#include <QList>
+
+namespace {
+
+class FallbackUi final : public UiServices {
+public:
+    MsgAnswer messageBox(QWidget*, const MessageRequest& request) override
+    {
+        QList<MsgAnswer> answers = answersOf(request.buttons);
+        int index = request.defaultButton - 1;
+        return index >= 0 && index < answers.size() ? answers[index] : answers.front();
+    }
+    QString fileDialog(QWidget*, const QString&, const QString&, bool) override { return {}; }
+    QString browseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    void openUrl(const QUrl&) override {}
+    int execDialog(QDialog&) override { return 0; }
+};
+
+FallbackUi fallback;
+UiServices* installed = nullptr;
+
+}  // namespace
+
+QList<MsgAnswer> answersOf(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return {MsgAnswer::Ok};
+    case MsgButtons::OkCancel: return {MsgAnswer::Ok, MsgAnswer::Cancel};
+    case MsgButtons::AbortRetryIgnore: return {MsgAnswer::Abort, MsgAnswer::Retry, MsgAnswer::Ignore};
+    case MsgButtons::YesNoCancel: return {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Cancel};
+    case MsgButtons::YesNo: return {MsgAnswer::Yes, MsgAnswer::No};
+    case MsgButtons::RetryCancel: return {MsgAnswer::Retry, MsgAnswer::Cancel};
+    }
+    return {MsgAnswer::Ok};
+}
+
+UiServices& Ui() { return installed ? *installed : fallback; }
+
+void SetUi(UiServices* services) { installed = services; }
+
+MsgAnswer MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, int defaultButton, QWidget* owner)
+{
+    return Ui().messageBox(owner, MessageRequest{kAppTitle, text, icon, buttons, defaultButton});
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Everything the program asks of the user through a standard box or dialog, and
+// the shell's "open", goes through one seam. The program installs the Qt
+// implementation; tests install one that answers from a queue and records what
+// was shown, so no test ever waits on a real modal loop.
+#include <QString>
+
+class QDialog;
+class QUrl;
+class QWidget;
+
+inline const QString kAppTitle = QStringLiteral("MOKUREN");
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MsgAnswer { Ok = 1, Cancel, Abort, Retry, Ignore, Yes, No };
+
+struct MessageRequest {
+    QString title;
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    int defaultButton = 1;  // 1-based position among the buttons, as on Windows
+};
+
+// The answer of each button of a set, in the order shown.
+QList<MsgAnswer> answersOf(MsgButtons buttons);
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    virtual MsgAnswer messageBox(QWidget* owner, const MessageRequest& request) = 0;
+    // filter is in Qt's form ("Text (*.a *.b);;Other (*)"); empty when cancelled.
+    virtual QString fileDialog(QWidget* owner, const QString& filter, const QString& initialName, bool save) = 0;
+    virtual QString browseFolder(QWidget* owner, const QString& title, const QString& initialFolder) = 0;
+    // Only called with targets the shell-open rules have already allowed.
+    virtual void openUrl(const QUrl& url) = 0;
+    // Runs one of our own modal forms; returns QDialog's result code.
+    virtual int execDialog(QDialog& dialog) = 0;
+};
+
+// The installed services; a silent fallback that answers every box with its
+// default button when none is installed.
+UiServices& Ui();
+// Installs services (not owned); nullptr restores the fallback.
+void SetUi(UiServices* services);
+
+// A message box titled MOKUREN.
+MsgAnswer MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok, int defaultButton = 1,
+                 QWidget* owner = nullptr);

@@ -1,0 +1,3 @@
+#include "device/clock.h"
+
+int TimeSetState = 0;
