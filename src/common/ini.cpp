@@ -114,8 +114,10 @@ IniCache& cache()
 
 bool writeWhole(const QString& path, const QByteArray& bytes)
 {
+    // A file marked read-only is left alone even where the user could replace it
+    // (root, or a writable directory), as Windows refuses to write it.
     QFileInfo info(path);
-    if (info.exists() && !info.isWritable())
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -3,6 +3,7 @@
 #include "common/search.h"
 #include "common/uiservices.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -40,7 +41,7 @@ QUrl urlFor(const QString& target)
         return {};
     QFileInfo info(path);
     if (info.isDir())
-        return QUrl::fromLocalFile(info.absoluteFilePath());
+        return QUrl::fromLocalFile(QDir::cleanPath(info.absoluteFilePath()));
     if (!info.isFile() || info.isExecutable() || hasProgramExtension(path))
         return {};
     return QUrl::fromLocalFile(info.absoluteFilePath());

@@ -1,0 +1,54 @@
+#pragma once
+// A program directory and a configuration directory of the test's own, with
+// the program-wide values and the INI cache reset around each test.
+#include "common/globals.h"
+#include "common/ini.h"
+#include "common/paths.h"
+#include "device/clock.h"
+#include "support/fakeui.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(programDir.isValid());
+        ASSERT_TRUE(configDir.isValid());
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
+        SetProgramDirForTesting(QDir::toNativeSeparators(programDir.path()));
+        ResetGlobals();
+        ClearIniCache();
+        TimeSetState = 0;
+    }
+    void TearDown() override
+    {
+        SetProgramDirForTesting(QString());
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        ResetGlobals();
+    }
+
+    QString mokurenIni() const { return DirWithSep(programDir) + "MOKUREN.INI"; }
+    QString piecektzIni() const { return DirWithSep(configDir) + "PIECEKTZ.INI"; }
+    void writeSettings(const QString& base, const QString& piece)
+    {
+        if (!base.isEmpty())
+            WriteBytes(mokurenIni(), ("[MAIN]\r\nDIR=" + base + "\r\n").toUtf8());
+        if (!piece.isEmpty())
+            WriteBytes(piecektzIni(), ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
+    }
+    QStringList filesIn(const QTemporaryDir& dir) const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir programDir;
+    QTemporaryDir configDir;
+    QByteArray savedConfig;
+    FakeUi ui;
+};

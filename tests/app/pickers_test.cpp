@@ -1,0 +1,42 @@
+#include "app/pickers.h"
+#include "appfixture.h"
+
+namespace {
+
+using Pickers = AppFixture;
+
+}  // namespace
+
+TEST(PickerFilter, CommonDialogFilterBecomesQtFilter)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"P/ECEインストール先(PIECE.INF)|piece.inf", "P/ECEインストール先(PIECE.INF) (piece.inf)"},
+        {"Archives|*.lzh;*.zip;*.exe|All|*.*", "Archives (*.lzh *.zip *.exe);;All (*.*)"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QtFilterFromCommonDialog(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(Pickers, FileGetOpenAndSaveAndCancel)
+{
+    ui.files.push_back("/x/a.lzh");
+    EXPECT_EQ(FileGet("A|*.lzh", "open", "", nullptr), "/x/a.lzh");
+    EXPECT_FALSE(ui.fileRequests.back().save);
+    EXPECT_EQ(FileGet("A|*.lzh", "SAVE", "/x/name/", nullptr), "");
+    EXPECT_TRUE(ui.fileRequests.back().save);
+    EXPECT_EQ(ui.fileRequests.back().initialName, "/x/name");
+}
+
+TEST_F(Pickers, BrowseFolderPassesTitleAndStart)
+{
+    ui.folders.push_back("/chosen");
+    EXPECT_EQ(BrowseFolder(nullptr, "title", "/start"), "/chosen");
+    EXPECT_EQ(BrowseFolder(nullptr, "title", "/start"), "");
+    ASSERT_EQ(ui.folderRequests.size(), 2u);
+    EXPECT_EQ(ui.folderRequests[0].title, "title");
+    EXPECT_EQ(ui.folderRequests[0].initialFolder, "/start");
+}

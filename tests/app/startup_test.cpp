@@ -1,0 +1,140 @@
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/startup.h"
+#include "appfixture.h"
+#include "device/pieceif.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+using Start = AppFixture;
+
+bool anyWindowVisible()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return true;
+    return false;
+}
+
+// Fills the settings dialog and presses one of its buttons.
+FakeUi::DialogDriver answerSettings(const QString& base, const QString& piece, bool ok)
+{
+    return [=](QDialog& dialog) {
+        auto& form = static_cast<Form2&>(dialog);
+        form.Text1->setText(base);
+        form.Text2->setText(piece);
+        (ok ? form.Command1 : form.Command4)->click();
+        return dialog.result();
+    };
+}
+
+}  // namespace
+
+TEST_F(Start, FirstRunCancelledEndsWithNothingShownOrWritten)
+{
+    bool sawEmptyFields = false;
+    ui.dialogs.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<Form2&>(dialog);
+        sawEmptyFields = form.Text1->text().isEmpty() && form.Text2->text().isEmpty();
+        EXPECT_FALSE(anyWindowVisible());
+        form.Command4->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(StartUp(), nullptr);
+    EXPECT_TRUE(sawEmptyFields);
+    EXPECT_EQ(ui.dialogTitles, std::vector<QString>{QStringLiteral("環境設定")});
+    EXPECT_TRUE(filesIn(programDir).isEmpty());
+    EXPECT_TRUE(filesIn(configDir).isEmpty());
+    EXPECT_FALSE(anyWindowVisible());
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(Start, FirstRunConfirmedWritesBothFilesAndOpensTheWindow)
+{
+    ui.dialogs.push_back(answerSettings("/data/apps", "/opt/piece/", true));
+    auto form = StartUp();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(GetIni("MAIN", "DIR", "", mokurenIni()), "/data/apps/");
+    EXPECT_EQ(GetIni("PIECE", "DIR", "", piecektzIni()), "/opt/piece/");
+    EXPECT_EQ(ReadBytes(mokurenIni()), "[MAIN]\r\nDIR=/data/apps/\r\n");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
+    EXPECT_EQ(DlgResult, "chg");
+}
+
+TEST_F(Start, SettingsLeftEmptyEndTheProgram)
+{
+    writeSettings("/data/apps/", "");
+    QByteArray before = ReadBytes(mokurenIni());
+    QString shownBase;
+    ui.dialogs.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<Form2&>(dialog);
+        shownBase = form.Text1->text();
+        EXPECT_TRUE(form.Text2->text().isEmpty());
+        form.Command1->click();  // refused: a field is empty
+        EXPECT_FALSE(dialog.result() == QDialog::Accepted);
+        form.Command4->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(StartUp(), nullptr);
+    EXPECT_EQ(shownBase, "/data/apps/");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("各項目を入力して下さい"));
+    EXPECT_EQ(ReadBytes(mokurenIni()), before);
+    EXPECT_FALSE(QFile::exists(piecektzIni()));
+}
+
+TEST_F(Start, BothSettingsPresentSkipTheDialog)
+{
+    writeSettings("/data/apps/", "/opt/piece/");
+    auto form = StartUp();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(ui.dialogTitles.empty());
+    EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
+    EXPECT_EQ(form->NowTree, "default");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(BaseDir, "/data/apps/");
+    EXPECT_EQ(PieceDir, "/opt/piece/");
+    EXPECT_EQ(AppPatterns, (QStringList{"*.MKI", "*.PFS", "*.PEX"}));
+    EXPECT_EQ(IniPath, mokurenIni());
+    EXPECT_EQ(PieceIniPath, piecektzIni());
+    EXPECT_EQ(PceErrMsg.size(), 8);
+    EXPECT_EQ(PceErrMsg[5], QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
+}
+
+TEST_F(Start, DefaultIconPathRunsStraightOnFromThePieceDirectory)
+{
+    writeSettings("/data/apps/", "/opt/piece");
+    auto form = StartUp();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(DefIconPath, "/opt/pieceAPP/MENU2/P.PID");
+}
+
+TEST_F(Start, ProgramInTheRootDirectoryHasOneSeparator)
+{
+    SetProgramDirForTesting(QString(kSep));
+    pceInit();
+    EXPECT_EQ(AddSep(ProgramDir()) + "MOKUREN.INI", QString(kSep) + "MOKUREN.INI");
+}
+
+TEST_F(Start, PlacementSurvivesARestart)
+{
+    writeSettings("/data/apps/", "/opt/piece/");
+    QPoint moved;
+    {
+        auto form = StartUp();
+        ASSERT_NE(form, nullptr);
+        form->move(123, 77);
+        moved = form->frameGeometry().topLeft();
+        form->close();
+    }
+    EXPECT_EQ(GetIni("WINDOW", "SHOWCMD", "", mokurenIni()), "1");
+    auto again = StartUp();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->frameGeometry().topLeft(), moved);
+}

@@ -1,0 +1,141 @@
+#include "common/paths.h"
+#include "common/pubfnc.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Cases are written with backslashes, as on Windows, and run with the native separator.
+QString N(const char* text)
+{
+    QString s = QString::fromUtf8(text);
+    s.replace(u'\\', kSep);
+    return s;
+}
+
+struct Case {
+    const char* in;
+    const char* out;
+};
+
+template <typename F>
+void runTable(const char* name, F f, std::initializer_list<Case> cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(f(N(c.in)), N(c.out)) << name << "(" << c.in << ")";
+}
+
+}  // namespace
+
+TEST(Paths, AddSep)
+{
+    runTable("AddSep", AddSep, {{"", "\\"}, {"C:\\a", "C:\\a\\"}, {"C:\\a\\", "C:\\a\\"}, {"C:\\a\\\\", "C:\\a\\\\"}});
+}
+
+TEST(Paths, CutSep)
+{
+    runTable("CutSep", CutSep, {{"", ""}, {"a", "a"}, {"C:\\a\\", "C:\\a"}, {"C:\\a\\\\", "C:\\a\\"}, {"\\", ""}});
+}
+
+TEST(Paths, DQuote)
+{
+    runTable("DQuote", DQuote,
+             {{"\"a\"", "a"}, {"\"a", "a"}, {"a\"", "a"}, {"\"", ""}, {"\"\"", ""}, {"\"\"\"", "\""}, {"a", "a"},
+              {"", ""}, {"a\"b", "a\"b"}});
+}
+
+TEST(Paths, GetFileName)
+{
+    runTable("GetFileName", GetFileName,
+             {{"name.pex", "name.pex"}, {"\"name.pex\"", "name.pex"}, {"C:\\a\\", ""}, {"\"C:\\a\\b.txt\"", "b.txt"},
+              {"C:\\a\\b.txt", "b.txt"}, {"", ""}});
+}
+
+TEST(Paths, CutExt)
+{
+    runTable("CutExt", CutExt,
+             {{"\"abc\"", "\"abc\""}, {"abc", "abc"}, {"C:\\my.dir\\readme", "C:\\my"}, {"\"C:\\a\\b.txt\"", "C:\\a\\b"},
+              {"a.b.c", "a.b"}, {"x.", "x"}, {".pex", ""}});
+}
+
+TEST(Paths, GetExt)
+{
+    runTable("GetExt", GetExt,
+             {{"\"abc\"", ""}, {"C:\\my.dir\\readme", "dir\\readme"}, {"\"x.txt\"", "txt"}, {"x.", ""}, {"A.PeX", "PeX"},
+              {"a.b.c", "c"}});
+}
+
+TEST(Paths, SplitPath)
+{
+    struct Split {
+        const char* in;
+        const char* dir;
+        const char* name;
+    } cases[] = {
+        {"name.pex", "", "name.pex"},
+        {"\"C:\\a\\b.txt\"", "C:\\a", "b.txt"},
+        {"C:\\x", "C:", "x"},
+        {"C:\\a\\", "C:\\a", ""},
+        {"", "", ""},
+    };
+    for (const Split& c : cases) {
+        QStringList parts = SplitPath(N(c.in));
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_EQ(parts[0], N(c.dir)) << c.in;
+        EXPECT_EQ(parts[1], N(c.name)) << c.in;
+    }
+}
+
+TEST(Paths, StrReplace)
+{
+    EXPECT_EQ(StrReplace("a$n$nb", "$n", "\r\n"), "a\r\n\r\nb");
+    EXPECT_EQ(StrReplace("aaa", "a", "aa"), "aaaaaa");  // the replacement is never searched
+    EXPECT_EQ(StrReplace("a/b/c/", "/", "\\"), "a\\b\\c\\");
+    EXPECT_EQ(StrReplace("$N", "$n", "x"), "$N");  // case counts
+    EXPECT_EQ(StrReplace("", "$n", "x"), "");
+}
+
+TEST(Paths, CutNull)
+{
+    EXPECT_EQ(CutNull(""), "");
+    EXPECT_EQ(CutNull(QString::fromLatin1("ab\0cd\0", 6)), "ab");
+    EXPECT_EQ(CutNull(QString::fromLatin1("\0", 1)), "");
+}
+
+TEST(Paths, GetWinDir)
+{
+    EXPECT_EQ(GetWinDir("WIN"), QDir::toNativeSeparators(QDir::cleanPath(qEnvironmentVariable("XDG_CONFIG_HOME"))));
+    EXPECT_FALSE(GetWinDir("SYS").isEmpty());
+    EXPECT_FALSE(GetWinDir("WIN").endsWith(kSep));
+    for (const char* other : {"win", "Sys", "", "WINDOWS"})
+        EXPECT_EQ(GetWinDir(other), "") << other;
+}
+
+TEST(Paths, GetWinDirFallsBackToHomeConfig)
+{
+    QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    QString dir = GetWinDir("WIN");
+    qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_EQ(dir, QDir::homePath() + "/.config");
+}
+
+TEST(Paths, GetRelPathBelowTheBase)
+{
+    EXPECT_EQ(GetRelPath(N("\\base\\readme.txt"), N("\\base")), N(".\\readme.txt"));
+    EXPECT_EQ(GetRelPath(N("\\base\\doc\\sub\\readme.txt"), N("\\base\\")), N(".\\doc\\sub\\readme.txt"));
+    EXPECT_EQ(GetRelPath(N("\\other\\x.txt"), N("\\base")), N("..\\other\\x.txt"));
+}
+
+TEST(Paths, NativeSeparatorsTakesBothForms)
+{
+    EXPECT_EQ(NativeSeparators("APP\\MENU2/P.PID"), N("APP\\MENU2\\P.PID"));
+}
+
+TEST(Paths, CaptionText)
+{
+    EXPECT_EQ(CaptionText(false), "MOKUREN Ver 0.21");
+    EXPECT_EQ(CaptionText(true), QStringLiteral("MOKUREN Ver 0.21 β0"));
+}
