@@ -1,0 +1,99 @@
+// Reading a large settings file value by value must cost about as little as
+// parsing it once: the file is parsed again only when it changes.
+#include "common/cp932.h"
+#include "common/ini.h"
+#include "common/inidocument.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int kFavourites = 20;
+constexpr int kAppsPerFavourite = 50;  // 1,000 favourite entries in all
+constexpr int kReads = 2000;
+
+QString favouriteName(int i) { return QStringLiteral("お気に入り%1").arg(i); }
+
+// A settings file as the program writes it, with 1,000 favourite entries.
+QString writeSettings(const QTemporaryDir& dir)
+{
+    QString text = QStringLiteral("[MAIN]\r\nDIR=/home/user/P-ECE/アプリ/\r\n[WINDOW]\r\nFLAGS=0\r\nSHOWCMD=1\r\n");
+    text += QStringLiteral("[Favorite]\r\nN=%1\r\n").arg(kFavourites);
+    for (int f = 1; f <= kFavourites; ++f)
+        text += QStringLiteral("%1=%2\r\n").arg(f).arg(favouriteName(f));
+    for (int f = 1; f <= kFavourites; ++f) {
+        text += QStringLiteral("[%1]\r\nN=%2\r\n").arg(favouriteName(f)).arg(kAppsPerFavourite);
+        for (int a = 1; a <= kAppsPerFavourite; ++a)
+            text += QStringLiteral("%1=/home/user/P-ECE/アプリ/ゲーム%2_%3/GAME%3.MKI\r\n").arg(a).arg(f).arg(a);
+    }
+    QString path = dir.path() + QStringLiteral("/MOKUREN.INI");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(cp932::encode(text));
+    return path;
+}
+
+double secondsOfOneParse(const QString& path)
+{
+    constexpr int kRounds = 200;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        IniDocument doc = IniDocument::parse(file.readAll());
+        benchmark::DoNotOptimize(doc);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
+}
+
+void BM_IniParseOnce(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QString path = writeSettings(dir);
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        IniDocument doc = IniDocument::parse(file.readAll());
+        benchmark::DoNotOptimize(doc);
+    }
+}
+BENCHMARK(BM_IniParseOnce)->Unit(benchmark::kMicrosecond);
+
+// 2,000 GetIni calls spread over the file, against one parse of it (the
+// "x_one_parse" counter; the goal is at most 3).
+void BM_Ini2000Reads(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QString path = writeSettings(dir);
+    ClearIniCache();
+    double parse = secondsOfOneParse(path);
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kReads; ++i) {
+            QString section = favouriteName(i % kFavourites + 1);
+            QString value = GetIni(section, QString::number(i % kAppsPerFavourite + 1), QStringLiteral("Err"), path);
+            benchmark::DoNotOptimize(value);
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["x_one_parse"] = total / static_cast<double>(state.iterations()) / parse;
+}
+BENCHMARK(BM_Ini2000Reads)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
