@@ -59,6 +59,15 @@ std::optional<QByteArray> sectionName(const QByteArray& text)
     return trimmed(text, start + 1, close < 0 ? text.size() : close);
 }
 
+// A line break inside a name or value would split its line and let the text
+// that follows pose as new keys or sections; it is written as a blank instead.
+QByteArray oneLine(const QString& text)
+{
+    QByteArray bytes = cp932::encode(text);
+    bytes.replace('\r', ' ').replace('\n', ' ');
+    return bytes;
+}
+
 }  // namespace
 
 QString IniDocument::foldName(const QString& name)
@@ -151,13 +160,13 @@ void IniDocument::terminateLine(int index)
 
 bool IniDocument::setValue(const QString& section, const QString& key, const QString& value)
 {
-    QByteArray encodedValue = cp932::encode(value);
+    QByteArray encodedValue = oneLine(value);
     const Section* s = findSection(section);
     if (!s) {
         if (!lines_.empty())
             terminateLine(static_cast<int>(lines_.size()) - 1);
-        lines_.push_back({"[" + cp932::encode(section) + "]", "\r\n"});
-        lines_.push_back({cp932::encode(key) + "=" + encodedValue, "\r\n"});
+        lines_.push_back({"[" + oneLine(section) + "]", "\r\n"});
+        lines_.push_back({oneLine(key) + "=" + encodedValue, "\r\n"});
         reindex();
         return true;
     }
@@ -172,7 +181,7 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
     } else {
         int after = s->lastContent;
         terminateLine(after);
-        lines_.insert(lines_.begin() + after + 1, Line{cp932::encode(key) + "=" + encodedValue, "\r\n"});
+        lines_.insert(lines_.begin() + after + 1, Line{oneLine(key) + "=" + encodedValue, "\r\n"});
     }
     reindex();
     return true;

@@ -219,6 +219,14 @@ TEST_F(Ini, WriteReplacesTheFileWholeLeavingNoTemporaryBehind)
     EXPECT_EQ(entries, QStringList{"T.INI"});
 }
 
+TEST_F(Ini, LineBreaksInAValueCannotAddKeysOrSections)
+{
+    PutIni("A", "TITLE", "x\r\n[B]\r\nEVIL=1", file());
+    EXPECT_EQ(GetIni("B", "EVIL", "none", file()), "none");
+    EXPECT_EQ(GetIni("A", "TITLE", "", file()), "x  [B]  EVIL=1");
+    EXPECT_EQ(ReadBytes(file()), "[A]\r\nTITLE=x  [B]  EVIL=1\r\n");
+}
+
 TEST(IniDocument, SerializeOfParseIsIdentity)
 {
     const QByteArray samples[] = {"", "x", "[A]\r\nK=1", "\r\n\n\r\n", "junk\n[A]\nK = v\r\n;c\r\n[B]\r\n"};
