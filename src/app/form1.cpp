@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/form2.h"
+#include "app/place.h"
 #include "app/windowpos.h"
 #include "common/globals.h"
 #include "common/pubfnc.h"
@@ -23,13 +24,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-template <typename W>
-W* place(W* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 QTreeWidget* reportList(QWidget* parent, const QStringList& columns)
 {

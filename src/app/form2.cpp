@@ -1,6 +1,7 @@
 #include "app/form2.h"
 
 #include "app/pickers.h"
+#include "app/place.h"
 #include "common/globals.h"
 #include "common/ini.h"
 #include "common/paths.h"
@@ -9,17 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-
-template <typename W>
-W* place(W* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-}  // namespace
 
 Form2::Form2(QWidget* parent) : QDialog(parent)
 {
