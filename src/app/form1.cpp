@@ -8,13 +8,19 @@
 #include "common/shellopen.h"
 #include "common/uiservices.h"
 #include "device/clock.h"
+#include "library/applistmodel.h"
+#include "library/fileset.h"
+#include "library/libraryscan.h"
+#include "library/softinfo.h"
+#include "favorites/favstore.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
+#include <QListView>
+#include <QStyle>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,12 +61,17 @@ void Form1::buildControls(QWidget* client)
     TreeView1->setHeaderHidden(true);
     TreeView1->setIconSize(QSize(16, 16));
 
-    ListView1 = place(new QListWidget(client), 168, 0, 353, 177);
+    ListView1 = place(new QListView(client), 168, 0, 353, 177);
+    ListView1Items = new AppListModel(this);
+    ListView1->setModel(ListView1Items);
     ListView1->setViewMode(QListView::IconMode);
     ListView1->setIconSize(QSize(32, 32));
+    ListView1->setGridSize(QSize(80, 64));
     ListView1->setResizeMode(QListView::Adjust);
     ListView1->setMovement(QListView::Static);
     ListView1->setWordWrap(true);
+    ListView1->setUniformItemSizes(true);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     Label1 = place(new QLabel(QStringLiteral("P/ECE"), client), 0, 168, 97, 25);
     Label1->setAlignment(Qt::AlignCenter);
@@ -97,6 +108,8 @@ void Form1::buildControls(QWidget* client)
     int tabHeight = 22;
     TabStrip1Tabs->setFixedHeight(tabHeight);
     body->setGeometry(0, tabHeight - 1, 281, 81 - tabHeight + 1);
+    TabStrip1Tabs->addTab(QStringLiteral("コメント"));
+    TabStrip1Tabs->addTab(QStringLiteral("転送ファイル"));
     TabStrip1Tabs->raise();
 
     Text2 = place(new QPlainTextEdit(client), 248, 328, 265, 49);
@@ -111,9 +124,9 @@ void Form1::buildControls(QWidget* client)
     StatusBar1->addWidget(StatusPanel1, 1);
     StatusBar1->addWidget(StatusPanel2, 1);
 
-    picture1_ = QImage(32, 32, QImage::Format_RGB32);
-    picture1_.fill(Qt::white);
-    Picture1 = &picture1_;
+    Picture1 = &::Picture1;
+    treeIcon_ = std::make_unique<QIcon>(style()->standardIcon(QStyle::SP_DirIcon));
+    ImageList2 = treeIcon_.get();
 }
 
 void Form1::buildMenus()
@@ -143,13 +156,64 @@ void Form1::buildMenus()
     connect(mnuCustK, &QAction::triggered, this, &Form1::mnuCustK_Click);
 }
 
-void Form1::TV1_Init() {}
+void Form1::TV1_Init()
+{
+    TreeView1->clear();
+    auto node = [this](QTreeWidgetItem* item, const QString& key, const QString& text) {
+        item->setText(0, text);
+        item->setData(0, Qt::UserRole, key);
+        item->setIcon(0, *ImageList2);
+        return item;
+    };
+    QTreeWidgetItem* favorites = node(new QTreeWidgetItem(TreeView1), QStringLiteral("favorite"), QStringLiteral("お気に入り"));
+    node(new QTreeWidgetItem(TreeView1), QStringLiteral("default"), QStringLiteral("未分類"));
+    for (const QString& name : GetFavList())
+        node(new QTreeWidgetItem(favorites), name, name);
+    favorites->setExpanded(true);
+}
 
-void Form1::LV1_Init() {}
+void Form1::LV1_Init()
+{
+    ResetAppLibrary(*ListView1Items);
+    LoadFavSofts();
+    ListView1->viewport()->update();
+    LV3_Init();
+}
+
+void Form1::LV3_Init()
+{
+    static const struct {
+        const char* caption;
+        const char* key;
+    } rows[] = {{"アプリケーション名", nullptr}, {"バージョン番号", nullptr}, {"対応BIOSバージョン", nullptr},
+                {"全ファイルサイズ", nullptr},   {"", nullptr},                 {"製作者", nullptr},
+                {"URL", "URL"},                  {"メールアドレス", "MAIL"}};
+    ListView3->clear();
+    for (const auto& row : rows) {
+        auto* item = new QTreeWidgetItem(ListView3);
+        item->setText(0, QString::fromUtf8(row.caption));
+        if (row.key)
+            item->setData(0, Qt::UserRole, QString::fromLatin1(row.key));
+    }
+    TabStrip1Tabs->setCurrentIndex(0);
+    Text2->clear();
+    Command1->setEnabled(false);
+    Command1->setIcon(QIcon());
+}
 
 void Form1::GetPieceFiles() {}
 
-void Form1::GetSoftList(const QString& DM) { Q_UNUSED(DM); }
+void Form1::GetSoftList(const QString& DM) { ::GetSoftList(*ListView1Items, DM); }
+
+void Form1::GetFSI(const QString& Key) { ::GetFSI(*ListView1Items, Key); }
+
+QString Form1::SelectedAppKey() const
+{
+    QModelIndex current = ListView1->currentIndex();
+    if (!current.isValid() || !ListView1->selectionModel()->isSelected(current))
+        return {};
+    return ListView1Items->keyAt(current.row());
+}
 
 bool Form1::SelectTreeNode(const QString& key)
 {

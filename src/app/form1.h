@@ -2,8 +2,11 @@
 // The main window: favourites tree, app list, device panel and details panel.
 #include <QMainWindow>
 
+#include <memory>
+
+class AppListModel;
 class QLabel;
-class QListWidget;
+class QListView;
 class QMenu;
 class QAction;
 class QPlainTextEdit;
@@ -25,8 +28,12 @@ public:
     // Procedures of the panels, called by start-up and by the handlers.
     void TV1_Init();
     void LV1_Init();
+    void LV3_Init();
     void GetPieceFiles();
     void GetSoftList(const QString& DM);
+    void GetFSI(const QString& Key);
+    // The key of the app list's selected item; empty when none is selected.
+    QString SelectedAppKey() const;
     // Makes the tree node with this key the current one; false when there is none.
     bool SelectTreeNode(const QString& key);
 
@@ -37,7 +44,8 @@ public:
 
     // Controls, named as the rest of the program refers to them.
     QTreeWidget* TreeView1 = nullptr;
-    QListWidget* ListView1 = nullptr;
+    QListView* ListView1 = nullptr;
+    AppListModel* ListView1Items = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QTreeWidget* ListView2 = nullptr;
@@ -53,6 +61,7 @@ public:
     QLabel* StatusPanel1 = nullptr;
     QLabel* StatusPanel2 = nullptr;
     QImage* Picture1 = nullptr;
+    QIcon* ImageList2 = nullptr;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuAddFav = nullptr;
@@ -79,7 +88,7 @@ protected:
 private:
     void buildControls(QWidget* client);
     void buildMenus();
-    QImage picture1_;
+    std::unique_ptr<QIcon> treeIcon_;
 };
 
 // Sets the window's title to the program's name and version.

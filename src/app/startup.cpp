@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/uiservices.h"
 #include "device/pieceif.h"
+#include "library/softinfo.h"
 
 #include <QApplication>
 #include <QFont>
@@ -44,6 +45,7 @@ std::unique_ptr<Form1> StartUp()
             return nullptr;
     }
     DefIconPath = PieceDir + QStringLiteral("APP") + kSep + QStringLiteral("MENU2") + kSep + QStringLiteral("P.PID");
+    NewCurSoft();
     AppPatterns = {QStringLiteral("*.MKI"), QStringLiteral("*.PFS"), QStringLiteral("*.PEX")};
 
     auto form = std::make_unique<Form1>();

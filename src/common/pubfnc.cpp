@@ -2,6 +2,8 @@
 
 #include "common/uiservices.h"
 
+#include <algorithm>
+
 QString StrReplace(const QString& text, const QString& find, const QString& replacement)
 {
     if (find.isEmpty())
@@ -29,4 +31,19 @@ QString CaptionText(bool preRelease)
     if (preRelease)
         caption += QStringLiteral(" β%1").arg(kVersion.revision);
     return caption;
+}
+
+int LeadingCount(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        value = std::min<qint64>(value * 10 + (text[i].unicode() - u'0'), 1 << 20);
+    value = negative ? -value : value;
+    return static_cast<int>(std::clamp<qint64>(value, -32768, 32767));
 }

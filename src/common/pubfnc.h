@@ -15,3 +15,7 @@ inline constexpr ProgramVersion kVersion{};
 
 // "MOKUREN Ver 0.21", with " β<revision>" for a pre-release.
 QString CaptionText(bool preRelease);
+
+// The whole number at the start of a text (blanks skipped, optional sign), as a
+// 16-bit count: 0 when the text does not begin with a number.
+int LeadingCount(const QString& text);

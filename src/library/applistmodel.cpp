@@ -1,0 +1,70 @@
+#include "library/applistmodel.h"
+
+#include "library/softinfo.h"
+
+int AppListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant AppListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Item& item = items_[static_cast<size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return item.title;
+    case Qt::DecorationRole: return iconsAttached_ ? QVariant(ImageList1.image(item.key)) : QVariant();
+    case KeyRole: return item.key;
+    default: return {};
+    }
+}
+
+void AppListModel::clear()
+{
+    beginResetModel();
+    items_.clear();
+    rows_.clear();
+    endResetModel();
+}
+
+bool AppListModel::add(const QString& key, const QString& title)
+{
+    QString folded = FoldKey(key);
+    if (rows_.contains(folded))
+        return false;
+    int row = static_cast<int>(items_.size());
+    beginInsertRows(QModelIndex(), row, row);
+    items_.push_back({key, title});
+    rows_.insert(folded, row);
+    endInsertRows();
+    return true;
+}
+
+QString AppListModel::keyAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? items_[static_cast<size_t>(row)].key : QString();
+}
+
+QString AppListModel::titleAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? items_[static_cast<size_t>(row)].title : QString();
+}
+
+int AppListModel::rowOfKey(const QString& key) const { return rows_.value(FoldKey(key), -1); }
+
+QStringList AppListModel::keys() const
+{
+    QStringList out;
+    for (const Item& item : items_)
+        out << item.key;
+    return out;
+}
+
+void AppListModel::setIconsAttached(bool attached)
+{
+    iconsAttached_ = attached;
+    if (!items_.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+}

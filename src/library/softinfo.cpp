@@ -1,0 +1,29 @@
+#include "library/softinfo.h"
+
+SoftCollection SoftInfos;
+std::shared_ptr<softInfoCls> CurSoft = std::make_shared<softInfoCls>();
+ImageList ImageList1;
+QImage Picture1 = [] {
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}();
+
+QString FoldKey(const QString& key) { return key.toCaseFolded(); }
+
+void SoftCollection::add(std::shared_ptr<softInfoCls> record)
+{
+    QString key = FoldKey(record->Key);
+    if (!records_.contains(key))
+        records_.insert(key, std::move(record));
+}
+
+const softInfoCls* SoftCollection::find(const QString& key) const
+{
+    auto it = records_.constFind(FoldKey(key));
+    return it == records_.cend() ? nullptr : it->get();
+}
+
+void NewCurSoft() { CurSoft = std::make_shared<softInfoCls>(); }
+
+bool HasKey(const SoftCollection& collection, const QString& key) { return collection.contains(key); }
