@@ -3,6 +3,8 @@
 #include "app/startup.h"
 #include "appfixture.h"
 #include "device/pieceif.h"
+#include "library/applistmodel.h"
+#include "pexwriter.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -137,4 +139,22 @@ TEST_F(Start, PlacementSurvivesARestart)
     auto again = StartUp();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->frameGeometry().topLeft(), moved);
+}
+
+TEST_F(Start, WindowOpensWithTheUncategorisedApps)
+{
+    QTemporaryDir base;
+    QString baseDir = DirWithSep(base);
+    WriteFile(baseDir + "game/GAME.MKI", "[INSTALL]\r\nTITLE=Game\r\n[FILES]\r\nPEX=GAME.PEX\r\n");
+    WriteFile(baseDir + "game/GAME.PEX", MakePex("image", QByteArray()));
+    WriteFile(baseDir + "fav.pex", MakePex("filed", QByteArray()));
+    writeSettings(baseDir, "/opt/piece/");
+    WriteBytes(mokurenIni(), ReadBytes(mokurenIni()) + "[Favorite]\r\nN=1\r\n1=F\r\n[F]\r\nN=1\r\n1=" +
+                                 (baseDir + "fav.pex").toUtf8() + "\r\n");
+    auto form = StartUp();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ListView1Items->keys(), QStringList{baseDir + "game/GAME"});
+    EXPECT_EQ(form->ListView1Items->titleAt(0), "Game");
+    EXPECT_EQ(form->TreeView1->topLevelItem(0)->child(0)->text(0), "F");
+    EXPECT_EQ(form->TreeView1->currentItem()->data(0, Qt::UserRole).toString(), "default");
 }

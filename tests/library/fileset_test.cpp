@@ -1,0 +1,119 @@
+#include "library/appfiles.h"
+#include "library/applistmodel.h"
+#include "library/fileset.h"
+#include "favorites/favstore.h"
+#include "libraryfixture.h"
+
+namespace {
+
+class FileSet : public LibraryFixture {
+protected:
+    // Loads the install file and gives its key.
+    QString load(const QString& rel)
+    {
+        LoadSoft(at(rel));
+        return CurSoft->Key;
+    }
+    QStringList paths(std::initializer_list<const char*> rels)
+    {
+        QStringList out;
+        for (const char* r : rels)
+            out << at(r);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(FileSet, InfoFileGivesImageThenFilesTwoToN)
+{
+    pex("I/main.pex", "M");
+    struct Case {
+        QByteArray n;
+        QStringList expected;
+        int count;
+    } cases[] = {
+        {"N=3\r\n", paths({"I/main.pex", "I/data1.dat", "I/data2.dat"}), 3},
+        {"N=1\r\n", paths({"I/main.pex"}), 1},
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        text("I/app.mki", "[FILES]\r\nPEX=main.pex\r\n" + c.n + "2=data1.dat\r\n3=data2.dat\r\n");
+        ClearIniCache();
+        SoftInfos.clear();
+        QString key = load("I/app.mki");
+        int rt = 0;
+        QString text = GetSendList(key, rt);
+        EXPECT_EQ(rt, c.count) << c.n.constData();
+        EXPECT_EQ(SendListPaths(text, rt), c.expected) << c.n.constData();
+        EXPECT_FALSE(text.endsWith("\r\n"));
+    }
+    // With N missing the text still names the image, though nothing is sent.
+    int rt = 0;
+    EXPECT_EQ(GetSendList(at("I/main"), rt), at("I/main.pex"));
+}
+
+TEST_F(FileSet, ListGivesItsLinesInOrder)
+{
+    pex("L/game.pex", "G");
+    text("L/game.pfs", "first.dat\r\ngame.pex\r\nsub\\last.dat\r\n");
+    QString key = load("L/game.pfs");
+    EXPECT_EQ(GetSendPaths(key), paths({"L/first.dat", "L/game.pex", "L/sub/last.dat"}));
+}
+
+TEST_F(FileSet, ImageAloneIsItsOwnSet)
+{
+    pex("P/solo.pex", "S");
+    int rt = 0;
+    QString text = GetSendList(load("P/solo.pex"), rt);
+    EXPECT_EQ(rt, 1);
+    EXPECT_EQ(text, at("P/solo.pex"));
+    int untouched = 7;
+    EXPECT_EQ(GetSendList(at("P/unknown"), untouched), "");
+    EXPECT_EQ(untouched, 7);
+}
+
+TEST_F(FileSet, SizesAreWholeSectors)
+{
+    pex("S/s.pex", "S");
+    text("S/s.pfs", "s.pex\r\na\r\nb\r\nc\r\nd\r\ne\r\n");
+    text("S/a", QByteArray(1, 'x'));
+    text("S/b", QByteArray(4096, 'x'));
+    text("S/c", QByteArray(4097, 'x'));
+    text("S/d", QByteArray(6144, 'x'));
+    text("S/e", QByteArray());
+    QString key = load("S/s.pfs");
+    qint64 pexSectors = (MakePex("S", MakeIconBlock([](int, int) { return 3; })).size() + 4095) / 4096;
+    EXPECT_EQ(GetFilesSize(key), (pexSectors + 1 + 1 + 2 + 2 + 0) * 4096);
+}
+
+TEST_F(FileSet, AnyMissingFileMakesTheSizeUnknown)
+{
+    pex("S/s.pex", "S");
+    text("S/s.pfs", "gone.dat\r\ns.pex\r\n");
+    EXPECT_EQ(GetFilesSize(load("S/s.pfs")), -1);
+    text("E/e.mki", "[FILES]\r\nPEX=e.pex\r\nN=2\r\n");  // key 2 missing: the folder is no file
+    pex("E/e.pex", "E");
+    EXPECT_EQ(GetFilesSize(load("E/e.mki")), -1);
+}
+
+TEST_F(FileSet, EmptyFilesAndEmptySetsTakeNoSpace)
+{
+    text("Z/z.pex", QByteArray());
+    EXPECT_EQ(GetFilesSize(load("Z/z.pex")), 0);
+    EXPECT_EQ(GetFilesSize(at("Z/none")), 0);
+}
+
+TEST_F(FileSet, FavouriteListInItsOrderLeavingOutWhatIsGone)
+{
+    pex("a.pex", "A");
+    pex("b.pex", "B");
+    for (const char* f : {"b.pex", "gone.pex", "a.pex", "B.PEX"})
+        AddFavSoft("F", at(f));
+    for (const char* f : {"b.pex", "a.pex"})
+        LoadSoft(at(f));
+    AppListModel list;
+    GetFSI(list, "F");
+    EXPECT_EQ(list.keys(), (QStringList{at("b"), at("a")}));
+    EXPECT_EQ(list.titleAt(0), "B");
+}
