@@ -2,6 +2,8 @@
 
 #include "common/cp932.h"
 #include "common/inidocument.h"
+#include "common/readscope.h"
+#include "common/search.h"
 #include "common/uiservices.h"
 
 #include <QFile>
@@ -54,7 +56,10 @@ struct CachedFile {
     QString path;
     FileStamp stamp;
     std::shared_ptr<const IniDocument> doc;
+    quint64 checkedIn = 0;  // the read scope that last checked the stamp
 };
+
+quint64 currentScope() { return ReadScope::active() ? ReadScope::generation() : 0; }
 
 // A few recently used files: the settings file stays parsed while a scan reads
 // thousands of small info files one after another.
@@ -64,15 +69,23 @@ public:
 
     std::shared_ptr<const IniDocument> load(const QString& path)
     {
+        if (quint64 scope = currentScope()) {
+            for (auto it = files_.begin(); it != files_.end(); ++it)
+                if (it->path == path && it->checkedIn == scope)
+                    return it->doc;
+        }
         FileStamp stamp = stampOf(path);
         if (!stamp.exists) {
             forget(path);
-            return nullptr;
+            // Files made on Windows are named in any letter case.
+            QString real = ResolveCase(path);
+            return real.isEmpty() || real == path ? nullptr : load(real);
         }
         for (auto it = files_.begin(); it != files_.end(); ++it) {
             if (it->path != path)
                 continue;
             if (it->stamp == stamp) {
+                it->checkedIn = currentScope();
                 files_.splice(files_.begin(), files_, it);
                 return files_.front().doc;
             }
@@ -90,7 +103,7 @@ public:
     void remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc)
     {
         forget(path);
-        files_.push_front({path, stamp, std::move(doc)});
+        files_.push_front({path, stamp, std::move(doc), currentScope()});
         if (files_.size() > kCapacity)
             files_.pop_back();
     }
@@ -144,19 +157,22 @@ QString GetIni(const QString& section, const QString& key, const QString& def, c
 
 void PutIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)
 {
-    auto current = cache().load(file);
+    // An existing file is written under the name it has on disk.
+    const QString existing = ResolveCase(file);
+    const QString& target = existing.isEmpty() ? file : existing;
+    auto current = cache().load(target);
     IniDocument doc = current ? *current : IniDocument();
     bool changed = !key ? doc.removeSection(section)
                    : value.isEmpty() ? doc.removeKey(section, *key)
                                      : doc.setValue(section, *key, value);
     if (!changed)
         return;
-    if (!writeWhole(file, doc.serialize())) {
-        cache().forget(file);
+    if (!writeWhole(target, doc.serialize())) {
+        cache().forget(target);
         MsgBox(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"), MsgIcon::Exclamation);
         return;
     }
-    cache().remember(file, stampOf(file), std::make_shared<const IniDocument>(std::move(doc)));
+    cache().remember(target, stampOf(target), std::make_shared<const IniDocument>(std::move(doc)));
 }
 
 void ClearIniCache() { cache().clear(); }

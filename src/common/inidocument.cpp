@@ -70,15 +70,6 @@ QByteArray oneLine(const QString& text)
 
 }  // namespace
 
-QString IniDocument::foldName(const QString& name)
-{
-    QString folded = name;
-    for (QChar& c : folded)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return folded;
-}
-
 IniDocument IniDocument::parse(const QByteArray& bytes)
 {
     IniDocument doc;
@@ -110,7 +101,7 @@ void IniDocument::reindex()
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
         const QByteArray& text = lines_[static_cast<size_t>(i)].text;
         if (auto name = sectionName(text)) {
-            QString folded = foldName(cp932::decode(*name));
+            IniName folded{cp932::decode(*name)};
             if (sections_.contains(folded)) {
                 current = nullptr;
             } else {
@@ -126,7 +117,7 @@ void IniDocument::reindex()
         qsizetype eq = findSingleByte(text, '=');
         if (eq < 0)
             continue;
-        QString key = foldName(cp932::decode(trimmed(text, 0, eq)));
+        IniName key{cp932::decode(trimmed(text, 0, eq))};
         if (current->entries.contains(key))
             continue;
         QByteArray value = cp932::truncate(unquoted(trimmed(text, eq + 1, text.size())), kMaxValueBytes);
@@ -136,7 +127,7 @@ void IniDocument::reindex()
 
 const IniDocument::Section* IniDocument::findSection(const QString& section) const
 {
-    auto it = sections_.constFind(foldName(section));
+    auto it = sections_.constFind(IniName{section});
     return it == sections_.cend() ? nullptr : &it.value();
 }
 
@@ -145,7 +136,7 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
     const Section* s = findSection(section);
     if (!s)
         return std::nullopt;
-    auto it = s->entries.constFind(foldName(key));
+    auto it = s->entries.constFind(IniName{key});
     if (it == s->entries.cend())
         return std::nullopt;
     return it->value;
@@ -170,7 +161,7 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         reindex();
         return true;
     }
-    auto it = s->entries.constFind(foldName(key));
+    auto it = s->entries.constFind(IniName{key});
     if (it != s->entries.cend()) {
         Line& line = lines_[static_cast<size_t>(it->line)];
         qsizetype eq = findSingleByte(line.text, '=');
@@ -192,7 +183,7 @@ bool IniDocument::removeKey(const QString& section, const QString& key)
     const Section* s = findSection(section);
     if (!s)
         return false;
-    auto it = s->entries.constFind(foldName(key));
+    auto it = s->entries.constFind(IniName{key});
     if (it == s->entries.cend())
         return false;
     lines_.erase(lines_.begin() + it->line);

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+
+#include "common/nocasekey.h"
 #include <optional>
 #include <vector>
 
@@ -25,7 +27,7 @@ public:
     QByteArray serialize() const;
 
     // Names compared as the profile functions do: ASCII letters without case.
-    static QString foldName(const QString& name);
+    static bool sameName(const QString& a, const QString& b) { return IniName{a} == IniName{b}; }
 
 private:
     struct Line {
@@ -39,7 +41,7 @@ private:
     struct Section {
         int header = 0;
         int lastContent = 0;  // last non-blank line belonging to the section
-        QHash<QString, Entry> entries;  // folded key -> first occurrence
+        QHash<IniName, Entry> entries;  // first occurrence of each key
     };
 
     void reindex();
@@ -47,5 +49,5 @@ private:
     void terminateLine(int index);
 
     std::vector<Line> lines_;
-    QHash<QString, Section> sections_;  // folded name -> first occurrence
+    QHash<IniName, Section> sections_;  // first occurrence of each name
 };

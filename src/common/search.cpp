@@ -3,9 +3,17 @@
 #include "common/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#ifdef _WIN32
+#include <QDirIterator>
+#else
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 bool NameLess(const QString& a, const QString& b)
 {
@@ -13,12 +21,58 @@ bool NameLess(const QString& a, const QString& b)
     return c != 0 ? c < 0 : a < b;
 }
 
+DirListing ListDirAll(const QString& dir)
+{
+    DirListing listing;
+#ifdef _WIN32
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFileInfo info = it.fileInfo();
+        (info.isDir() ? listing.dirs : listing.files) << info.fileName();
+        if (info.isDir() && info.isSymLink())
+            listing.linkedDirs << info.fileName();
+    }
+#else
+    // readdir's entry types spare a stat per entry: a library walk lists
+    // thousands of folders.
+    QByteArray path = QFile::encodeName(dir);
+    DIR* d = ::opendir(path.constData());
+    if (!d)
+        return listing;
+    if (!path.endsWith('/'))
+        path += '/';
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        unsigned char type = e->d_type;
+        bool link = type == DT_LNK;
+        if (type == DT_UNKNOWN || link) {
+            struct stat st {};
+            if (::stat((path + e->d_name).constData(), &st) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        QString name = QFile::decodeName(e->d_name);
+        if (type == DT_DIR) {
+            listing.dirs << name;
+            if (link)
+                listing.linkedDirs << name;
+        } else if (type == DT_REG) {
+            listing.files << name;
+        }
+    }
+    ::closedir(d);
+#endif
+    std::sort(listing.files.begin(), listing.files.end(), NameLess);
+    std::sort(listing.dirs.begin(), listing.dirs.end(), NameLess);
+    return listing;
+}
+
 QStringList ListDir(const QString& dir, DirEntries kind)
 {
-    QDir::Filters filters = (kind == DirEntries::Files ? QDir::Files : QDir::Dirs) | QDir::NoDotAndDotDot;
-    QStringList names = QDir(dir).entryList(filters, QDir::Unsorted);
-    std::sort(names.begin(), names.end(), NameLess);
-    return names;
+    DirListing listing = ListDirAll(dir);
+    return kind == DirEntries::Files ? listing.files : listing.dirs;
 }
 
 bool MatchWildcard(const QString& pattern, const QString& name)
@@ -114,11 +168,11 @@ QString FindPath(const QString& name)
 QString SearchFile(const QString& dir, const QString& pattern)
 {
     QString base = AddSep(dir);
-    for (const QString& file : ListDir(base, DirEntries::Files))
+    const DirListing listing = ListDirAll(base);
+    for (const QString& file : listing.files)
         if (MatchWildcard(pattern, file))
             return base + file;
-    const QStringList subdirs = ListDir(base, DirEntries::Dirs);
-    for (const QString& sub : subdirs) {
+    for (const QString& sub : listing.dirs) {
         QString hit = SearchFile(base + sub + kSep, pattern);
         if (!hit.isEmpty())
             return hit;

@@ -17,8 +17,16 @@ QString SearchFile(const QString& dir, const QString& pattern);
 // name is missing; empty when some component does not exist.
 QString ResolveCase(const QString& path);
 
+// The visible entries of a directory (no names starting with "."), each list
+// in case-insensitive name order. Links count as what they point to.
+struct DirListing {
+    QStringList files;
+    QStringList dirs;
+    QStringList linkedDirs;  // those of dirs that are symbolic links
+};
+DirListing ListDirAll(const QString& dir);
+
 enum class DirEntries { Files, Dirs };
-// Names of the visible entries of dir (no "." names), in case-insensitive order.
 QStringList ListDir(const QString& dir, DirEntries kind);
 
 // Windows wildcard match, case ignored; "*.*" matches every name.

@@ -61,7 +61,7 @@ void DelFavSoft(const QString& name, const QString& file)
 
 void RenFav(const QString& oldName, const QString& newName)
 {
-    if (IniDocument::foldName(oldName) == IniDocument::foldName(newName))
+    if (IniDocument::sameName(oldName, newName))
         return;
     int n = ReadCount(oldName, IniPath);
     PutIni(newName, kCount, QString::number(n), IniPath);

@@ -5,6 +5,7 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/pubfnc.h"
+#include "common/readscope.h"
 #include "common/search.h"
 #include "library/softinfo.h"
 
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr qint64 kTitleBytes = 24;
+
+quint16 word(const QByteArray& bytes, int at)
+{
+    return static_cast<quint16>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
 constexpr qint64 kIconBytes = 256;
 
 QByteArray readAt(QFile& file, qint64 offset, qint64 count)
@@ -27,10 +33,39 @@ QByteArray readAt(QFile& file, qint64 offset, qint64 count)
     return bytes;
 }
 
-quint16 word(const QByteArray& bytes, int at)
+// An executable image read through its first block, where the header, the
+// title and usually the icon lie: one read for the common case.
+class PexReader {
+public:
+    explicit PexReader(QFile& file) : file_(file), head_(file.read(kHeadBytes)) {}
+    QByteArray at(qint64 offset, qint64 count)
+    {
+        if (offset + count <= head_.size())
+            return head_.mid(offset, count);
+        return readAt(file_, offset, count);
+    }
+    quint16 titleOffset() { return word(at(0, 8), 4); }
+    quint16 iconOffset() { return word(at(0, 8), 6); }
+
+private:
+    static constexpr qint64 kHeadBytes = 1024;
+    QFile& file_;
+    QByteArray head_;
+};
+
+// Opens the file as named, or under the letter case it has on disk.
+bool openOnDisk(QFile& file, const QString& path)
 {
-    return static_cast<quint16>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
+    file.setFileName(path);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return true;
+    QString real = ResolveCase(path);
+    if (real.isEmpty() || real == path)
+        return false;
+    file.setFileName(real);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
+
 
 QString titleOf(const QByteArray& field)
 {
@@ -38,14 +73,9 @@ QString titleOf(const QByteArray& field)
     return cp932::decode(nul < 0 ? field : field.left(nul));
 }
 
-QString xPidPath() { return AddSep(ProgramDir()) + QStringLiteral("x.pid"); }
+QStringList readPfsFile(const QString& path);
 
-// An existing file under the name written, whatever its letter case on disk.
-QString onDisk(const QString& path)
-{
-    QString real = ResolveCase(path);
-    return real.isEmpty() ? path : real;
-}
+QString xPidPath() { return AddSep(ProgramDir()) + QStringLiteral("x.pid"); }
 
 void registerIcon(const QImage& icon)
 {
@@ -55,28 +85,30 @@ void registerIcon(const QImage& icon)
 
 void registerRecord() { SoftInfos.add(CurSoft); }
 
-// The icon block an existing image points at: its own, or the default icon.
-QByteArray iconBlockOf(QFile& image, const QByteArray& header)
+// The icon block an image points at: its own, or the default icon.
+QByteArray iconBlockOf(PexReader& image)
 {
-    quint16 iconOffset = word(header, 6);
+    quint16 iconOffset = image.iconOffset();
     if (iconOffset == 0)
-        return ReadFileBytes(onDisk(DefIconPath), 0, kIconBytes);
-    return readAt(image, iconOffset, kIconBytes);
+        return ReadFileBytes(DefIconPath, 0, kIconBytes);
+    return image.at(iconOffset, kIconBytes);
+}
+
+void readTitle(PexReader& image, const QString& path)
+{
+    CurSoft->Title = titleOf(image.at(image.titleOffset(), kTitleBytes));
+    CurSoft->Key = CutExt(path);
 }
 
 // Title and icon in one pass over the image.
 bool readPexTitleAndIcon(const QString& path)
 {
-    QString real = FindPath(path);
-    if (real.isEmpty())
+    QFile file;
+    if (!openOnDisk(file, path))
         return false;
-    QFile image(real);
-    if (!image.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray header = readAt(image, 0, 8);
-    CurSoft->Title = titleOf(readAt(image, word(header, 4), kTitleBytes));
-    CurSoft->Key = CutExt(path);
-    registerIcon(DecodeIconBlock(iconBlockOf(image, header)));
+    PexReader image(file);
+    readTitle(image, path);
+    registerIcon(DecodeIconBlock(iconBlockOf(image)));
     return true;
 }
 
@@ -93,8 +125,8 @@ QString JoinAppPath(const QString& dir, const QString& relative) { return dir + 
 
 QByteArray ReadFileBytes(const QString& path, qint64 offset, qint64 count)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openOnDisk(file, path))
         return QByteArray(count, '\0');
     return readAt(file, offset, count);
 }
@@ -103,12 +135,17 @@ QImage DecodeIconBlock(const QByteArray& block)
 {
     static const uchar grey[4] = {255, 170, 85, 0};  // 255 x (1 - v/3), rounded
     QImage image(32, 32, QImage::Format_Grayscale8);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
+    const qsizetype available = block.size();
     for (int y = 0; y < 32; ++y) {
         uchar* row = image.scanLine(y);
-        for (int x = 0; x < 32; ++x) {
-            int n = 32 * y + x;
-            unsigned char byte = n / 4 < block.size() ? static_cast<unsigned char>(block[n / 4]) : 0;
-            row[x] = grey[(byte >> (6 - 2 * (n % 4))) & 3];
+        for (int b = 0; b < 8; ++b) {
+            int at = 8 * y + b;
+            unsigned char byte = at < available ? bytes[at] : 0;
+            row[4 * b] = grey[byte >> 6];
+            row[4 * b + 1] = grey[(byte >> 4) & 3];
+            row[4 * b + 2] = grey[(byte >> 2) & 3];
+            row[4 * b + 3] = grey[byte & 3];
         }
     }
     return image;
@@ -116,7 +153,8 @@ QImage DecodeIconBlock(const QByteArray& block)
 
 QImage LoadIconPicture(const QString& path)
 {
-    QImageReader reader(onDisk(path));
+    QString real = ResolveCase(path);
+    QImageReader reader(real.isEmpty() ? path : real);
     QImage picture = reader.read();
     if (picture.isNull())
         return {};
@@ -129,8 +167,26 @@ QImage LoadIconPicture(const QString& path)
 
 QStringList ReadPfsLines(const QString& path)
 {
-    QFile file(onDisk(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // The key and the reader of one list read it in one scope.
+    static struct {
+        QString path;
+        quint64 scope = 0;
+        QStringList lines;
+    } last;
+    if (ReadScope::active() && last.scope == ReadScope::generation() && last.path == path)
+        return last.lines;
+    QStringList lines = readPfsFile(path);
+    if (ReadScope::active())
+        last = {path, ReadScope::generation(), lines};
+    return lines;
+}
+
+namespace {
+
+QStringList readPfsFile(const QString& path)
+{
+    QFile file;
+    if (!openOnDisk(file, path))
         return {};
     QByteArray bytes = file.readAll();
     bytes.replace("\r\n", "\n").replace('\r', '\n');
@@ -140,6 +196,8 @@ QStringList ReadPfsLines(const QString& path)
             lines << cp932::decode(line);
     return lines;
 }
+
+}  // namespace
 
 std::optional<QString> PfsExecutableLine(const QStringList& lines)
 {
@@ -157,7 +215,7 @@ QString getKey(const QString& FN)
 {
     QString kind = GetExt(FN).toUpper();
     if (kind == QLatin1String("MKI"))
-        return CutExt(JoinAppPath(DirOf(FN), iniValue(onDisk(FN), "FILES", "PEX")));
+        return CutExt(JoinAppPath(DirOf(FN), iniValue(FN, "FILES", "PEX")));
     if (kind == QLatin1String("PFS")) {
         std::optional<QString> exe = PfsExecutableLine(ReadPfsLines(FN));
         return exe ? CutExt(JoinAppPath(DirOf(FN), *exe)) : QString();
@@ -169,6 +227,7 @@ QString getKey(const QString& FN)
 
 void LoadSoft(const QString& path)
 {
+    ReadScope scope;
     NewCurSoft();
     QString kind = GetExt(path).toUpper();
     if (kind == QLatin1String("MKI"))
@@ -200,7 +259,8 @@ bool LoadPfsSoft(const QString& path)
 
 bool LoadInfoSoft(const QString& path)
 {
-    const QString mki = onDisk(path);
+    ReadScope scope;
+    const QString& mki = path;
     const QString dir = DirOf(path);
     softInfoCls& s = *CurSoft;
     s.Title = iniValue(mki, "INSTALL", "TITLE");
@@ -231,23 +291,23 @@ bool LoadInfoSoft(const QString& path)
 
 bool ReadPexTitle(const QString& path)
 {
-    QString real = FindPath(path);
-    if (real.isEmpty())
+    QFile file;
+    if (!openOnDisk(file, path))
         return false;
-    QFile image(real);
-    if (!image.open(QIODevice::ReadOnly))
-        return false;
-    CurSoft->Title = titleOf(readAt(image, word(readAt(image, 0, 8), 4), kTitleBytes));
-    CurSoft->Key = CutExt(path);
+    PexReader image(file);
+    readTitle(image, path);
     return true;
 }
 
 void ReadPexIcon(const QString& path)
 {
-    QString real = FindPath(path);
-    QFile image(real);
-    QByteArray block = !real.isEmpty() && image.open(QIODevice::ReadOnly)
-                           ? iconBlockOf(image, readAt(image, 0, 8))
-                           : ReadFileBytes(xPidPath(), 0, kIconBytes);
+    QFile file;
+    QByteArray block;
+    if (openOnDisk(file, path)) {
+        PexReader image(file);
+        block = iconBlockOf(image);
+    } else {
+        block = ReadFileBytes(xPidPath(), 0, kIconBytes);
+    }
     registerIcon(DecodeIconBlock(block));
 }

@@ -31,7 +31,7 @@ void AppListModel::clear()
 
 bool AppListModel::add(const QString& key, const QString& title)
 {
-    QString folded = FoldKey(key);
+    PathKey folded{key};
     if (rows_.contains(folded))
         return false;
     int row = static_cast<int>(items_.size());
@@ -52,7 +52,7 @@ QString AppListModel::titleAt(int row) const
     return row >= 0 && row < rowCount() ? items_[static_cast<size_t>(row)].title : QString();
 }
 
-int AppListModel::rowOfKey(const QString& key) const { return rows_.value(FoldKey(key), -1); }
+int AppListModel::rowOfKey(const QString& key) const { return rows_.value(PathKey{key}, -1); }
 
 QStringList AppListModel::keys() const
 {

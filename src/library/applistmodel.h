@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QString>
 
+#include "common/nocasekey.h"
+
 #include <vector>
 
 class AppListModel : public QAbstractListModel {
@@ -31,6 +33,6 @@ private:
         QString title;
     };
     std::vector<Item> items_;
-    QHash<QString, int> rows_;  // folded key -> row
+    QHash<PathKey, int> rows_;
     bool iconsAttached_ = true;
 };

@@ -3,6 +3,7 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/pubfnc.h"
+#include "common/readscope.h"
 #include "common/search.h"
 #include "favorites/favstore.h"
 #include "library/appfiles.h"
@@ -22,6 +23,7 @@ void GetFSI(AppListModel& list, const QString& Key)
 
 QString GetSendList(const QString& key, int& RT)
 {
+    ReadScope scope;
     const softInfoCls* record = SoftInfos.find(key);
     if (!record)
         return {};
@@ -31,7 +33,7 @@ QString GetSendList(const QString& key, int& RT)
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     if (kind == QLatin1String("MKI")) {
-        QString mki = ResolveCase(inst).isEmpty() ? inst : ResolveCase(inst);
+        const QString& mki = inst;
         RT = LeadingCount(GetIni(QStringLiteral("FILES"), QStringLiteral("N"), QStringLiteral("0"), mki));
         text = JoinAppPath(dir, GetIni(QStringLiteral("FILES"), QStringLiteral("PEX"), QString(), mki)) + crlf;
         for (int i = 1; i <= RT - 1; ++i)

@@ -2,6 +2,7 @@
 
 #include "common/globals.h"
 #include "common/paths.h"
+#include "common/readscope.h"
 #include "common/search.h"
 #include "favorites/favstore.h"
 #include "library/appfiles.h"
@@ -15,19 +16,22 @@ namespace {
 
 using Reader = bool (*)(const QString&);
 
-void walk(AppListModel& list, const QString& dir, QSet<QString>& visited)
+// Folders entered through a link, by their real path: a link back up the
+// tree must not send the walk round in circles.
+void walk(AppListModel& list, const QString& dir, QSet<QString>& linkedTargets)
 {
-    // A link back up the tree must not send the walk round in circles.
-    QString real = QFileInfo(dir).canonicalFilePath();
-    if (real.isEmpty() || visited.contains(real))
-        return;
-    visited.insert(real);
-
-    QStringList subdirs = ListDir(dir, DirEntries::Dirs);
-    subdirs.removeAll(QStringLiteral("SYSTEM"));
-    GetSoftInfo(list, dir);
-    for (const QString& sub : subdirs)
-        walk(list, dir + sub + kSep, visited);
+    DirListing listing = ListDirAll(dir);
+    listing.dirs.removeAll(QStringLiteral("SYSTEM"));
+    GetSoftInfo(list, dir, listing.files);
+    for (const QString& sub : std::as_const(listing.dirs)) {
+        if (listing.linkedDirs.contains(sub)) {
+            QString real = QFileInfo(dir + sub).canonicalFilePath();
+            if (real.isEmpty() || linkedTargets.contains(real))
+                continue;
+            linkedTargets.insert(real);
+        }
+        walk(list, dir + sub + kSep, linkedTargets);
+    }
 }
 
 }  // namespace
@@ -51,14 +55,17 @@ void LoadFavSofts()
 
 void GetSoftList(AppListModel& list, const QString& DM)
 {
-    QSet<QString> visited;
-    walk(list, AddSep(DM.isEmpty() ? BaseDir : DM), visited);
+    QString root = AddSep(DM.isEmpty() ? BaseDir : DM);
+    QSet<QString> linkedTargets{QFileInfo(root).canonicalFilePath()};
+    walk(list, root, linkedTargets);
 }
 
-void GetSoftInfo(AppListModel& list, const QString& Path)
+void GetSoftInfo(AppListModel& list, const QString& Path) { GetSoftInfo(list, Path, ListDir(Path, DirEntries::Files)); }
+
+void GetSoftInfo(AppListModel& list, const QString& Path, const QStringList& files)
 {
     static const Reader readers[] = {LoadInfoSoft, LoadPfsSoft, LoadPexSoft};
-    const QStringList files = ListDir(Path, DirEntries::Files);
+    ReadScope scope;
     for (int p = 0; p < AppPatterns.size() && p < 3; ++p) {
         for (const QString& file : files) {
             if (!MatchWildcard(AppPatterns[p], file))

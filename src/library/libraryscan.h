@@ -2,6 +2,7 @@
 // Building the app collection and the app list from the favourites and the
 // base directory.
 #include <QString>
+#include <QStringList>
 
 class AppListModel;
 
@@ -17,3 +18,5 @@ void LoadFavSofts();
 void GetSoftList(AppListModel& list, const QString& DM);
 // Reads the app files of one directory (a path ending in a separator).
 void GetSoftInfo(AppListModel& list, const QString& Path);
+// The same with the directory's files already listed.
+void GetSoftInfo(AppListModel& list, const QString& Path, const QStringList& files);

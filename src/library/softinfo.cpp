@@ -9,18 +9,16 @@ QImage Picture1 = [] {
     return image;
 }();
 
-QString FoldKey(const QString& key) { return key.toCaseFolded(); }
-
 void SoftCollection::add(std::shared_ptr<softInfoCls> record)
 {
-    QString key = FoldKey(record->Key);
+    PathKey key{record->Key};
     if (!records_.contains(key))
         records_.insert(key, std::move(record));
 }
 
 const softInfoCls* SoftCollection::find(const QString& key) const
 {
-    auto it = records_.constFind(FoldKey(key));
+    auto it = records_.constFind(PathKey{key});
     return it == records_.cend() ? nullptr : it->get();
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/nocasekey.h"
+
 #include <memory>
 
 // One app as read from its install file; filled once, then never changed.
@@ -23,34 +25,31 @@ public:
     QString Update;
 };
 
-// App keys are paths written by hand on Windows: letter case does not count.
-QString FoldKey(const QString& key);
-
 // Every loaded app, keyed by app key without regard to case.
 class SoftCollection {
 public:
     // Registers the record; a key already held keeps its first record.
     void add(std::shared_ptr<softInfoCls> record);
     const softInfoCls* find(const QString& key) const;
-    bool contains(const QString& key) const { return !key.isEmpty() && records_.contains(FoldKey(key)); }
+    bool contains(const QString& key) const { return !key.isEmpty() && records_.contains(PathKey{key}); }
     qsizetype size() const { return records_.size(); }
     void clear() { records_.clear(); }
 
 private:
-    QHash<QString, std::shared_ptr<softInfoCls>> records_;
+    QHash<PathKey, std::shared_ptr<softInfoCls>> records_;
 };
 
 // 32 x 32 pictures under keys compared without regard to case.
 class ImageList {
 public:
-    void add(const QString& key, const QImage& image) { images_.insert(FoldKey(key), image); }
-    QImage image(const QString& key) const { return images_.value(FoldKey(key)); }
-    bool contains(const QString& key) const { return images_.contains(FoldKey(key)); }
+    void add(const QString& key, const QImage& image) { images_.insert(PathKey{key}, image); }
+    QImage image(const QString& key) const { return images_.value(PathKey{key}); }
+    bool contains(const QString& key) const { return images_.contains(PathKey{key}); }
     qsizetype size() const { return images_.size(); }
     void clear() { images_.clear(); }
 
 private:
-    QHash<QString, QImage> images_;
+    QHash<PathKey, QImage> images_;
 };
 
 extern SoftCollection SoftInfos;

@@ -1,0 +1,164 @@
+// The library scan (reset, favourites, walk) over 10,000 apps in 2,000
+// folders, against a floor: a bare walk that lists the same folders and reads
+// the same header, title and icon bytes of every executable image.
+#include "common/globals.h"
+#include "common/ini.h"
+#include "common/paths.h"
+#include "favorites/favstore.h"
+#include "library/applistmodel.h"
+#include "library/libraryscan.h"
+#include "library/softinfo.h"
+#include "pexwriter.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kTopFolders = 400;
+constexpr int kSubFolders = 4;  // 400 + 1,600 = 2,000 folders
+constexpr int kAppsPerFolder = 5;
+constexpr int kFavourites = 10;
+constexpr int kAppsPerFavourite = 20;
+
+struct Library {
+    QTemporaryDir dir;
+    int apps = 0;
+};
+
+void writeApp(const QString& folder, int n, QStringList& installFiles)
+{
+    QString name = QStringLiteral("APP%1").arg(n);
+    QByteArray icon = MakeIconBlock([n](int x, int y) { return (x * y + n) % 4; });
+    WriteFile(folder + name + ".PEX", MakePex(QStringLiteral("ゲーム%1").arg(n), icon, 2000 + n % 3000));
+    switch (n % 3) {
+    case 0:
+        WriteFile(folder + name + ".MKI", "[INSTALL]\r\nTITLE=Game " + QByteArray::number(n) +
+                                               "\r\nVERSION=1.0\r\nBIOS=1.18\r\nMESSAGE=line$nline\r\n"
+                                               "[FILES]\r\nPEX=" + name.toLatin1() + ".PEX\r\nN=1\r\n"
+                                               "[CREATOR]\r\nNAME=someone\r\n");
+        installFiles << folder + name + ".MKI";
+        break;
+    case 1:
+        WriteFile(folder + name + ".PFS", name.toLatin1() + ".PEX\r\n" + name.toLatin1() + ".DAT\r\n");
+        WriteFile(folder + name + ".DAT", QByteArray(100, 'd'));
+        installFiles << folder + name + ".PFS";
+        break;
+    default:
+        installFiles << folder + name + ".PEX";
+    }
+}
+
+Library& library()
+{
+    static Library lib = [] {
+        Library l;
+        QString base = AddSep(l.dir.path()) + "base/";
+        QStringList installFiles;
+        for (int t = 0; t < kTopFolders; ++t) {
+            QString top = base + QStringLiteral("dir%1/").arg(t);
+            for (int s = -1; s < kSubFolders; ++s) {
+                QString folder = s < 0 ? top : top + QStringLiteral("sub%1/").arg(s);
+                for (int a = 0; a < kAppsPerFolder; ++a)
+                    writeApp(folder, l.apps++, installFiles);
+            }
+        }
+        IniPath = AddSep(l.dir.path()) + "MOKUREN.INI";
+        QStringList names;
+        for (int f = 0; f < kFavourites; ++f) {
+            names << QStringLiteral("お気に入り%1").arg(f);
+            for (int a = 0; a < kAppsPerFavourite; ++a)
+                AddFavSoft(names.back(), installFiles[(f * kAppsPerFavourite + a) * 37 % installFiles.size()]);
+        }
+        PutFavList(names);
+        BaseDir = base;
+        PieceDir = AddSep(l.dir.path()) + "piece/";
+        DefIconPath = PieceDir + "APP/MENU2/P.PID";
+        AppPatterns = {"*.MKI", "*.PFS", "*.PEX"};
+        return l;
+    }();
+    return lib;
+}
+
+int floorWalk(const std::filesystem::path& dir)
+{
+    int images = 0;
+    std::vector<std::filesystem::path> subdirs;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.is_directory()) {
+            subdirs.push_back(entry.path());
+            continue;
+        }
+        if (entry.path().extension() != ".PEX")
+            continue;
+        std::FILE* f = std::fopen(entry.path().c_str(), "rb");
+        if (!f)
+            continue;
+        unsigned char header[8] = {}, title[24] = {}, icon[256] = {};
+        std::fread(header, 1, sizeof header, f);
+        std::fseek(f, header[4] | (header[5] << 8), SEEK_SET);
+        std::fread(title, 1, sizeof title, f);
+        std::fseek(f, header[6] | (header[7] << 8), SEEK_SET);
+        std::fread(icon, 1, sizeof icon, f);
+        std::fclose(f);
+        benchmark::DoNotOptimize(icon);
+        ++images;
+    }
+    for (const auto& sub : subdirs)
+        images += floorWalk(sub);
+    return images;
+}
+
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+template <typename F>
+double secondsOf(F f)
+{
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_LibraryScan(benchmark::State& state)
+{
+    Library& lib = library();
+    AppListModel list;
+    double scan = 0, floor = 0;
+    for (auto _ : state) {
+        floor += secondsOf([&] { benchmark::DoNotOptimize(floorWalk(BaseDir.toStdString())); });
+        scan += secondsOf([&] {
+            ResetAppLibrary(list);
+            LoadFavSofts();
+            GetSoftList(list, QString());
+        });
+    }
+    state.counters["apps"] = lib.apps;
+    state.counters["listed"] = list.rowCount();
+    state.counters["x_floor"] = scan / floor;
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+BENCHMARK(BM_LibraryScan)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
