@@ -88,13 +88,23 @@ Library& library()
     return lib;
 }
 
-int floorWalk(const std::filesystem::path& dir)
+// Also reads every info file and file-set list whole when withAppFiles is set:
+// bytes the scan cannot do without, unlike the bare floor.
+int floorWalk(const std::filesystem::path& dir, bool withAppFiles = false)
 {
     int images = 0;
     std::vector<std::filesystem::path> subdirs;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.is_directory()) {
             subdirs.push_back(entry.path());
+            continue;
+        }
+        if (withAppFiles && (entry.path().extension() == ".MKI" || entry.path().extension() == ".PFS")) {
+            if (std::FILE* f = std::fopen(entry.path().c_str(), "rb")) {
+                char buffer[4096];
+                benchmark::DoNotOptimize(std::fread(buffer, 1, sizeof buffer, f));
+                std::fclose(f);
+            }
             continue;
         }
         if (entry.path().extension() != ".PEX")
@@ -113,7 +123,7 @@ int floorWalk(const std::filesystem::path& dir)
         ++images;
     }
     for (const auto& sub : subdirs)
-        images += floorWalk(sub);
+        images += floorWalk(sub, withAppFiles);
     return images;
 }
 
@@ -136,9 +146,10 @@ void BM_LibraryScan(benchmark::State& state)
 {
     Library& lib = library();
     AppListModel list;
-    double scan = 0, floor = 0;
+    double scan = 0, floor = 0, floorAll = 0;
     for (auto _ : state) {
         floor += secondsOf([&] { benchmark::DoNotOptimize(floorWalk(BaseDir.toStdString())); });
+        floorAll += secondsOf([&] { benchmark::DoNotOptimize(floorWalk(BaseDir.toStdString(), true)); });
         scan += secondsOf([&] {
             ResetAppLibrary(list);
             LoadFavSofts();
@@ -148,6 +159,7 @@ void BM_LibraryScan(benchmark::State& state)
     state.counters["apps"] = lib.apps;
     state.counters["listed"] = list.rowCount();
     state.counters["x_floor"] = scan / floor;
+    state.counters["x_floor_app_files"] = scan / floorAll;
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 BENCHMARK(BM_LibraryScan)->Unit(benchmark::kMillisecond)->Iterations(5);

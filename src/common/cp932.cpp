@@ -139,10 +139,10 @@ QByteArray encode(const QString& text)
 #endif
 }
 
-QByteArray truncate(const QByteArray& bytes, qsizetype maxBytes)
+qsizetype truncatedSize(QByteArrayView bytes, qsizetype maxBytes)
 {
     if (bytes.size() <= maxBytes)
-        return bytes;
+        return bytes.size();
     qsizetype end = 0;
     while (end < maxBytes) {
         qsizetype width = isLeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
@@ -150,7 +150,9 @@ QByteArray truncate(const QByteArray& bytes, qsizetype maxBytes)
             break;
         end += width;
     }
-    return bytes.left(end);
+    return end;
 }
+
+QByteArray truncate(const QByteArray& bytes, qsizetype maxBytes) { return bytes.left(truncatedSize(bytes, maxBytes)); }
 
 }  // namespace cp932

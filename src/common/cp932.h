@@ -2,6 +2,7 @@
 // Conversion between QString and the Japanese Windows code page (CP932),
 // the encoding of settings files, app files and device file names.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace cp932 {
@@ -19,5 +20,7 @@ inline bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c 
 
 // At most maxBytes bytes of the text, never ending in half a double-byte character.
 QByteArray truncate(const QByteArray& bytes, qsizetype maxBytes);
+// How many bytes truncate keeps.
+qsizetype truncatedSize(QByteArrayView bytes, qsizetype maxBytes);
 
 }  // namespace cp932

@@ -8,7 +8,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Position of ch in text from `from`, stepping over double-byte characters so a
 // trail byte that happens to equal ch is never taken for it.
-qsizetype findSingleByte(const QByteArray& text, char ch, qsizetype from = 0)
+qsizetype findSingleByte(QByteArrayView text, char ch, qsizetype from = 0)
 {
     for (qsizetype i = from; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -20,26 +20,28 @@ qsizetype findSingleByte(const QByteArray& text, char ch, qsizetype from = 0)
     return -1;
 }
 
-QByteArray trimmed(const QByteArray& text, qsizetype from, qsizetype to)
+QByteArrayView trimmed(QByteArrayView text, qsizetype from, qsizetype to)
 {
     while (from < to && isBlank(text[from]))
         ++from;
     while (to > from && isBlank(text[to - 1]))
         --to;
-    return text.mid(from, to - from);
+    return text.sliced(from, to - from);
 }
 
-QByteArray unquoted(const QByteArray& value)
+QByteArrayView unquoted(QByteArrayView value)
 {
     if (value.size() >= 2) {
         char first = value.front();
         if ((first == '"' || first == '\'') && value.back() == first)
-            return value.mid(1, value.size() - 2);
+            return value.sliced(1, value.size() - 2);
     }
     return value;
 }
 
-bool isBlankLine(const QByteArray& text)
+QString decoded(QByteArrayView bytes) { return cp932::decode(bytes.data(), bytes.size()); }
+
+bool isBlankLine(QByteArrayView text)
 {
     for (char c : text)
         if (!isBlank(c))
@@ -48,7 +50,7 @@ bool isBlankLine(const QByteArray& text)
 }
 
 // Section name of a "[name]" line, or nullopt for any other line.
-std::optional<QByteArray> sectionName(const QByteArray& text)
+std::optional<QByteArrayView> sectionName(QByteArrayView text)
 {
     qsizetype start = 0;
     while (start < text.size() && isBlank(text[start]))
@@ -79,13 +81,16 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
         Line line;
         if (nl < 0) {
             line.text = bytes.mid(pos);
+            line.eol = Eol::None;
             pos = bytes.size();
         } else {
             qsizetype end = nl;
-            if (end > pos && bytes[end - 1] == '\r')
+            line.eol = Eol::Lf;
+            if (end > pos && bytes[end - 1] == '\r') {
                 --end;
+                line.eol = Eol::CrLf;
+            }
             line.text = bytes.mid(pos, end - pos);
-            line.eol = bytes.mid(end, nl + 1 - end);
             pos = nl + 1;
         }
         doc.lines_.push_back(std::move(line));
@@ -101,7 +106,7 @@ void IniDocument::reindex()
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
         const QByteArray& text = lines_[static_cast<size_t>(i)].text;
         if (auto name = sectionName(text)) {
-            IniName folded{cp932::decode(*name)};
+            IniName folded{decoded(*name)};
             if (sections_.contains(folded)) {
                 current = nullptr;
             } else {
@@ -117,11 +122,11 @@ void IniDocument::reindex()
         qsizetype eq = findSingleByte(text, '=');
         if (eq < 0)
             continue;
-        IniName key{cp932::decode(trimmed(text, 0, eq))};
+        IniName key{decoded(trimmed(text, 0, eq))};
         if (current->entries.contains(key))
             continue;
-        QByteArray value = cp932::truncate(unquoted(trimmed(text, eq + 1, text.size())), kMaxValueBytes);
-        current->entries.insert(key, Entry{i, cp932::decode(value)});
+        QByteArrayView value = unquoted(trimmed(text, eq + 1, text.size()));
+        current->entries.insert(key, Entry{i, decoded(value.first(cp932::truncatedSize(value, kMaxValueBytes)))});
     }
 }
 
@@ -145,8 +150,8 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
 void IniDocument::terminateLine(int index)
 {
     Line& line = lines_[static_cast<size_t>(index)];
-    if (line.eol.isEmpty())
-        line.eol = "\r\n";
+    if (line.eol == Eol::None)
+        line.eol = Eol::CrLf;
 }
 
 bool IniDocument::setValue(const QString& section, const QString& key, const QString& value)
@@ -156,8 +161,8 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
     if (!s) {
         if (!lines_.empty())
             terminateLine(static_cast<int>(lines_.size()) - 1);
-        lines_.push_back({"[" + oneLine(section) + "]", "\r\n"});
-        lines_.push_back({oneLine(key) + "=" + encodedValue, "\r\n"});
+        lines_.push_back({"[" + oneLine(section) + "]", Eol::CrLf});
+        lines_.push_back({oneLine(key) + "=" + encodedValue, Eol::CrLf});
         reindex();
         return true;
     }
@@ -165,14 +170,14 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
     if (it != s->entries.cend()) {
         Line& line = lines_[static_cast<size_t>(it->line)];
         qsizetype eq = findSingleByte(line.text, '=');
-        QByteArray replaced = trimmed(line.text, 0, eq) + "=" + encodedValue;
+        QByteArray replaced = trimmed(line.text, 0, eq).toByteArray() + "=" + encodedValue;
         if (replaced == line.text)
             return false;
         line.text = replaced;
     } else {
         int after = s->lastContent;
         terminateLine(after);
-        lines_.insert(lines_.begin() + after + 1, Line{oneLine(key) + "=" + encodedValue, "\r\n"});
+        lines_.insert(lines_.begin() + after + 1, Line{oneLine(key) + "=" + encodedValue, Eol::CrLf});
     }
     reindex();
     return true;
@@ -209,12 +214,15 @@ QByteArray IniDocument::serialize() const
 {
     qsizetype total = 0;
     for (const Line& line : lines_)
-        total += line.text.size() + line.eol.size();
+        total += line.text.size() + 2;
     QByteArray out;
     out.reserve(total);
     for (const Line& line : lines_) {
         out += line.text;
-        out += line.eol;
+        if (line.eol == Eol::CrLf)
+            out += "\r\n";
+        else if (line.eol == Eol::Lf)
+            out += '\n';
     }
     return out;
 }

@@ -30,9 +30,10 @@ public:
     static bool sameName(const QString& a, const QString& b) { return IniName{a} == IniName{b}; }
 
 private:
+    enum class Eol : unsigned char { None, Lf, CrLf };  // None: an unterminated last line
     struct Line {
         QByteArray text;
-        QByteArray eol;  // "\r\n", "\n" or empty on an unterminated last line
+        Eol eol = Eol::CrLf;
     };
     struct Entry {
         int line = 0;

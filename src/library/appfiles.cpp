@@ -10,6 +10,9 @@
 #include "library/softinfo.h"
 
 #include <QFile>
+
+#include <array>
+#include <cstring>
 #include <QImageReader>
 #include <QPainter>
 
@@ -133,19 +136,24 @@ QByteArray ReadFileBytes(const QString& path, qint64 offset, qint64 count)
 
 QImage DecodeIconBlock(const QByteArray& block)
 {
-    static const uchar grey[4] = {255, 170, 85, 0};  // 255 x (1 - v/3), rounded
+    // Each byte holds four pixels: one table lookup gives all four greys.
+    static const auto fourPixels = [] {
+        static const uchar grey[4] = {255, 170, 85, 0};  // 255 x (1 - v/3), rounded
+        std::array<std::array<uchar, 4>, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[b] = {grey[b >> 6], grey[(b >> 4) & 3], grey[(b >> 2) & 3], grey[b & 3]};
+        return table;
+    }();
     QImage image(32, 32, QImage::Format_Grayscale8);
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
     const qsizetype available = block.size();
+    uchar* pixels = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = 0; y < 32; ++y) {
-        uchar* row = image.scanLine(y);
+        uchar* row = pixels + y * stride;
         for (int b = 0; b < 8; ++b) {
             int at = 8 * y + b;
-            unsigned char byte = at < available ? bytes[at] : 0;
-            row[4 * b] = grey[byte >> 6];
-            row[4 * b + 1] = grey[(byte >> 4) & 3];
-            row[4 * b + 2] = grey[(byte >> 2) & 3];
-            row[4 * b + 3] = grey[byte & 3];
+            std::memcpy(row + 4 * b, fourPixels[at < available ? bytes[at] : 0].data(), 4);
         }
     }
     return image;
