@@ -66,11 +66,11 @@ void Form1::buildControls(QWidget* client)
     ListView1->setModel(ListView1Items);
     ListView1->setViewMode(QListView::IconMode);
     ListView1->setIconSize(QSize(32, 32));
-    ListView1->setGridSize(QSize(80, 64));
+    ListView1->setGridSize(QSize(84, 62));
+    ListView1->setTextElideMode(Qt::ElideRight);
     ListView1->setResizeMode(QListView::Adjust);
     ListView1->setMovement(QListView::Static);
     ListView1->setWordWrap(true);
-    ListView1->setUniformItemSizes(true);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     Label1 = place(new QLabel(QStringLiteral("P/ECE"), client), 0, 168, 97, 25);
@@ -83,6 +83,7 @@ void Form1::buildControls(QWidget* client)
 
     ListView2 = place(reportList(client, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), 0, 192, 161, 193);
     ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView2->setColumnWidth(0, 96);
 
     Command1 = place(new QToolButton(client), 168, 184, 67, 59);
     Command1->setText(QStringLiteral("転送"));
@@ -96,6 +97,7 @@ void Form1::buildControls(QWidget* client)
     Command4 = place(new QPushButton(QStringLiteral("←更新"), client), 168, 360, 65, 25);
 
     ListView3 = place(reportList(client, {QStringLiteral("項目"), QStringLiteral("内容")}), 240, 184, 281, 121);
+    ListView3->setColumnWidth(0, 112);
 
     // The tab strip is a frame with tabs along its top; Text2 lies inside it.
     TabStrip1 = place(new QWidget(client), 240, 304, 281, 81);
