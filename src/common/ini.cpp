@@ -2,6 +2,7 @@
 
 #include "common/cp932.h"
 #include "common/inidocument.h"
+#include "common/rawfile.h"
 #include "common/readscope.h"
 #include "common/search.h"
 #include "common/uiservices.h"
@@ -92,8 +93,8 @@ public:
             files_.erase(it);
             break;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        RawFile file;
+        if (!file.open(path))
             return nullptr;
         auto doc = std::make_shared<const IniDocument>(IniDocument::parse(file.readAll()));
         remember(path, stamp, doc);
@@ -151,7 +152,9 @@ QString GetIni(const QString& section, const QString& key, const QString& def, c
         found = doc->value(section, key);
     if (found)
         return *found;
-    // The default is cut like any value that comes back.
+    // The default is cut like any value that comes back; one that short fits whole.
+    if (def.size() * 2 <= IniDocument::kMaxValueBytes)
+        return def;
     return cp932::decode(cp932::truncate(cp932::encode(def), IniDocument::kMaxValueBytes));
 }
 

@@ -5,6 +5,7 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/pubfnc.h"
+#include "common/rawfile.h"
 #include "common/readscope.h"
 #include "common/search.h"
 #include "library/softinfo.h"
@@ -26,11 +27,10 @@ quint16 word(const QByteArray& bytes, int at)
 }
 constexpr qint64 kIconBytes = 256;
 
-QByteArray readAt(QFile& file, qint64 offset, qint64 count)
+// Bytes beyond the end of the file read as zero.
+QByteArray readAt(RawFile& file, qint64 offset, qint64 count)
 {
-    QByteArray bytes;
-    if (file.seek(offset))
-        bytes = file.read(count);
+    QByteArray bytes = file.readAt(offset, count);
     if (bytes.size() < count)
         bytes.append(QByteArray(count - bytes.size(), '\0'));
     return bytes;
@@ -40,7 +40,7 @@ QByteArray readAt(QFile& file, qint64 offset, qint64 count)
 // title and usually the icon lie: one read for the common case.
 class PexReader {
 public:
-    explicit PexReader(QFile& file) : file_(file), head_(file.read(kHeadBytes)) {}
+    explicit PexReader(RawFile& file) : file_(file), head_(file.readAt(0, kHeadBytes)) {}
     QByteArray at(qint64 offset, qint64 count)
     {
         if (offset + count <= head_.size())
@@ -52,21 +52,17 @@ public:
 
 private:
     static constexpr qint64 kHeadBytes = 1024;
-    QFile& file_;
+    RawFile& file_;
     QByteArray head_;
 };
 
 // Opens the file as named, or under the letter case it has on disk.
-bool openOnDisk(QFile& file, const QString& path)
+bool openOnDisk(RawFile& file, const QString& path)
 {
-    file.setFileName(path);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (file.open(path))
         return true;
     QString real = ResolveCase(path);
-    if (real.isEmpty() || real == path)
-        return false;
-    file.setFileName(real);
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    return !real.isEmpty() && real != path && file.open(real);
 }
 
 
@@ -106,7 +102,7 @@ void readTitle(PexReader& image, const QString& path)
 // Title and icon in one pass over the image.
 bool readPexTitleAndIcon(const QString& path)
 {
-    QFile file;
+    RawFile file;
     if (!openOnDisk(file, path))
         return false;
     PexReader image(file);
@@ -128,7 +124,7 @@ QString JoinAppPath(const QString& dir, const QString& relative) { return dir + 
 
 QByteArray ReadFileBytes(const QString& path, qint64 offset, qint64 count)
 {
-    QFile file;
+    RawFile file;
     if (!openOnDisk(file, path))
         return QByteArray(count, '\0');
     return readAt(file, offset, count);
@@ -193,7 +189,7 @@ namespace {
 
 QStringList readPfsFile(const QString& path)
 {
-    QFile file;
+    RawFile file;
     if (!openOnDisk(file, path))
         return {};
     QByteArray bytes = file.readAll();
@@ -299,7 +295,7 @@ bool LoadInfoSoft(const QString& path)
 
 bool ReadPexTitle(const QString& path)
 {
-    QFile file;
+    RawFile file;
     if (!openOnDisk(file, path))
         return false;
     PexReader image(file);
@@ -309,7 +305,7 @@ bool ReadPexTitle(const QString& path)
 
 void ReadPexIcon(const QString& path)
 {
-    QFile file;
+    RawFile file;
     QByteArray block;
     if (openOnDisk(file, path)) {
         PexReader image(file);

@@ -1,0 +1,89 @@
+#include "common/rawfile.h"
+
+#include <QFile>
+
+#ifdef _WIN32
+
+RawFile::~RawFile() { delete static_cast<QFile*>(file_); }
+
+bool RawFile::open(const QString& path)
+{
+    delete static_cast<QFile*>(file_);
+    auto* file = new QFile(path);
+    file_ = file;
+    return file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+bool RawFile::isOpen() const { return file_ && static_cast<QFile*>(file_)->isOpen(); }
+
+QByteArray RawFile::readAt(qint64 offset, qint64 count)
+{
+    auto* file = static_cast<QFile*>(file_);
+    if (!isOpen() || !file->seek(offset))
+        return {};
+    return file->read(count);
+}
+
+QByteArray RawFile::readAll()
+{
+    auto* file = static_cast<QFile*>(file_);
+    return isOpen() && file->seek(0) ? file->readAll() : QByteArray();
+}
+
+#else
+
+#include <fcntl.h>
+#include <unistd.h>
+
+RawFile::~RawFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool RawFile::open(const QString& path)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    return fd_ >= 0;
+}
+
+bool RawFile::isOpen() const { return fd_ >= 0; }
+
+QByteArray RawFile::readAt(qint64 offset, qint64 count)
+{
+    QByteArray bytes;
+    if (fd_ < 0 || count <= 0)
+        return bytes;
+    bytes.resize(count);
+    qint64 done = 0;
+    while (done < count) {
+        qint64 wanted = count - done;
+        ssize_t n = ::pread(fd_, bytes.data() + done, static_cast<size_t>(wanted), offset + done);
+        if (n <= 0)
+            break;
+        done += n;
+        if (n < wanted)  // the end of a regular file
+            break;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+QByteArray RawFile::readAll()
+{
+    QByteArray bytes;
+    if (fd_ < 0)
+        return bytes;
+    constexpr qint64 kChunk = 16384;
+    for (qint64 offset = 0;; offset += kChunk) {
+        QByteArray chunk = readAt(offset, kChunk);
+        bytes += chunk;
+        if (chunk.size() < kChunk)
+            break;
+    }
+    return bytes;
+}
+
+#endif
