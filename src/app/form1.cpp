@@ -15,6 +15,7 @@
 #include "favorites/favstore.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -84,6 +85,9 @@ void Form1::buildControls(QWidget* client)
     ListView2 = place(reportList(client, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), 0, 192, 161, 193);
     ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView2->setColumnWidth(0, 96);
+    ListView2->installEventFilter(this);
+    ListView2->viewport()->installEventFilter(this);
+    ListView2->viewport()->setAcceptDrops(true);
 
     Command1 = place(new QToolButton(client), 168, 184, 67, 59);
     Command1->setText(QStringLiteral("転送"));
@@ -156,6 +160,8 @@ void Form1::buildMenus()
     connect(mnuExit, &QAction::triggered, this, &Form1::mnuExit_Click);
     connect(mnuOD, &QAction::triggered, this, &Form1::mnuOD_Click);
     connect(mnuCustK, &QAction::triggered, this, &Form1::mnuCustK_Click);
+    connect(mnuSetTime, &QAction::triggered, this, &Form1::mnuSetTime_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
 }
 
 void Form1::TV1_Init()
@@ -203,8 +209,6 @@ void Form1::LV3_Init()
     Command1->setIcon(QIcon());
 }
 
-void Form1::GetPieceFiles() {}
-
 void Form1::GetSoftList(const QString& DM) { ::GetSoftList(*ListView1Items, DM); }
 
 void Form1::GetFSI(const QString& Key) { ::GetFSI(*ListView1Items, Key); }
@@ -246,8 +250,11 @@ void Form1::mnuCustK_Click()
 void Form1::closeEvent(QCloseEvent* event)
 {
     SaveWindowPos(this, IniPath, QStringLiteral("WINDOW"));
-    if (TimeSetState != 0)
+    if (TimeSetState != 0) {
         TimeSetState = 2;
+        if (timeSetWait_)
+            timeSetWait_->exit();
+    }
     event->accept();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppListModel;
+class QEventLoop;
 class QLabel;
 class QListView;
 class QMenu;
@@ -29,7 +30,16 @@ public:
     void TV1_Init();
     void LV1_Init();
     void LV3_Init();
+    // Device panel.
     void GetPieceFiles();
+    void Command4_Click();
+    // Delete (46) and X (88) released on the device list.
+    void ListView2_KeyUp(int keyCode);
+    // PC files dropped on the device list.
+    void ListView2_OLEDragDrop(const QStringList& paths);
+    // Sets the device clock at the start of the next minute; the device result.
+    int pceSetTime();
+    void mnuSetTime_Click();
     void GetSoftList(const QString& DM);
     void GetFSI(const QString& Key);
     // The key of the app list's selected item; empty when none is selected.
@@ -84,11 +94,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls(QWidget* client);
     void buildMenus();
     std::unique_ptr<QIcon> treeIcon_;
+    QEventLoop* timeSetWait_ = nullptr;  // the clock setting's wait, while it runs
 };
 
 // Sets the window's title to the program's name and version.

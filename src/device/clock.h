@@ -1,4 +1,21 @@
 #pragma once
+#include <QDateTime>
 
 // State of the clock setting's wait: 0 idle, 1 waiting, 2 stop requested.
 extern int TimeSetState;
+
+// Where the clock setting reads the time; tests run it faster than real time.
+class ClockSource {
+public:
+    virtual ~ClockSource() = default;
+    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+    // Real milliseconds that pass while this clock advances clockMs.
+    virtual int realMs(int clockMs) const { return clockMs; }
+};
+
+ClockSource& Clock();
+// Installs a clock (not owned); nullptr restores the real one.
+void SetClock(ClockSource* clock);
+
+// The title during the countdown: "… 時刻設定完了まで、あと 42 秒" at second 18.
+QString CountdownTitle(const QString& savedTitle, int second);

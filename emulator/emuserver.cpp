@@ -1,0 +1,157 @@
+#include "emuserver.h"
+
+#include "device/linkprotocol.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+EmuServer::EmuServer(FlashImage image, QString imagePath, FaultOptions faults, QObject* parent)
+    : QObject(parent), image_(std::move(image)), imagePath_(std::move(imagePath)), faults_(faults)
+{
+}
+
+bool EmuServer::listen(QString* error)
+{
+    if (!devlink::prepareSocketFolder()) {
+        *error = QStringLiteral("%1 is not a private folder of this user").arg(devlink::socketFolder());
+        return false;
+    }
+    const QString path = devlink::socketPath();
+    {
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(500)) {
+            *error = QStringLiteral("a device already answers at %1").arg(path);
+            return false;
+        }
+    }
+    QLocalServer::removeServer(path);  // left behind by a device that was killed
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path)) {
+        *error = server_->errorString();
+        return false;
+    }
+    connect(server_, &QLocalServer::newConnection, this, &EmuServer::onConnection);
+    return true;
+}
+
+void EmuServer::onConnection()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        buffers_.insert(socket, {});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            buffers_.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void EmuServer::onReadable(QLocalSocket* socket)
+{
+    QByteArray& buffer = buffers_[socket];
+    buffer += socket->readAll();
+    while (true) {
+        bool tooLarge = false;
+        std::optional<QByteArray> request = devlink::takeFrame(buffer, tooLarge);
+        if (tooLarge) {
+            socket->abort();  // nothing sensible can follow an oversized frame
+            return;
+        }
+        if (!request)
+            return;
+        ++served_;
+        if (faults_.dropAfter >= 0 && served_ > faults_.dropAfter) {
+            socket->abort();
+            return;
+        }
+        if (faults_.stopAfter >= 0 && served_ > faults_.stopAfter)
+            continue;
+        socket->write(devlink::frame(handle(*request)));
+    }
+}
+
+bool EmuServer::commit() { return image_.save(imagePath_); }
+
+QByteArray EmuServer::handle(const QByteArray& request)
+{
+    devlink::Reader in(request);
+    devlink::Writer out;
+    auto op = static_cast<devlink::Op>(in.u8());
+    switch (op) {
+    case devlink::Op::GetVersion:
+        in.i32();
+        out.i32(0).i32((image_.biosMajor << 8) | image_.biosMinor);
+        break;
+    case devlink::Op::Dir: {
+        qint32 length = in.i32();
+        in.i32();
+        out.i32(0).bytes(image_.listing(std::clamp(length, 0, 1 << 20)));
+        break;
+    }
+    case devlink::Op::Read: {
+        QByteArray name = in.bytes();
+        QByteArray data;
+        qint32 result = in.ok() ? image_.read(name, data) : devlink::kFailure;
+        out.i32(result).bytes(data);
+        break;
+    }
+    case devlink::Op::Write: {
+        QByteArray name = in.bytes();
+        QByteArray data = in.bytes();
+        if (!in.ok()) {
+            out.i32(devlink::kFailure);
+            break;
+        }
+        FlashImage before = image_;
+        qint32 result = image_.write(name, data);
+        if (result == 0 && !commit()) {
+            image_ = before;
+            result = devlink::kFailure;
+        }
+        out.i32(result);
+        break;
+    }
+    case devlink::Op::Delete: {
+        QByteArray name = in.bytes();
+        FlashImage before = image_;
+        qint32 result = in.ok() ? image_.remove(name) : devlink::kFailure;
+        if (result == 0 && !commit()) {
+            image_ = before;
+            result = devlink::kFailure;
+        }
+        out.i32(result);
+        break;
+    }
+    case devlink::Op::WriteSrf: {
+        QByteArray srf = in.bytes();
+        in.i32();
+        qint32 result = in.ok() ? image_.start(srf) : devlink::kFailure;
+        if (result == 0)
+            commit();
+        out.i32(result);
+        break;
+    }
+    case devlink::Op::RtcSet: {
+        DeviceClock c;
+        c.set = true;
+        c.year = in.i32();
+        c.month = in.i32();
+        c.day = in.i32();
+        c.hour = in.i32();
+        c.minute = in.i32();
+        c.second = in.i32();
+        if (!in.ok()) {
+            out.i32(devlink::kFailure);
+            break;
+        }
+        image_.setClock(c);
+        out.i32(commit() ? 0 : devlink::kFailure);
+        break;
+    }
+    default:
+        out.i32(devlink::kFailure);
+    }
+    return out.body();
+}

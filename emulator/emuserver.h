@@ -1,0 +1,37 @@
+#pragma once
+// Answers the device link for one device image.
+#include "flashimage.h"
+
+#include <QHash>
+#include <QObject>
+
+class QLocalServer;
+class QLocalSocket;
+
+struct FaultOptions {
+    int stopAfter = -1;  // stop answering after this many requests (-1: never)
+    int dropAfter = -1;  // close the connection instead of answering after this many
+};
+
+class EmuServer : public QObject {
+    Q_OBJECT
+public:
+    EmuServer(FlashImage image, QString imagePath, FaultOptions faults, QObject* parent = nullptr);
+    // Listens at the link's place; false with a reason when it cannot.
+    bool listen(QString* error);
+
+    // One request's body to its reply's body; changes are saved to the image.
+    QByteArray handle(const QByteArray& request);
+
+private:
+    void onConnection();
+    void onReadable(QLocalSocket* socket);
+    bool commit();
+
+    FlashImage image_;
+    QString imagePath_;
+    FaultOptions faults_;
+    int served_ = 0;
+    QLocalServer* server_ = nullptr;
+    QHash<QLocalSocket*, QByteArray> buffers_;
+};

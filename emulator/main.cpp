@@ -1,0 +1,140 @@
+// pece-emu: the virtual P/ECE. Owns a device image and answers the device link.
+//   pece-emu [--image FILE] [--sectors N] [--max-files N] [--bios X.YY]
+//            [--stop-after N] [--drop-after N]        run the device
+//   pece-emu status [--image FILE]                    BIOS, clock, last started program, space
+//   pece-emu ls [--image FILE]                        the files on the device
+#include "emuserver.h"
+#include "flashimage.h"
+
+#include "common/cp932.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace {
+
+QString defaultImagePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pece-emu/flash.img");
+}
+
+bool parseInt(const QString& text, int min, int max, int& out)
+{
+    bool ok = false;
+    int v = text.toInt(&ok);
+    if (!ok || v < min || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+// "1.20" or "1.5": major and minor as the device reports them.
+bool parseBios(const QString& text, int& major, int& minor)
+{
+    QStringList parts = text.split(u'.');
+    return parts.size() == 2 && parseInt(parts[0], 0, 255, major) && parseInt(parts[1], 0, 255, minor);
+}
+
+int fail(const QString& message)
+{
+    QTextStream(stderr) << "pece-emu: " << message << "\n";
+    return 2;
+}
+
+QString clockText(const DeviceClock& c)
+{
+    if (!c.set)
+        return QStringLiteral("not set");
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(c.year, 4, 10, QChar(u'0'))
+        .arg(c.month, 2, 10, QChar(u'0'))
+        .arg(c.day, 2, 10, QChar(u'0'))
+        .arg(c.hour, 2, 10, QChar(u'0'))
+        .arg(c.minute, 2, 10, QChar(u'0'))
+        .arg(c.second, 2, 10, QChar(u'0'));
+}
+
+int printState(const QString& command, const QString& path)
+{
+    QString error;
+    std::optional<FlashImage> image = FlashImage::load(path, &error);
+    if (!image)
+        return fail(QStringLiteral("%1: %2").arg(path, error));
+    QTextStream out(stdout);
+    if (command == QLatin1String("status")) {
+        out << "image: " << path << "\n";
+        out << "bios: " << image->biosMajor << "." << QString::number(image->biosMinor).rightJustified(2, u'0') << "\n";
+        out << "clock: " << clockText(image->clock) << "\n";
+        out << "started: " << (image->lastStarted.isEmpty() ? QStringLiteral("(nothing)") : cp932::decode(image->lastStarted)) << "\n";
+        out << "files: " << image->files.size() << " of " << image->maxFiles << "\n";
+        out << "free: " << image->freeSectors() << " of " << image->sectors << " sectors\n";
+    } else {
+        for (const FlashFile& f : image->files)
+            out << cp932::decode(f.name) << "\t" << f.data.size() << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pece-emu"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The virtual P/ECE for MOKUREN."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("status or ls; none runs the device"));
+    QCommandLineOption imageOption(QStringLiteral("image"), QStringLiteral("Device image file."), QStringLiteral("FILE"),
+                                   defaultImagePath());
+    QCommandLineOption sectorsOption(QStringLiteral("sectors"), QStringLiteral("Capacity in 4,096-byte sectors."), QStringLiteral("N"));
+    QCommandLineOption filesOption(QStringLiteral("max-files"), QStringLiteral("Directory entries."), QStringLiteral("N"));
+    QCommandLineOption biosOption(QStringLiteral("bios"), QStringLiteral("BIOS version, as 1.20."), QStringLiteral("X.YY"));
+    QCommandLineOption stopOption(QStringLiteral("stop-after"), QStringLiteral("Stop answering after N requests."), QStringLiteral("N"));
+    QCommandLineOption dropOption(QStringLiteral("drop-after"), QStringLiteral("Drop the connection after N requests."), QStringLiteral("N"));
+    parser.addOptions({imageOption, sectorsOption, filesOption, biosOption, stopOption, dropOption});
+    parser.process(app);
+
+    const QString path = parser.value(imageOption);
+    const QStringList args = parser.positionalArguments();
+    if (!args.isEmpty()) {
+        if (args.size() != 1 || (args[0] != QLatin1String("status") && args[0] != QLatin1String("ls")))
+            return fail(QStringLiteral("unknown command; use status or ls"));
+        return printState(args[0], path);
+    }
+
+    FlashImage image;
+    if (QFileInfo::exists(path)) {
+        QString error;
+        std::optional<FlashImage> loaded = FlashImage::load(path, &error);
+        if (!loaded)
+            return fail(QStringLiteral("%1: %2 (left untouched)").arg(path, error));
+        image = *loaded;
+    }
+    FaultOptions faults;
+    if (parser.isSet(sectorsOption) && !parseInt(parser.value(sectorsOption), 1, 32767, image.sectors))
+        return fail(QStringLiteral("--sectors takes a number from 1 to 32767"));
+    if (parser.isSet(filesOption) && !parseInt(parser.value(filesOption), 1, 32767, image.maxFiles))
+        return fail(QStringLiteral("--max-files takes a number from 1 to 32767"));
+    if (parser.isSet(biosOption) && !parseBios(parser.value(biosOption), image.biosMajor, image.biosMinor))
+        return fail(QStringLiteral("--bios takes a version such as 1.20"));
+    if (parser.isSet(stopOption) && !parseInt(parser.value(stopOption), 0, 1 << 30, faults.stopAfter))
+        return fail(QStringLiteral("--stop-after takes a number"));
+    if (parser.isSet(dropOption) && !parseInt(parser.value(dropOption), 0, 1 << 30, faults.dropAfter))
+        return fail(QStringLiteral("--drop-after takes a number"));
+
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!image.save(path))
+        return fail(QStringLiteral("cannot write %1").arg(path));
+
+    EmuServer server(image, path, faults);
+    QString error;
+    if (!server.listen(&error))
+        return fail(error);
+    QTextStream(stderr) << "pece-emu: answering with " << path << "\n";
+    return QCoreApplication::exec();
+}

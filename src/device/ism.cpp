@@ -1,0 +1,163 @@
+#include "device/ism.h"
+
+#include "device/linkprotocol.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+int replyTimeoutMs = 3000;
+std::unique_ptr<QLocalSocket> connection;
+
+// A reply, or nullopt when the device did not answer in time or went away.
+std::optional<devlink::Reader> exchange(const devlink::Writer& request)
+{
+    if (!connection || connection->state() != QLocalSocket::ConnectedState)
+        return std::nullopt;
+    QByteArray frame = request.frame();
+    if (connection->write(frame) != frame.size())
+        return std::nullopt;
+    QByteArray buffer;
+    while (true) {
+        bool tooLarge = false;
+        if (auto body = devlink::takeFrame(buffer, tooLarge))
+            return devlink::Reader(*body);
+        if (tooLarge)
+            return std::nullopt;
+        if (connection->bytesAvailable() == 0 && !connection->waitForReadyRead(replyTimeoutMs))
+            return std::nullopt;
+        buffer += connection->readAll();
+    }
+}
+
+// Runs one request: -1 without a link, 1001 when no reply comes.
+template <typename OnReply>
+int call(const devlink::Writer& request, OnReply onReply)
+{
+    if (!connection)
+        return devlink::kNoDevice;
+    auto reply = exchange(request);
+    if (!reply) {
+        // A device that stopped answering is of no further use in this bracket.
+        connection->abort();
+        return devlink::kTimeout;
+    }
+    qint32 result = reply->i32();
+    if (!reply->ok())
+        return devlink::kTimeout;
+    return onReply(result, *reply);
+}
+
+int plain(const devlink::Writer& request)
+{
+    return call(request, [](qint32 result, devlink::Reader&) { return result; });
+}
+
+devlink::Writer op(devlink::Op code)
+{
+    devlink::Writer w;
+    w.u8(static_cast<quint8>(code));
+    return w;
+}
+
+}  // namespace
+
+void SetIsmReplyTimeout(int milliseconds) { replyTimeoutMs = milliseconds; }
+
+int ismInit()
+{
+    connection.reset();
+    if (!devlink::socketFolderIsPrivate())
+        return devlink::kNoDevice;
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(devlink::socketPath());
+    if (!socket->waitForConnected(replyTimeoutMs))
+        return devlink::kNoDevice;
+    connection = std::move(socket);
+    return 0;
+}
+
+int ismExit()
+{
+    if (connection) {
+        connection->disconnectFromServer();
+        connection.reset();
+    }
+    return 0;
+}
+
+int ismGetVersion(unsigned char* record, int mode)
+{
+    return call(op(devlink::Op::GetVersion).i32(mode), [&](qint32 result, devlink::Reader& r) {
+        qint32 bios = r.i32();
+        if (r.ok())
+            qToLittleEndian(static_cast<quint16>(bios), record + 4);
+        return result;
+    });
+}
+
+int ismPFFSDir(unsigned char* buffer, int length, int mode)
+{
+    return call(op(devlink::Op::Dir).i32(length).i32(mode), [&](qint32 result, devlink::Reader& r) {
+        QByteArray text = r.bytes();
+        if (result == 0 && length > 0) {
+            qsizetype n = std::min<qsizetype>(text.size(), length - 1);
+            std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
+            buffer[n] = 0;
+        }
+        return result;
+    });
+}
+
+int ismPFFSRead(const QByteArray& deviceName, const QString& pcPath)
+{
+    return call(op(devlink::Op::Read).bytes(deviceName), [&](qint32 result, devlink::Reader& r) {
+        QByteArray content = r.bytes();
+        if (result != 0 || !r.ok())
+            return result != 0 ? result : devlink::kTimeout;
+        // The PC file appears whole or not at all.
+        QSaveFile file(pcPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+            return devlink::kFailure;
+        return 0;
+    });
+}
+
+int ismPFFSWrite(const QByteArray& deviceName, const QString& pcPath)
+{
+    if (!connection)
+        return devlink::kNoDevice;
+    QFile file(pcPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return devlink::kFailure;
+    QByteArray content = file.readAll();
+    if (content.size() > static_cast<qsizetype>(devlink::kMaxFrameBytes) - 1024)
+        return devlink::kFull;
+    return plain(op(devlink::Op::Write).bytes(deviceName).bytes(content));
+}
+
+int ismPFFSDelete(const QByteArray& deviceName) { return plain(op(devlink::Op::Delete).bytes(deviceName)); }
+
+int ismWriteSrfFile(const QString& pcPath, int mode)
+{
+    if (!connection)
+        return devlink::kNoDevice;
+    QFile file(pcPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return devlink::kFailure;
+    QByteArray image = file.readAll();
+    if (image.size() > static_cast<qsizetype>(devlink::kMaxFrameBytes) - 1024)
+        return devlink::kFailure;
+    return plain(op(devlink::Op::WriteSrf).bytes(image).i32(mode));
+}
+
+int ismRTCSet(int year, int month, int day, int hour, int minute, int second)
+{
+    return plain(op(devlink::Op::RtcSet).i32(year).i32(month).i32(day).i32(hour).i32(minute).i32(second));
+}

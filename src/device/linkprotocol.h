@@ -1,0 +1,78 @@
+#pragma once
+// The device link's wire format, shared by the program and the virtual device.
+// A frame is a 32-bit little-endian length followed by that many bytes.
+// Requests: opcode byte, then fields; replies: 32-bit result, then fields.
+// Integers are little-endian; texts and blobs carry a 32-bit length.
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace devlink {
+
+inline constexpr quint32 kMaxFrameBytes = 64u * 1024u * 1024u;
+
+enum class Op : quint8 {
+    GetVersion = 1,
+    Dir = 2,
+    Read = 3,
+    Write = 4,
+    Delete = 5,
+    WriteSrf = 6,
+    RtcSet = 7,
+};
+
+// Results the device library gives beyond 0 (success).
+inline constexpr qint32 kNoDevice = -1;
+inline constexpr qint32 kFailure = 1;
+inline constexpr qint32 kTimeout = 1001;
+inline constexpr qint32 kFull = 1005;
+inline constexpr qint32 kDirectoryFull = 1006;
+inline constexpr qint32 kBadName = 1007;
+
+class Writer {
+public:
+    Writer& u8(quint8 v);
+    Writer& i32(qint32 v);
+    Writer& bytes(const QByteArray& v);
+    // The frame: length prefix and body.
+    QByteArray frame() const;
+    const QByteArray& body() const { return body_; }
+
+private:
+    QByteArray body_;
+};
+
+// Reads fields in order; any read past the end marks the reader as failed.
+class Reader {
+public:
+    explicit Reader(QByteArray body) : body_(std::move(body)) {}
+    quint8 u8();
+    qint32 i32();
+    QByteArray bytes();
+    bool ok() const { return ok_; }
+    bool atEnd() const { return pos_ == body_.size(); }
+
+private:
+    bool take(qsizetype n);
+    QByteArray body_;
+    qsizetype pos_ = 0;
+    bool ok_ = true;
+};
+
+// A body with its length in front.
+QByteArray frame(const QByteArray& body);
+
+// Takes one whole frame's body off the front of buffer when it holds one.
+// nullopt: not yet complete; sets tooLarge for a length above kMaxFrameBytes.
+std::optional<QByteArray> takeFrame(QByteArray& buffer, bool& tooLarge);
+
+// Where the virtual device listens: a socket in a private per-user folder.
+QString socketFolder();
+QString socketPath();
+// The folder exists, belongs to this user and nobody else may enter it.
+bool socketFolderIsPrivate();
+// Creates the folder (mode 0700) when missing; false when it is not private.
+bool prepareSocketFolder();
+
+}  // namespace devlink
