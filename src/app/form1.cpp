@@ -87,6 +87,7 @@ void Form1::buildControls(QWidget* client)
     ListView2->setColumnWidth(0, 96);
     ListView2->installEventFilter(this);
     ListView2->viewport()->installEventFilter(this);
+    ListView2->setAcceptDrops(true);
     ListView2->viewport()->setAcceptDrops(true);
 
     Command1 = place(new QToolButton(client), 168, 184, 67, 59);

@@ -1,0 +1,136 @@
+#include "app/form1.h"
+#include "devicefixture.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+// A clock that starts at a chosen time and runs `speed` times faster than real time.
+class FastClock : public ClockSource {
+public:
+    FastClock(QDateTime start, int speed) : start_(std::move(start)), speed_(speed) { timer_.start(); }
+    QDateTime now() const override { return start_.addMSecs(timer_.elapsed() * speed_); }
+    int realMs(int clockMs) const override { return (clockMs + speed_ - 1) / speed_; }
+
+private:
+    QDateTime start_;
+    int speed_;
+    QElapsedTimer timer_;
+};
+
+class ClockSetting : public DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        form.setWindowTitle("MOKUREN Ver 0.21");
+        QObject::connect(&form, &QWidget::windowTitleChanged, [this](const QString& t) { titles << t; });
+    }
+    void TearDown() override
+    {
+        SetClock(nullptr);
+        DeviceFixture::TearDown();
+    }
+    void useClock(const QDateTime& start, int speed)
+    {
+        clock = std::make_unique<FastClock>(start, speed);
+        SetClock(clock.get());
+    }
+    std::unique_ptr<FastClock> clock;
+    Form1 form;
+    QStringList titles;
+};
+
+QDateTime at(int year, int month, int day, int hour, int minute, int second, int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms));
+}
+
+}  // namespace
+
+TEST(Countdown, TitleText)
+{
+    EXPECT_EQ(CountdownTitle("MOKUREN Ver 0.21", 18), QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 42 秒"));
+}
+
+TEST_F(ClockSetting, CountsDownAndSetsTheNextMinute)
+{
+    ASSERT_TRUE(emu.start());
+    useClock(at(2026, 12, 13, 12, 34, 1, 500), 60);
+    EXPECT_EQ(form.pceSetTime(), 0);
+    ASSERT_GE(titles.size(), 3);
+    EXPECT_EQ(titles.first(), QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 59 秒"));
+    EXPECT_EQ(titles[titles.size() - 2], QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 1 秒"));
+    EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
+    EXPECT_EQ(titles.removeDuplicates(), 0);  // one title per second, not per turn
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("時刻設定完了"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Information);
+    EXPECT_EQ(TimeSetState, 0);
+    auto image = emu.image();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->clock.set);
+    EXPECT_EQ(image->clock.hour, 12);
+    EXPECT_EQ(image->clock.minute, 35);
+    EXPECT_EQ(image->clock.second, 0);
+}
+
+TEST_F(ClockSetting, AtSecondZeroTheClockIsSetAtOnce)
+{
+    ASSERT_TRUE(emu.start());
+    useClock(at(2026, 12, 13, 8, 0, 0, 100), 1);
+    form.pceSetTime();
+    EXPECT_TRUE(titles.filter(QStringLiteral("あと")).isEmpty());
+    EXPECT_EQ(emu.image()->clock.minute, 0);
+    EXPECT_EQ(emu.image()->clock.hour, 8);
+}
+
+TEST_F(ClockSetting, TheDateIsReadAfterTheWait)
+{
+    ASSERT_TRUE(emu.start());
+    useClock(at(2026, 12, 31, 23, 59, 58, 0), 10);
+    form.pceSetTime();
+    DeviceClock c = emu.image()->clock;
+    EXPECT_EQ(c.year, 2027);
+    EXPECT_EQ(c.month, 1);
+    EXPECT_EQ(c.day, 1);
+    EXPECT_EQ(c.hour, 0);
+    EXPECT_EQ(c.minute, 0);
+}
+
+TEST_F(ClockSetting, ClosingTheWindowStopsTheWait)
+{
+    ASSERT_TRUE(emu.start());
+    IniPath = DirWithSep(program) + "MOKUREN.INI";
+    useClock(at(2026, 12, 13, 12, 34, 10), 1);
+    form.show();
+    QTimer::singleShot(300, &form, [this] { form.close(); });
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(form.pceSetTime(), 0);
+    EXPECT_LT(waited.elapsed(), 5000);
+    EXPECT_FALSE(emu.image()->clock.set);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(TimeSetState, 2);
+}
+
+TEST_F(ClockSetting, ASecondRequestDuringTheCountdownIsIgnored)
+{
+    ASSERT_TRUE(emu.start());
+    useClock(at(2026, 12, 13, 12, 34, 57), 3);
+    int inner = -1;
+    QTimer::singleShot(50, &form, [&] { inner = form.pceSetTime(); });
+    form.pceSetTime();
+    EXPECT_EQ(inner, 0);
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
+}
+
+TEST_F(ClockSetting, NoDeviceStillReportsCompletion)
+{
+    useClock(at(2026, 12, 13, 12, 34, 59, 800), 1);
+    EXPECT_EQ(form.pceSetTime(), -1);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("時刻設定完了"));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A program directory, a PC folder and a real virtual device for each test.
+#include "common/globals.h"
+#include "common/ini.h"
+#include "common/paths.h"
+#include "device/clock.h"
+#include "device/ism.h"
+#include "device/linkprotocol.h"
+#include "device/pieceif.h"
+#include "support/emulator.h"
+#include "support/fakeui.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+class DeviceFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program.isValid() && pc.isValid());
+        ResetGlobals();
+        ClearIniCache();
+        SetProgramDirForTesting(QDir::toNativeSeparators(program.path()));
+        IniPath = DirWithSep(program) + "MOKUREN.INI";
+        pceInit();
+        PceVer = {};
+        DirInfo = {};
+        PceFiles.clear();
+        TimeSetState = 0;
+        SetIsmReplyTimeout(1500);
+    }
+    void TearDown() override
+    {
+        SetIsmReplyTimeout(3000);
+        SetProgramDirForTesting(QString());
+        ResetGlobals();
+    }
+    // A PC file of the test's own.
+    QString pcFile(const QString& name, const QByteArray& bytes)
+    {
+        QString path = DirWithSep(pc) + name;
+        WriteBytes(path, bytes);
+        return path;
+    }
+    QStringList deviceNames()
+    {
+        QStringList names;
+        if (auto image = emu.image())
+            for (const FlashFile& f : image->files)
+                names << QString::fromLatin1(f.name);
+        return names;
+    }
+
+    EmulatorProcess emu;
+    QTemporaryDir program;
+    QTemporaryDir pc;
+    FakeUi ui;
+};

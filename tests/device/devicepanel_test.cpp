@@ -1,0 +1,229 @@
+#include "app/form1.h"
+#include "devicefixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QThread>
+#include <QUrl>
+
+#include <thread>
+
+namespace {
+
+class Panel : public DeviceFixture {
+protected:
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < form.ListView2->topLevelItemCount(); ++i)
+            out << form.ListView2->topLevelItem(i)->text(0) + "=" + form.ListView2->topLevelItem(i)->text(1);
+        return out;
+    }
+    void selectRows(std::initializer_list<int> indexes)
+    {
+        form.ListView2->clearSelection();
+        for (int i : indexes)
+            form.ListView2->topLevelItem(i)->setSelected(true);
+        form.ListView2->setCurrentItem(form.ListView2->topLevelItem(*indexes.begin()),
+                                       0, QItemSelectionModel::NoUpdate);
+    }
+    Form1 form;
+};
+
+}  // namespace
+
+TEST_F(Panel, NotConnected)
+{
+    DirInfo = {5, 6, 7};
+    form.GetPieceFiles();
+    EXPECT_EQ(form.Label2->text(), "Ver0.00");
+    EXPECT_EQ(form.StatusPanel1->text(), QStringLiteral("未接続"));
+    EXPECT_EQ(form.ListView2->topLevelItemCount(), 0);
+    EXPECT_EQ(DirInfo.Count, 0);
+    EXPECT_EQ(DirInfo.FreeSectors, 0);
+    EXPECT_EQ(DirInfo.FreeBytes, 0);
+}
+
+TEST_F(Panel, ShowsFilesVersionAndFreeSpace)
+{
+    ASSERT_TRUE(emu.start());
+    form.GetPieceFiles();
+    EXPECT_EQ(form.Label2->text(), "Ver1.20");
+    EXPECT_EQ(form.StatusPanel1->text(), "128 sectors ( 524288 bytes ) Free");
+    EXPECT_EQ(form.ListView2->topLevelItemCount(), 0);
+    pceWrite(pcFile("a.pex", QByteArray(100, 'a')));
+    pceWrite(pcFile("b.dat", QByteArray(5000, 'b')));
+    form.Command4->click();
+    EXPECT_EQ(rows(), (QStringList{"a.pex=100", "b.dat=5000"}));
+    EXPECT_EQ(form.ListView2->topLevelItem(0)->data(0, Qt::UserRole).toString(), "a.pex");
+    EXPECT_EQ(form.StatusPanel1->text(), "125 sectors ( 512000 bytes ) Free");
+}
+
+TEST_F(Panel, MinorVersionWithoutLeadingZero)
+{
+    ASSERT_TRUE(emu.start({"--bios", "1.5"}));
+    form.GetPieceFiles();
+    EXPECT_EQ(form.Label2->text(), "Ver1.5");
+}
+
+TEST_F(Panel, DeleteAsksAndDeletesTheSelectedRows)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* n : {"a.pex", "b.pex", "c.pex", "d.pex"})
+        pceWrite(pcFile(n, n));
+    form.GetPieceFiles();
+    selectRows({0, 2, 3});
+    form.ListView2_KeyUp(46);  // default answer: No
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択ファイルを削除します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
+    EXPECT_EQ(ui.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(ui.shown[0].defaultButton, 2);
+    EXPECT_EQ(deviceNames().size(), 4);
+
+    ui.answers.push_back(MsgAnswer::Yes);
+    form.ListView2_KeyUp(46);
+    EXPECT_EQ(deviceNames(), QStringList{"b.pex"});
+    EXPECT_EQ(rows(), QStringList{"b.pex=5"});
+}
+
+TEST_F(Panel, DeleteKeyReleaseOnTheList)
+{
+    ASSERT_TRUE(emu.start());
+    pceWrite(pcFile("a.pex", "a"));
+    form.GetPieceFiles();
+    selectRows({0});
+    ui.answers.push_back(MsgAnswer::Yes);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::ShiftModifier);
+    QApplication::sendEvent(form.ListView2, &release);
+    EXPECT_TRUE(deviceNames().isEmpty());
+}
+
+TEST_F(Panel, KeysOnAnEmptyListDoNothing)
+{
+    ASSERT_TRUE(emu.start());
+    form.GetPieceFiles();
+    form.ListView2_KeyUp(46);
+    form.ListView2_KeyUp(88);
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(Panel, DeleteFailureShowsTheErrorAndTheName)
+{
+    ASSERT_TRUE(emu.start({"--stop-after", "3"}));  // the send, version and listing answer, then silence
+    pceWrite(pcFile("a.pex", "a"));
+    form.GetPieceFiles();
+    ASSERT_EQ(form.ListView2->topLevelItemCount(), 1);
+    selectRows({0});
+    ui.answers.push_back(MsgAnswer::Yes);
+    form.ListView2_KeyUp(46);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("タイムアウト\r\na.pex"));
+    EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
+}
+
+TEST_F(Panel, RunStartsTheProgramThroughTheLauncher)
+{
+    ASSERT_TRUE(emu.start());
+    pceWrite(pcFile("game.pex", "g"));
+    WriteBytes(AddSep(ProgramDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    form.GetPieceFiles();
+    selectRows({0});
+    ui.answers.push_back(MsgAnswer::Yes);
+    form.ListView2_KeyUp(88);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択ファイルを実行します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].defaultButton, 2);
+    auto image = emu.image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->lastStarted, "game.pex");
+    QByteArray request;
+    EXPECT_EQ(image->read("exec.dat", request), 0);
+    EXPECT_EQ(request, "0,game.pex\r\n\r\n");
+    EXPECT_FALSE(QFile::exists(AddSep(ProgramDir()) + "exec.dat"));
+    EXPECT_EQ(rows(), QStringList{"game.pex=1"});  // no refresh after running
+}
+
+TEST_F(Panel, RunNeedsALowerCasePexAndTheLauncher)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* n : {"game.pex", "data.dat"})
+        pceWrite(pcFile(n, "x"));
+    ismInit();
+    ismPFFSWrite("UPPER.PEX", pcFile("u", "u"));
+    ismExit();
+    form.GetPieceFiles();
+    ASSERT_EQ(form.ListView2->topLevelItemCount(), 3);
+    for (int row : {1, 2}) {  // data.dat, UPPER.PEX
+        selectRows({row});
+        form.ListView2_KeyUp(88);
+    }
+    selectRows({0});
+    form.ListView2_KeyUp(88);  // no exec.srf beside the program
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_TRUE(emu.image()->lastStarted.isEmpty());
+}
+
+TEST_F(Panel, DroppedFilesAreSentAfterOneQuestion)
+{
+    ASSERT_TRUE(emu.start());
+    QStringList files{pcFile("Z.PEX", "z"), pcFile("a.dat", "a"), pcFile("m.bin", "m")};
+    form.ListView2_OLEDragDrop(files);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].defaultButton, 1);
+    EXPECT_EQ(deviceNames(), (QStringList{"z.pex", "a.dat", "m.bin"}));
+    EXPECT_EQ(rows().size(), 3);
+
+    ui.answers.push_back(MsgAnswer::No);
+    form.ListView2_OLEDragDrop({pcFile("later.pex", "l")});
+    EXPECT_EQ(deviceNames().size(), 3);
+}
+
+TEST_F(Panel, DropEventCarriesTheFileList)
+{
+    ASSERT_TRUE(emu.start());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(pcFile("drop.pex", "d"))});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Real drops arrive as spontaneous events, which a test cannot post; hand
+    // the event to the window's filter as Qt would.
+    QObject& window = form;
+    window.eventFilter(form.ListView2->viewport(), &drop);
+    EXPECT_EQ(deviceNames(), QStringList{"drop.pex"});
+    QMimeData text;
+    text.setText("not files");
+    QDropEvent other(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    window.eventFilter(form.ListView2->viewport(), &other);
+    EXPECT_EQ(ui.shown.size(), 1u);
+}
+
+TEST_F(Panel, FullDeviceDuringADropShowsTheMessageAndGoesOn)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "1"}));
+    form.ListView2_OLEDragDrop({pcFile("big.pex", QByteArray(5000, 'b')), pcFile("small.pex", "s")});
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
+    EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
+    EXPECT_EQ(deviceNames(), QStringList{"small.pex"});
+}
+
+TEST_F(Panel, DeviceKilledDuringADropKeepsTheProgramWorking)
+{
+    ASSERT_TRUE(emu.start({"--stop-after", "0"}));
+    QString file = pcFile("keep.pex", QByteArray(3000, 'k'));
+    std::thread killer([this] {
+        QThread::msleep(300);
+        emu.kill();
+    });
+    form.ListView2_OLEDragDrop({file});
+    killer.join();
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("タイムアウト"));
+    EXPECT_EQ(ReadBytes(file), QByteArray(3000, 'k'));
+    EXPECT_EQ(form.StatusPanel1->text(), QStringLiteral("未接続"));
+}

@@ -1,0 +1,178 @@
+#include "devicefixture.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+using Link = DeviceFixture;
+
+}  // namespace
+
+TEST_F(Link, NoDeviceAnswersMinusOneEverywhere)
+{
+    PceVersion v;
+    v.BiosMajor = 9;
+    EXPECT_EQ(pceGetVer(v), -1);
+    EXPECT_EQ(v.BiosNo, 0);
+    PceDirInfo info{3, 4, 5};
+    EXPECT_EQ(pceDir(info), -1);
+    EXPECT_EQ(info.Count, 3);  // a failed listing changes nothing
+    EXPECT_EQ(pceWrite(pcFile("a.pex", "x")), -1);
+    EXPECT_EQ(pceRead("a.pex", pc.path()), -1);
+    EXPECT_EQ(pceDelete("a.pex"), -1);
+    EXPECT_EQ(pceExec(pcFile("exec.srf", "x")), -1);
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(Link, VersionAndListingOfTheDevice)
+{
+    ASSERT_TRUE(emu.start({"--bios", "1.18", "--sectors", "50"}));
+    PceVersion v;
+    EXPECT_EQ(pceGetVer(v), 0);
+    EXPECT_EQ(v.BiosMajor, 1);
+    EXPECT_EQ(v.BiosMinor, 18);
+    EXPECT_EQ(v.BiosNo, 118);
+    EXPECT_EQ(pceWrite(pcFile("GAME.PEX", QByteArray(5000, 'g'))), 0);
+    PceDirInfo info;
+    EXPECT_EQ(pceDir(info), 0);
+    EXPECT_EQ(info.Count, 1);
+    EXPECT_EQ(info.FreeSectors, 48);
+    EXPECT_EQ(info.FreeBytes, 48 * 4096);
+    ASSERT_EQ(PceFiles.size(), 1);
+    EXPECT_EQ(PceFiles[0].PfName, "game.pex");
+    EXPECT_EQ(PceFiles[0].PfSize, 5000);
+}
+
+TEST_F(Link, WriteReadDeleteRoundTrip)
+{
+    ASSERT_TRUE(emu.start());
+    QByteArray content;
+    for (int i = 0; i < 70000; ++i)
+        content += static_cast<char>(i * 7);
+    EXPECT_EQ(pceWrite(pcFile("Data.BIN", content)), 0);
+    EXPECT_EQ(deviceNames(), QStringList{"data.bin"});
+    QTemporaryDir back;
+    EXPECT_EQ(pceRead("data.bin", back.path()), 0);  // folder without a trailing separator
+    EXPECT_EQ(ReadBytes(back.path() + "/data.bin"), content);
+    EXPECT_EQ(pceDelete("data.bin"), 0);
+    EXPECT_TRUE(deviceNames().isEmpty());
+    int missing = pceDelete("data.bin");
+    EXPECT_GT(missing, 0);
+    EXPECT_LE(missing, 1000);
+    missing = pceRead("none.pex", back.path());
+    EXPECT_GT(missing, 0);
+    EXPECT_LE(missing, 1000);
+    EXPECT_FALSE(QFile::exists(back.path() + "/none.pex"));
+}
+
+TEST_F(Link, DeviceNamesNeverLeaveTheFolder)
+{
+    ASSERT_TRUE(emu.start());
+    QTemporaryDir back;
+    QString inner = back.path() + "/inner";
+    QDir().mkpath(inner);
+    for (const char* name : {"../escape.pex", "..", ".", "a/b", "a\\b", ""}) {
+        int result = pceRead(name, inner);
+        EXPECT_GT(result, 0) << name;
+        EXPECT_LE(result, 1000) << name;
+    }
+    EXPECT_EQ(QDir(back.path()).entryList(QDir::Files).size(), 0);
+    EXPECT_EQ(QDir(inner).entryList(QDir::Files).size(), 0);
+}
+
+TEST_F(Link, DeviceErrors)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "2", "--max-files", "2"}));
+    EXPECT_EQ(pceWrite(pcFile("big.pex", QByteArray(3 * 4096, 'b'))), 1005);
+    EXPECT_TRUE(deviceNames().isEmpty());
+    EXPECT_EQ(pceWrite(pcFile("a.pex", "a")), 0);
+    EXPECT_EQ(pceWrite(pcFile("b.pex", "b")), 0);
+    EXPECT_EQ(pceWrite(pcFile("c.pex", "c")), 1006);
+    EXPECT_EQ(pceWrite(pcFile("name with blank.pex", "x")), 1007);
+    EXPECT_EQ(pceWrite(pcFile("abcdefghijklmnopqrstuvwxyz.pex", "x")), 1007);
+    EXPECT_EQ(PceErrorText(1005), QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
+    EXPECT_EQ(PceErrorText(1006), QStringLiteral("PFFS のディレクトリが一杯でファイルを書き込めない"));
+    EXPECT_EQ(PceErrorText(1007), QStringLiteral("PFFS のファイル名が不正"));
+    EXPECT_EQ(PceErrorText(1003), "");
+    EXPECT_EQ(PceErrorText(1042), "");
+}
+
+TEST_F(Link, MissingPcFileIsAPlainFailure)
+{
+    ASSERT_TRUE(emu.start());
+    int result = pceWrite(DirWithSep(pc) + "gone.pex");
+    EXPECT_GT(result, 0);
+    EXPECT_LE(result, 1000);
+}
+
+TEST_F(Link, DeviceThatStopsAnsweringTimesOut)
+{
+    ASSERT_TRUE(emu.start({"--stop-after", "1"}));
+    PceVersion v;
+    EXPECT_EQ(pceGetVer(v), 0);
+    EXPECT_EQ(pceWrite(pcFile("a.pex", "a")), 1001);
+}
+
+TEST_F(Link, DroppedConnectionTimesOut)
+{
+    ASSERT_TRUE(emu.start({"--drop-after", "0"}));
+    PceDirInfo info;
+    EXPECT_EQ(pceDir(info), 1001);
+}
+
+TEST_F(Link, DeviceKilledDuringASend)
+{
+    ASSERT_TRUE(emu.start({"--stop-after", "0"}));
+    QString file = pcFile("keep.pex", QByteArray(9000, 'k'));
+    std::thread killer([this] {
+        QThread::msleep(300);
+        emu.kill();
+    });
+    int result = pceWrite(file);
+    killer.join();
+    EXPECT_EQ(result, 1001);
+    EXPECT_EQ(ReadBytes(file), QByteArray(9000, 'k'));
+    PceVersion v;
+    EXPECT_EQ(pceGetVer(v), -1);  // gone: no device
+}
+
+TEST_F(Link, MalformedAndOversizedFramesDoNotHurtTheDevice)
+{
+    ASSERT_TRUE(emu.start());
+    const QByteArray junk[] = {
+        QByteArray("\x05\x00\x00\x00\xff\x01\x02\x03\x04", 9),   // unknown operation
+        QByteArray("\x01\x00\x00\x00\x04", 5),                   // a write without its fields
+        QByteArray("\x09\x00\x00\x00\x03\xff\xff\xff\x7f\x00\x00\x00\x00", 13),  // a huge name length
+        QByteArray("\xff\xff\xff\xff", 4),                       // a frame above the limit
+    };
+    for (const QByteArray& bytes : junk) {
+        QLocalSocket socket;
+        socket.connectToServer(devlink::socketPath());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(bytes);
+        socket.waitForBytesWritten(1000);
+        socket.waitForReadyRead(300);
+        socket.abort();
+    }
+    PceVersion v;
+    EXPECT_EQ(pceGetVer(v), 0);
+    EXPECT_EQ(pceWrite(pcFile("ok.pex", "ok")), 0);
+}
+
+TEST_F(Link, StatusAndListForPeople)
+{
+    ASSERT_TRUE(emu.start({"--bios", "1.5"}));
+    pceWrite(pcFile("a.pex", "aaa"));
+    ismInit();
+    ismRTCSet(2027, 1, 2, 3, 4, 0);
+    ismExit();
+    QString status = emu.run("status");
+    EXPECT_TRUE(status.contains("bios: 1.05")) << status.toStdString();
+    EXPECT_TRUE(status.contains("clock: 2027-01-02 03:04:00")) << status.toStdString();
+    EXPECT_TRUE(status.contains("files: 1 of 96")) << status.toStdString();
+    EXPECT_EQ(emu.run("ls"), "a.pex\t3\n");
+}

@@ -1,0 +1,90 @@
+#include "device/pieceif.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Parsed {
+    PceDirInfo info;
+    QList<PceFile> files;
+};
+
+Parsed parse(const QByteArray& text)
+{
+    Parsed p;
+    ParseListing(text, p.info, p.files);
+    return p;
+}
+
+}  // namespace
+
+TEST(Listing, SummaryAloneMeansNoFiles)
+{
+    Parsed p = parse("  120 sectors (491520 bytes free)\n");
+    EXPECT_EQ(p.info.Count, 0);
+    EXPECT_TRUE(p.files.isEmpty());
+    EXPECT_EQ(p.info.FreeSectors, 120);
+    EXPECT_EQ(p.info.FreeBytes, 491520);
+}
+
+TEST(Listing, FileLinesGiveNameAndSize)
+{
+    Parsed p = parse("  3:    4096 hoge.pex\n  4:12 a.dat\nx:   0 empty\n   7 sectors (28672 bytes) free\n");
+    ASSERT_EQ(p.info.Count, 3);
+    ASSERT_EQ(p.files.size(), 3);
+    EXPECT_EQ(p.files[0].PfName, "hoge.pex");
+    EXPECT_EQ(p.files[0].PfSize, 4096);
+    EXPECT_EQ(p.files[1].PfName, "a.dat");
+    EXPECT_EQ(p.files[1].PfSize, 12);
+    EXPECT_EQ(p.files[2].PfSize, 0);
+    EXPECT_EQ(p.info.FreeSectors, 7);
+    EXPECT_EQ(p.info.FreeBytes, 28672);
+}
+
+TEST(Listing, SummaryEdgeCases)
+{
+    struct Case {
+        const char* summary;
+        int sectors;
+        int bytes;
+    } cases[] = {
+        {"10 sectors ( 40960 bytes)\n", 10, 0},   // a blank after "("
+        {"10 sectors (40960)\n", 10, 0},          // no blank after the count
+        {"10 (40960 x)\n", 10, 40960},
+        {"10 no bracket 5 x\n", 10, 0},
+        {"10\n", 0, 0},                            // no blank after the sectors
+        {"junk\n", 0, 0},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.summary);
+        EXPECT_EQ(p.info.Count, 0) << c.summary;
+        EXPECT_EQ(p.info.FreeSectors, c.sectors) << c.summary;
+        EXPECT_EQ(p.info.FreeBytes, c.bytes) << c.summary;
+    }
+}
+
+TEST(Listing, NoFinalLineEndReadsTheLastPieceAsSummary)
+{
+    Parsed p = parse("0: 5 a.pex\n3 s (12288 b)");
+    EXPECT_EQ(p.info.Count, 0);
+    EXPECT_EQ(p.info.FreeSectors, 0);  // the summary piece is "0: 5 a.pex"
+    EXPECT_TRUE(p.files.isEmpty());
+}
+
+TEST(Listing, JapaneseNamesAreDecoded)
+{
+    Parsed p = parse("0: 7 \x83\x51\x81\x5b\x83\x80.pex\n1 s (4096 b)\n");
+    ASSERT_EQ(p.files.size(), 1);
+    EXPECT_EQ(p.files[0].PfName, QStringLiteral("ゲーム.pex"));
+}
+
+TEST(Listing, NumericValue)
+{
+    struct Case {
+        const char* text;
+        qint64 value;
+    } cases[] = {{"  12ab", 12}, {"ab", 0}, {"", 0}, {"\t 7 8", 7}, {"-5", 0}, {"99999999999", 2147483647}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NumericValue(c.text), c.value) << c.text;
+}

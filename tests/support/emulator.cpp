@@ -1,0 +1,60 @@
+#include "support/emulator.h"
+
+#include "device/linkprotocol.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QThread>
+
+EmulatorProcess::EmulatorProcess() : savedRuntime_(qgetenv("XDG_RUNTIME_DIR"))
+{
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit());
+}
+
+EmulatorProcess::~EmulatorProcess()
+{
+    kill();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+}
+
+bool EmulatorProcess::start(const QStringList& options)
+{
+    process_.setProgram(QStringLiteral(PECE_EMU_PATH));
+    process_.setArguments(QStringList{QStringLiteral("--image"), imagePath()} + options);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+    if (!process_.waitForStarted(5000))
+        return false;
+    // Ready when the link answers a connection.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QLocalSocket probe;
+        probe.connectToServer(devlink::socketPath());
+        if (probe.waitForConnected(200))
+            return true;
+        if (process_.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void EmulatorProcess::kill()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+std::optional<FlashImage> EmulatorProcess::image() const { return FlashImage::load(imagePath(), nullptr); }
+
+QString EmulatorProcess::run(const QString& command) const
+{
+    QProcess p;
+    p.start(QStringLiteral(PECE_EMU_PATH), {command, QStringLiteral("--image"), imagePath()});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A real pece-emu process on a private runtime folder, for the tests that talk
+// to a device.
+#include "flashimage.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+class EmulatorProcess {
+public:
+    // Points this process's device link at a fresh private folder.
+    EmulatorProcess();
+    ~EmulatorProcess();
+
+    // Starts the device with extra options; true once it answers.
+    bool start(const QStringList& options = {});
+    void kill();
+    // The device's state as its image file holds it.
+    std::optional<FlashImage> image() const;
+    QString imagePath() const { return dir_.path() + QStringLiteral("/flash.img"); }
+    // Runs "pece-emu <command>" on the image and gives its output.
+    QString run(const QString& command) const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray savedRuntime_;
+    QProcess process_;
+};
