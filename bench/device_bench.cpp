@@ -1,0 +1,118 @@
+// Reading every file of a full device (96 files) through the link, against
+// copying the same bytes between local files.
+#include "device/pieceif.h"
+#include "device/linkprotocol.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int kFiles = 96;
+constexpr int kBytesPerFile = 5000;  // 96 files of two sectors fill 192 sectors
+
+struct Device {
+    QTemporaryDir runtime;
+    QTemporaryDir pc;
+    QProcess emulator;
+    QStringList names;
+    bool ready = false;
+};
+
+void setUp(Device& dev)
+{
+    {
+        QFile::setPermissions(dev.runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dev.runtime.path().toLocal8Bit());
+        dev.emulator.start(QStringLiteral(PECE_EMU_PATH),
+                           {QStringLiteral("--image"), dev.runtime.path() + QStringLiteral("/flash.img"),
+                            QStringLiteral("--sectors"), QString::number(kFiles * 2)});
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && !dev.ready) {
+            QLocalSocket probe;
+            probe.connectToServer(devlink::socketPath());
+            dev.ready = probe.waitForConnected(200);
+            if (!dev.ready)
+                QThread::msleep(20);
+        }
+        pceInit();
+        QDir().mkpath(dev.pc.path() + QStringLiteral("/src"));
+        for (int i = 0; i < kFiles; ++i) {
+            QString name = QStringLiteral("file%1.dat").arg(i, 2, 10, QChar(u'0'));
+            QFile f(dev.pc.path() + QStringLiteral("/src/") + name);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(QByteArray(kBytesPerFile, static_cast<char>('a' + i % 26)));
+            f.close();
+            if (pceWrite(f.fileName()) == 0)
+                dev.names << name;
+        }
+    }
+}
+
+Device& device()
+{
+    static Device d;
+    static bool once = (setUp(d), true);
+    Q_UNUSED(once);
+    return d;
+}
+
+template <typename F>
+double secondsOf(F f)
+{
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReadWholeDevice(benchmark::State& state)
+{
+    Device& dev = device();
+    if (!dev.ready || dev.names.size() != kFiles) {
+        state.SkipWithError("the virtual device did not start or fill");
+        return;
+    }
+    const QString viaLink = dev.pc.path() + QStringLiteral("/link");
+    const QString local = dev.pc.path() + QStringLiteral("/local");
+    QDir().mkpath(viaLink);
+    QDir().mkpath(local);
+    double link = 0, copy = 0;
+    for (auto _ : state) {
+        link += secondsOf([&] {
+            for (const QString& name : dev.names)
+                benchmark::DoNotOptimize(pceRead(name, viaLink));
+        });
+        copy += secondsOf([&] {
+            for (const QString& name : dev.names) {
+                QFile::remove(local + u'/' + name);
+                benchmark::DoNotOptimize(QFile::copy(dev.pc.path() + QStringLiteral("/src/") + name, local + u'/' + name));
+            }
+        });
+    }
+    state.counters["files"] = static_cast<double>(dev.names.size());
+    state.counters["x_local_copy"] = link / copy;
+}
+BENCHMARK(BM_ReadWholeDevice)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    device().emulator.kill();
+    device().emulator.waitForFinished(5000);
+    return 0;
+}
