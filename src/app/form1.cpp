@@ -9,10 +9,7 @@
 #include "common/uiservices.h"
 #include "device/clock.h"
 #include "library/applistmodel.h"
-#include "library/fileset.h"
-#include "library/libraryscan.h"
 #include "library/softinfo.h"
-#include "favorites/favstore.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -21,6 +18,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListView>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -86,6 +84,16 @@ void Form1::buildControls(QWidget* client)
     ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView2->setColumnWidth(0, 96);
     ListView2->installEventFilter(this);
+    TreeView1->viewport()->installEventFilter(this);
+    ListView1->viewport()->installEventFilter(this);
+    connect(ListView1, &QListView::clicked, this,
+            [this](const QModelIndex& index) { ListView1_ItemClick(ListView1Items->keyAt(index.row())); });
+    connect(TabStrip1Tabs, &QTabBar::currentChanged, this, &Form1::TabStrip1_Click);
+    connect(Command1, &QToolButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(ListView3, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { ListView3_DblClick(ListView3->indexOfTopLevelItem(item)); });
     ListView2->viewport()->installEventFilter(this);
     ListView2->setAcceptDrops(true);
     ListView2->viewport()->setAcceptDrops(true);
@@ -163,74 +171,10 @@ void Form1::buildMenus()
     connect(mnuCustK, &QAction::triggered, this, &Form1::mnuCustK_Click);
     connect(mnuSetTime, &QAction::triggered, this, &Form1::mnuSetTime_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
-}
-
-void Form1::TV1_Init()
-{
-    TreeView1->clear();
-    auto node = [this](QTreeWidgetItem* item, const QString& key, const QString& text) {
-        item->setText(0, text);
-        item->setData(0, Qt::UserRole, key);
-        item->setIcon(0, *ImageList2);
-        return item;
-    };
-    QTreeWidgetItem* favorites = node(new QTreeWidgetItem(TreeView1), QStringLiteral("favorite"), QStringLiteral("お気に入り"));
-    node(new QTreeWidgetItem(TreeView1), QStringLiteral("default"), QStringLiteral("未分類"));
-    for (const QString& name : GetFavList())
-        node(new QTreeWidgetItem(favorites), name, name);
-    favorites->setExpanded(true);
-}
-
-void Form1::LV1_Init()
-{
-    ResetAppLibrary(*ListView1Items);
-    LoadFavSofts();
-    ListView1->viewport()->update();
-    LV3_Init();
-}
-
-void Form1::LV3_Init()
-{
-    static const struct {
-        const char* caption;
-        const char* key;
-    } rows[] = {{"アプリケーション名", nullptr}, {"バージョン番号", nullptr}, {"対応BIOSバージョン", nullptr},
-                {"全ファイルサイズ", nullptr},   {"", nullptr},                 {"製作者", nullptr},
-                {"URL", "URL"},                  {"メールアドレス", "MAIL"}};
-    ListView3->clear();
-    for (const auto& row : rows) {
-        auto* item = new QTreeWidgetItem(ListView3);
-        item->setText(0, QString::fromUtf8(row.caption));
-        if (row.key)
-            item->setData(0, Qt::UserRole, QString::fromLatin1(row.key));
-    }
-    TabStrip1Tabs->setCurrentIndex(0);
-    Text2->clear();
-    Command1->setEnabled(false);
-    Command1->setIcon(QIcon());
-}
-
-void Form1::GetSoftList(const QString& DM) { ::GetSoftList(*ListView1Items, DM); }
-
-void Form1::GetFSI(const QString& Key) { ::GetFSI(*ListView1Items, Key); }
-
-QString Form1::SelectedAppKey() const
-{
-    QModelIndex current = ListView1->currentIndex();
-    if (!current.isValid() || !ListView1->selectionModel()->isSelected(current))
-        return {};
-    return ListView1Items->keyAt(current.row());
-}
-
-bool Form1::SelectTreeNode(const QString& key)
-{
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toString() == key) {
-            TreeView1->setCurrentItem(*it);
-            return true;
-        }
-    }
-    return false;
+    connect(mnuCreFav, &QAction::triggered, this, &Form1::mnuCreFav_Click);
+    connect(mnuPOP_OD, &QAction::triggered, this, &Form1::mnuPOP_OD_Click);
+    connect(mnuPOP_GoFavorite, &QAction::triggered, this, &Form1::mnuPOP_GoFavorite_Click);
+    connect(mnuPOP_Del, &QAction::triggered, this, &Form1::mnuPOP_Del_Click);
 }
 
 void Form1::mnuExit_Click() { close(); }
@@ -257,6 +201,22 @@ void Form1::closeEvent(QCloseEvent* event)
             timeSetWait_->exit();
     }
     event->accept();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView2)
+        return ListView2_Event(event);
+    if (watched == ListView2->viewport())
+        return ListView2_DropEvent(event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched == TreeView1->viewport())
+            TreeView1_MouseUp(mouse->button());
+        else if (watched == ListView1->viewport())
+            ListView1_MouseUp(mouse->button(), mouse->globalPosition().toPoint());
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void SetCaption(QWidget* window, bool preRelease) { window->setWindowTitle(CaptionText(preRelease)); }

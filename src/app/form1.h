@@ -1,5 +1,6 @@
 #pragma once
 // The main window: favourites tree, app list, device panel and details panel.
+#include <QHash>
 #include <QMainWindow>
 
 #include <memory>
@@ -26,10 +27,39 @@ public:
     // What the app list shows: "default" or a favourite's name.
     QString NowTree = QStringLiteral("default");
 
-    // Procedures of the panels, called by start-up and by the handlers.
-    void TV1_Init();
+    // App list and details panel.
     void LV1_Init();
     void LV3_Init();
+    void GetSoftList(const QString& DM);
+    void GetFSI(const QString& Key);
+    // The key of the app list's selected item; empty when none is selected.
+    QString SelectedAppKey() const;
+    // Selects the app list's item with this key; false when there is none.
+    bool SelectApp(const QString& key);
+    void ListView1_ItemClick(const QString& key);
+    void TabStrip1_Click();
+    void Command2_Click();
+    // A double-click on the details row with this index.
+    void ListView3_DblClick(int row);
+
+    // Favourites tree and the app list's commands.
+    void TV1_Init();
+    void SelectTree(const QString& key);
+    // Makes the tree node with this key the current one; false when there is none.
+    bool SelectTreeNode(const QString& key);
+    void TreeView1_MouseUp(Qt::MouseButton button);
+    // Sets the pop-up menu's items for what the list shows, then shows it at pos
+    // (a null pos only prepares the menu).
+    void ListView1_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
+    void mnuPOP_OD_Click();
+    void mnuPOP_GoFavorite_Click();
+    void mnuPOP_Del_Click();
+    void mnuCreFav_Click();
+    // After the favourites were edited: renamed maps old names to new ones. The
+    // list follows a renamed favourite and falls back to the uncategorised apps
+    // when its favourite is gone.
+    void FavouritesEdited(const QHash<QString, QString>& renamed);
+
     // Device panel.
     void GetPieceFiles();
     void Command4_Click();
@@ -37,15 +67,14 @@ public:
     void ListView2_KeyUp(int keyCode);
     // PC files dropped on the device list.
     void ListView2_OLEDragDrop(const QStringList& paths);
+
+    // Sending and removing the selected app.
+    void Command1_Click();
+    void Command3_Click();
+
     // Sets the device clock at the start of the next minute; the device result.
     int pceSetTime();
     void mnuSetTime_Click();
-    void GetSoftList(const QString& DM);
-    void GetFSI(const QString& Key);
-    // The key of the app list's selected item; empty when none is selected.
-    QString SelectedAppKey() const;
-    // Makes the tree node with this key the current one; false when there is none.
-    bool SelectTreeNode(const QString& key);
 
     // Menu handlers.
     void mnuExit_Click();
@@ -95,6 +124,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Events of the lists, by panel.
+    bool ListView2_Event(QEvent* event);
+    bool ListView2_DropEvent(QEvent* event);
 
 private:
     void buildControls(QWidget* client);

@@ -51,6 +51,26 @@ QUrl urlFor(const QString& target)
 
 bool MayShellOpen(const QString& target) { return urlFor(target).isValid(); }
 
+bool ShellOpenWebAddress(const QString& address)
+{
+    QUrl url = urlFor(address.trimmed());
+    if (!url.isValid() || url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 || url.isLocalFile())
+        return false;
+    Ui().openUrl(url);
+    return true;
+}
+
+bool ShellOpenMail(const QString& address)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address.trimmed());  // a "?" stays part of the address, never starts fields
+    if (!url.isValid() || url.path().isEmpty())
+        return false;
+    Ui().openUrl(url);
+    return true;
+}
+
 bool ShellOpen(const QString& target)
 {
     QUrl url = urlFor(target);

@@ -42,5 +42,11 @@ void SetUi(UiServices* services) { installed = services; }
 
 MsgAnswer MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, int defaultButton, QWidget* owner)
 {
-    return Ui().messageBox(owner, MessageRequest{kAppTitle, text, icon, buttons, defaultButton});
+    return MsgBoxTitled(text, kAppTitle, icon, buttons, defaultButton, owner);
+}
+
+MsgAnswer MsgBoxTitled(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                       int defaultButton, QWidget* owner)
+{
+    return Ui().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton});
 }

@@ -49,3 +49,6 @@ void SetUi(UiServices* services);
 // A message box titled MOKUREN.
 MsgAnswer MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok, int defaultButton = 1,
                  QWidget* owner = nullptr);
+// The few boxes with a title of their own.
+MsgAnswer MsgBoxTitled(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                       int defaultButton, QWidget* owner = nullptr);

@@ -116,37 +116,37 @@ void Form1::ListView2_OLEDragDrop(const QStringList& paths)
     GetPieceFiles();
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
+bool Form1::ListView2_Event(QEvent* event)
 {
-    if (watched == ListView2 && event->type() == QEvent::KeyRelease) {
+    if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat() && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_X))
             ListView2_KeyUp(key->key() == Qt::Key_Delete ? kKeyDelete : kKeyX);
-        return false;
     }
-    if (watched == ListView2->viewport()) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDropEvent*>(event);
-            if (!droppedFiles(drag->mimeData()).isEmpty()) {
-                drag->setDropAction(Qt::CopyAction);
-                drag->accept();
-                return true;
-            }
+    return false;
+}
+
+bool Form1::ListView2_DropEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
             return false;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            QStringList paths = droppedFiles(drop->mimeData());
-            if (paths.isEmpty())
-                return false;
-            drop->acceptProposedAction();
-            ListView2_OLEDragDrop(paths);
-            return true;
-        }
-        default: break;
-        }
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QStringList paths = droppedFiles(drop->mimeData());
+        if (paths.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        ListView2_OLEDragDrop(paths);
+        return true;
+    }
+    default: return false;
+    }
 }

@@ -1,0 +1,25 @@
+#pragma once
+// What the details panel works out for a clicked app: its size text and
+// whether it can be sent to the device.
+#include <QString>
+
+// "8192bytes (2sectors)"; a size of -1 (a missing file) gives "-1bytes (0sectors)".
+QString SizeText(qint64 size);
+
+// The app's BIOS text (its leading decimal number, 1.20 read as 1.2) times
+// 100 is above the device's BIOS number. Empty or non-numeric texts ask for nothing.
+bool BiosTooNew(const QString& bios, int deviceBiosNo);
+
+struct SendCheck {
+    bool canSend = false;
+    QString text;  // the reason shown in the status bar; empty when it can be sent
+};
+
+// The checks in their order: BIOS, invalid files (size 0), files missing
+// (size -1), no room (more than freeBytes).
+SendCheck CheckSend(qint64 size, bool biosTooNew, qint64 freeBytes);
+
+inline const QString kBiosTooNewText = QStringLiteral("！現在のP/ECEのBIOSには対応していません");
+inline const QString kInvalidFilesText = QStringLiteral("！ファイルが不正です");
+inline const QString kFilesMissingText = QStringLiteral("！一部のファイルが見つかりません");
+inline const QString kNoRoomText = QStringLiteral("！空き容量が足りません");
