@@ -84,16 +84,6 @@ void Form1::buildControls(QWidget* client)
     ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView2->setColumnWidth(0, 96);
     ListView2->installEventFilter(this);
-    TreeView1->viewport()->installEventFilter(this);
-    ListView1->viewport()->installEventFilter(this);
-    connect(ListView1, &QListView::clicked, this,
-            [this](const QModelIndex& index) { ListView1_ItemClick(ListView1Items->keyAt(index.row())); });
-    connect(TabStrip1Tabs, &QTabBar::currentChanged, this, &Form1::TabStrip1_Click);
-    connect(Command1, &QToolButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(ListView3, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { ListView3_DblClick(ListView3->indexOfTopLevelItem(item)); });
     ListView2->viewport()->installEventFilter(this);
     ListView2->setAcceptDrops(true);
     ListView2->viewport()->setAcceptDrops(true);
@@ -138,6 +128,17 @@ void Form1::buildControls(QWidget* client)
     StatusPanel2 = new QLabel(StatusBar1);
     StatusBar1->addWidget(StatusPanel1, 1);
     StatusBar1->addWidget(StatusPanel2, 1);
+
+    TreeView1->viewport()->installEventFilter(this);
+    ListView1->viewport()->installEventFilter(this);
+    connect(ListView1, &QListView::clicked, this,
+            [this](const QModelIndex& index) { ListView1_ItemClick(ListView1Items->keyAt(index.row())); });
+    connect(TabStrip1Tabs, &QTabBar::currentChanged, this, &Form1::TabStrip1_Click);
+    connect(Command1, &QToolButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(ListView3, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { ListView3_DblClick(ListView3->indexOfTopLevelItem(item)); });
 
     Picture1 = &::Picture1;
     treeIcon_ = std::make_unique<QIcon>(style()->standardIcon(QStyle::SP_DirIcon));

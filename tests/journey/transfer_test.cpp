@@ -1,0 +1,116 @@
+#include "journeyfixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+TEST_F(Journey, SendPutsTheWholeSetOnTheDeviceInLowerCase)
+{
+    ASSERT_TRUE(emu.start());
+    pex("g/Game.PEX", "g");
+    text("g/GAME.PID", "icon");
+    text("g/game.pfs", "Game.PEX\r\nGAME.PID\r\n");
+    openWindow();
+    click(at("g/Game"));
+    ASSERT_TRUE(form.Command1->isEnabled());
+    form.Command1->click();
+    EXPECT_EQ(deviceNames(), (QStringList{"game.pex", "game.pid"}));
+    EXPECT_EQ(form.ListView2->topLevelItemCount(), 2);  // the panel was refreshed
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(Journey, UninstallAsksThenRemovesExactlyTheSet)
+{
+    ASSERT_TRUE(emu.start());
+    pex("g/Game.PEX", "g");
+    text("g/GAME.PID", "icon");
+    text("g/game.pfs", "Game.PEX\r\nGAME.PID\r\n");
+    pex("other/keep.pex", "keep");
+    openWindow();
+    click(at("other/keep"));
+    form.Command1->click();
+    click(at("g/Game"));
+    form.Command1->click();
+    ASSERT_EQ(deviceNames().size(), 3);
+
+    form.Command3->click();  // default answer: No
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, QStringLiteral("簡易アンインストール"));
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
+    EXPECT_EQ(ui.shown[0].defaultButton, 2);
+    EXPECT_EQ(deviceNames().size(), 3);
+
+    ui.answers.push_back(MsgAnswer::Yes);
+    form.Command3->click();
+    EXPECT_EQ(deviceNames(), QStringList{"keep.pex"});
+    EXPECT_EQ(form.ListView2->topLevelItemCount(), 1);
+}
+
+TEST_F(Journey, UninstallWithoutASelectedAppLeavesTheDeviceAlone)
+{
+    ASSERT_TRUE(emu.start());
+    pex("a/a.pex", "a");
+    openWindow();
+    form.Command1->click();  // nothing selected: nothing sent
+    ismInit();
+    WriteBytes(DirWithSep(program) + "x", "x");
+    ismPFFSWrite("a.pex", DirWithSep(program) + "x");
+    ismExit();
+    ui.answers.push_back(MsgAnswer::Yes);
+    form.Command3->click();
+    EXPECT_EQ(deviceNames(), QStringList{"a.pex"});
+}
+
+TEST_F(Journey, DeviceUnpluggedBetweenClickAndSend)
+{
+    ASSERT_TRUE(emu.start());
+    pex("a/a.pex", "a");
+    text("a/a.pfs", "a.pex\r\na.dat\r\n");
+    text("a/a.dat", "d");
+    openWindow();
+    click(at("a/a"));
+    ASSERT_TRUE(form.Command1->isEnabled());
+    emu.kill();
+    form.Command1->click();
+    EXPECT_TRUE(ui.shown.empty());  // no device: no messages
+    EXPECT_EQ(form.StatusPanel1->text(), QStringLiteral("未接続"));
+}
+
+TEST_F(Journey, FilesVanishedAfterTheClick)
+{
+    ASSERT_TRUE(emu.start());
+    pex("v/v.pex", "v");
+    text("v/v.pfs", "v.pex\r\nv.dat\r\n");
+    text("v/v.dat", "d");
+    openWindow();
+    click(at("v/v"));
+    ASSERT_TRUE(form.Command1->isEnabled());
+    QFile::remove(at("v/v.dat"));
+    form.Command1->click();  // the missing file is a plain failure: no message
+    EXPECT_EQ(deviceNames(), QStringList{"v.pex"});
+    EXPECT_TRUE(ui.shown.empty());
+    click(at("v/v"));
+    EXPECT_FALSE(form.Command1->isEnabled());
+}
+
+TEST_F(Journey, DeviceFilledAfterTheClickReportsEachFailingFile)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "4"}));
+    pex("f/f.pex", "f");
+    text("f/f.pfs", "f.pex\r\nsmall.dat\r\nbig.dat\r\n");
+    text("f/small.dat", "s");
+    text("f/big.dat", QByteArray(6000, 'b'));
+    openWindow();
+    click(at("f/f"));
+    ASSERT_TRUE(form.Command1->isEnabled());
+    WriteBytes(DirWithSep(program) + "filler", QByteArray(8000, 'x'));
+    ismInit();
+    ismPFFSWrite("filler", DirWithSep(program) + "filler");
+    ismExit();
+    form.Command1->click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(deviceNames(), (QStringList{"filler", "f.pex", "small.dat"}));
+}
