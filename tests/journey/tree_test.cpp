@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -260,4 +261,24 @@ TEST_F(Journey, FavouriteHoldingOneAppTwice)
     form.mnuPOP_Del->trigger();
     EXPECT_EQ(GetFavSoft("F"), QStringList{at("gone/gone.pex")});
     EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(Journey, MouseOnTheTreeAndTheListReachesTheHandlers)
+{
+    pex("a/a.pex", "a");
+    AddFavSoft("Games", at("a/a.pex"));
+    PutFavList({"Games"});
+    pex("b/b.pex", "b");
+    openWindow();
+    form.show();
+    QTreeWidgetItem* games = form.TreeView1->topLevelItem(0)->child(0);
+    QRect rect = form.TreeView1->visualItemRect(games);
+    QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(form.NowTree, "Games");
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+
+    QRect item = form.ListView1->visualRect(form.ListView1Items->index(0));
+    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(form.SelectedAppKey(), at("a/a"));
+    EXPECT_EQ(detail(0), "a");
 }
