@@ -12,9 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <benchmark/benchmark.h>
+#include "benchutil.h"
 
-#include <chrono>
 
 namespace {
 
@@ -67,14 +66,6 @@ Device& device()
     return d;
 }
 
-template <typename F>
-double secondsOf(F f)
-{
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_ReadWholeDevice(benchmark::State& state)
 {
     Device& dev = device();
@@ -108,11 +99,8 @@ BENCHMARK(BM_ReadWholeDevice)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int result = runBenchmarks(argc, argv);
     device().emulator.kill();
     device().emulator.waitForFinished(5000);
-    return 0;
+    return result;
 }

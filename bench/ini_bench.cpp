@@ -8,9 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "benchutil.h"
 
-#include <chrono>
 
 namespace {
 
@@ -39,29 +38,31 @@ QString writeSettings(const QTemporaryDir& dir)
     return path;
 }
 
+// What reading the file afresh costs: open, read, parse.
+void parseOnce(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    IniDocument doc = IniDocument::parse(file.readAll());
+    benchmark::DoNotOptimize(doc);
+}
+
 double secondsOfOneParse(const QString& path)
 {
     constexpr int kRounds = 200;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRounds; ++i) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        IniDocument doc = IniDocument::parse(file.readAll());
-        benchmark::DoNotOptimize(doc);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
+    return secondsOf([&] {
+               for (int i = 0; i < kRounds; ++i)
+                   parseOnce(path);
+           }) /
+           kRounds;
 }
 
 void BM_IniParseOnce(benchmark::State& state)
 {
     QTemporaryDir dir;
     QString path = writeSettings(dir);
-    for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        IniDocument doc = IniDocument::parse(file.readAll());
-        benchmark::DoNotOptimize(doc);
-    }
+    for (auto _ : state)
+        parseOnce(path);
 }
 BENCHMARK(BM_IniParseOnce)->Unit(benchmark::kMicrosecond);
 
@@ -75,13 +76,13 @@ void BM_Ini2000Reads(benchmark::State& state)
     double parse = secondsOfOneParse(path);
     double total = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kReads; ++i) {
-            QString section = favouriteName(i % kFavourites + 1);
-            QString value = GetIni(section, QString::number(i % kAppsPerFavourite + 1), QStringLiteral("Err"), path);
-            benchmark::DoNotOptimize(value);
-        }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += secondsOf([&] {
+            for (int i = 0; i < kReads; ++i) {
+                QString section = favouriteName(i % kFavourites + 1);
+                QString value = GetIni(section, QString::number(i % kAppsPerFavourite + 1), QStringLiteral("Err"), path);
+                benchmark::DoNotOptimize(value);
+            }
+        });
     }
     state.counters["x_one_parse"] = total / static_cast<double>(state.iterations()) / parse;
 }
@@ -89,11 +90,4 @@ BENCHMARK(BM_Ini2000Reads)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

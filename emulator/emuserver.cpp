@@ -74,6 +74,19 @@ void EmuServer::onReadable(QLocalSocket* socket)
 
 bool EmuServer::commit() { return image_.save(imagePath_); }
 
+template <typename F>
+qint32 EmuServer::change(F operation)
+{
+    // What cannot be kept on the image did not happen.
+    FlashImage before = image_;
+    qint32 result = operation();
+    if (result == 0 && !commit()) {
+        image_ = before;
+        result = devlink::kFailure;
+    }
+    return result;
+}
+
 QByteArray EmuServer::handle(const QByteArray& request)
 {
     devlink::Reader in(request);
@@ -104,24 +117,12 @@ QByteArray EmuServer::handle(const QByteArray& request)
             out.i32(devlink::kFailure);
             break;
         }
-        FlashImage before = image_;
-        qint32 result = image_.write(name, data);
-        if (result == 0 && !commit()) {
-            image_ = before;
-            result = devlink::kFailure;
-        }
-        out.i32(result);
+        out.i32(change([&] { return image_.write(name, data); }));
         break;
     }
     case devlink::Op::Delete: {
         QByteArray name = in.bytes();
-        FlashImage before = image_;
-        qint32 result = in.ok() ? image_.remove(name) : devlink::kFailure;
-        if (result == 0 && !commit()) {
-            image_ = before;
-            result = devlink::kFailure;
-        }
-        out.i32(result);
+        out.i32(in.ok() ? change([&] { return image_.remove(name); }) : devlink::kFailure);
         break;
     }
     case devlink::Op::WriteSrf: {

@@ -27,6 +27,9 @@ private:
     void onConnection();
     void onReadable(QLocalSocket* socket);
     bool commit();
+    // Runs a change of the image and saves it; a failed save undoes it.
+    template <typename F>
+    qint32 change(F operation);
 
     FlashImage image_;
     QString imagePath_;

@@ -66,6 +66,21 @@ devlink::Writer op(devlink::Op code)
     return w;
 }
 
+// A PC file's bytes for the device: 0, or the result to give instead. Files
+// beyond what one message carries are refused before they are read.
+int readForSending(const QString& pcPath, QByteArray& content, int tooLargeResult)
+{
+    if (!connection)
+        return devlink::kNoDevice;
+    QFile file(pcPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return devlink::kFailure;
+    if (file.size() > static_cast<qint64>(devlink::kMaxFrameBytes) - 1024)
+        return tooLargeResult;
+    content = file.readAll();
+    return 0;
+}
+
 }  // namespace
 
 void SetIsmReplyTimeout(int milliseconds) { replyTimeoutMs = milliseconds; }
@@ -94,12 +109,14 @@ int ismExit()
 
 int ismGetVersion(unsigned char* record, int mode)
 {
-    return call(op(devlink::Op::GetVersion).i32(mode), [&](qint32 result, devlink::Reader& r) {
+    // A device that does not answer the version request is no device at all.
+    int answer = call(op(devlink::Op::GetVersion).i32(mode), [&](qint32 result, devlink::Reader& r) {
         qint32 bios = r.i32();
         if (r.ok())
             qToLittleEndian(static_cast<quint16>(bios), record + 4);
         return result;
     });
+    return answer == devlink::kTimeout ? devlink::kNoDevice : answer;
 }
 
 int ismPFFSDir(unsigned char* buffer, int length, int mode)
@@ -131,14 +148,9 @@ int ismPFFSRead(const QByteArray& deviceName, const QString& pcPath)
 
 int ismPFFSWrite(const QByteArray& deviceName, const QString& pcPath)
 {
-    if (!connection)
-        return devlink::kNoDevice;
-    QFile file(pcPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return devlink::kFailure;
-    QByteArray content = file.readAll();
-    if (content.size() > static_cast<qsizetype>(devlink::kMaxFrameBytes) - 1024)
-        return devlink::kFull;
+    QByteArray content;
+    if (int failure = readForSending(pcPath, content, devlink::kFull))
+        return failure;
     return plain(op(devlink::Op::Write).bytes(deviceName).bytes(content));
 }
 
@@ -146,14 +158,9 @@ int ismPFFSDelete(const QByteArray& deviceName) { return plain(op(devlink::Op::D
 
 int ismWriteSrfFile(const QString& pcPath, int mode)
 {
-    if (!connection)
-        return devlink::kNoDevice;
-    QFile file(pcPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return devlink::kFailure;
-    QByteArray image = file.readAll();
-    if (image.size() > static_cast<qsizetype>(devlink::kMaxFrameBytes) - 1024)
-        return devlink::kFailure;
+    QByteArray image;
+    if (int failure = readForSending(pcPath, image, devlink::kFailure))
+        return failure;
     return plain(op(devlink::Op::WriteSrf).bytes(image).i32(mode));
 }
 

@@ -45,14 +45,7 @@ protected:
         WriteBytes(path, bytes);
         return path;
     }
-    QStringList deviceNames()
-    {
-        QStringList names;
-        if (auto image = emu.image())
-            for (const FlashFile& f : image->files)
-                names << QString::fromLatin1(f.name);
-        return names;
-    }
+    QStringList deviceNames() const { return emu.fileNames(); }
 
     EmulatorProcess emu;
     QTemporaryDir program;

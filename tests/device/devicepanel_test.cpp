@@ -218,7 +218,7 @@ TEST_F(Panel, DeviceKilledDuringADropKeepsTheProgramWorking)
     QString file = pcFile("keep.pex", QByteArray(3000, 'k'));
     std::thread killer([this] {
         QThread::msleep(300);
-        emu.kill();
+        emu.killNow();
     });
     form.ListView2_OLEDragDrop({file});
     killer.join();

@@ -130,7 +130,7 @@ TEST_F(Link, DeviceKilledDuringASend)
     QString file = pcFile("keep.pex", QByteArray(9000, 'k'));
     std::thread killer([this] {
         QThread::msleep(300);
-        emu.kill();
+        emu.killNow();
     });
     int result = pceWrite(file);
     killer.join();

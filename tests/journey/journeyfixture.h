@@ -74,14 +74,7 @@ protected:
     }
     QString detail(int row) const { return form.ListView3->topLevelItem(row)->text(1); }
     QStringList listed() const { return form.ListView1Items->keys(); }
-    QStringList deviceNames()
-    {
-        QStringList names;
-        if (auto image = emu.image())
-            for (const FlashFile& f : image->files)
-                names << QString::fromLatin1(f.name);
-        return names;
-    }
+    QStringList deviceNames() const { return emu.fileNames(); }
 
     EmulatorProcess emu;
     QTemporaryDir base;

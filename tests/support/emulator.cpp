@@ -7,6 +7,8 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <csignal>
+
 EmulatorProcess::EmulatorProcess() : savedRuntime_(qgetenv("XDG_RUNTIME_DIR"))
 {
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -41,6 +43,12 @@ bool EmulatorProcess::start(const QStringList& options)
     return false;
 }
 
+void EmulatorProcess::killNow()
+{
+    if (qint64 pid = process_.processId())
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 void EmulatorProcess::kill()
 {
     if (process_.state() != QProcess::NotRunning) {
@@ -50,6 +58,15 @@ void EmulatorProcess::kill()
 }
 
 std::optional<FlashImage> EmulatorProcess::image() const { return FlashImage::load(imagePath(), nullptr); }
+
+QStringList EmulatorProcess::fileNames() const
+{
+    QStringList names;
+    if (auto state = image())
+        for (const FlashFile& f : state->files)
+            names << QString::fromLatin1(f.name);
+    return names;
+}
 
 QString EmulatorProcess::run(const QString& command) const
 {

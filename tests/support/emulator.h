@@ -18,8 +18,12 @@ public:
     // Starts the device with extra options; true once it answers.
     bool start(const QStringList& options = {});
     void kill();
+    // Kills the device from any thread, as pulling the cable would; kill() reaps it.
+    void killNow();
     // The device's state as its image file holds it.
     std::optional<FlashImage> image() const;
+    // The names of the device's files, in the device's order.
+    QStringList fileNames() const;
     QString imagePath() const { return dir_.path() + QStringLiteral("/flash.img"); }
     // Runs "pece-emu <command>" on the image and gives its output.
     QString run(const QString& command) const;
