@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 
@@ -31,10 +32,13 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-FileStamp stampOf(const QString& path)
+// encoded: the path in the file system's encoding, kept with a cached file so
+// that a read does not convert it again.
+FileStamp stampOf(const QString& path, const QByteArray& encoded)
 {
     FileStamp s;
 #ifdef _WIN32
+    Q_UNUSED(encoded);
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return s;
@@ -43,7 +47,8 @@ FileStamp stampOf(const QString& path)
     s.mtimeNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
 #else
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    Q_UNUSED(path);
+    if (::stat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return s;
     s.exists = true;
     s.size = st.st_size;
@@ -53,8 +58,11 @@ FileStamp stampOf(const QString& path)
     return s;
 }
 
+FileStamp stampOf(const QString& path) { return stampOf(path, QFile::encodeName(path)); }
+
 struct CachedFile {
     QString path;
+    QByteArray encodedPath;
     FileStamp stamp;
     std::shared_ptr<const IniDocument> doc;
     quint64 checkedIn = 0;  // the read scope that last checked the stamp
@@ -70,28 +78,24 @@ public:
 
     std::shared_ptr<const IniDocument> load(const QString& path)
     {
-        if (quint64 scope = currentScope()) {
-            for (auto it = files_.begin(); it != files_.end(); ++it)
-                if (it->path == path && it->checkedIn == scope)
-                    return it->doc;
+        auto it = std::find_if(files_.begin(), files_.end(), [&](const CachedFile& f) { return f.path == path; });
+        const bool cached = it != files_.end();
+        const quint64 scope = currentScope();
+        if (cached && scope && it->checkedIn == scope)
+            return it->doc;
+        const QByteArray encoded = cached ? it->encodedPath : QFile::encodeName(path);
+        FileStamp stamp = stampOf(path, encoded);
+        if (cached && stamp.exists && it->stamp == stamp) {
+            it->checkedIn = scope;
+            files_.splice(files_.begin(), files_, it);
+            return files_.front().doc;
         }
-        FileStamp stamp = stampOf(path);
+        if (cached)
+            files_.erase(it);
         if (!stamp.exists) {
-            forget(path);
             // Files made on Windows are named in any letter case.
             QString real = ResolveCase(path);
             return real.isEmpty() || real == path ? nullptr : load(real);
-        }
-        for (auto it = files_.begin(); it != files_.end(); ++it) {
-            if (it->path != path)
-                continue;
-            if (it->stamp == stamp) {
-                it->checkedIn = currentScope();
-                files_.splice(files_.begin(), files_, it);
-                return files_.front().doc;
-            }
-            files_.erase(it);
-            break;
         }
         RawFile file;
         if (!file.open(path))
@@ -104,7 +108,7 @@ public:
     void remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc)
     {
         forget(path);
-        files_.push_front({path, stamp, std::move(doc), currentScope()});
+        files_.push_front({path, QFile::encodeName(path), stamp, std::move(doc), currentScope()});
         if (files_.size() > kCapacity)
             files_.pop_back();
     }
