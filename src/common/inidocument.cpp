@@ -101,19 +101,16 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
 
 void IniDocument::reindex()
 {
-    sections_.clear();
+    sections_ = {};
     Section* current = nullptr;  // null before the first section and inside ignored duplicates
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
         const QByteArray& text = lines_[static_cast<size_t>(i)].text;
         if (auto name = sectionName(text)) {
             IniName folded{decoded(*name)};
-            if (sections_.contains(folded)) {
+            if (sections_.insert(folded, Section{i, i, {}}))
+                current = &sections_.last();
+            else
                 current = nullptr;
-            } else {
-                current = &sections_[folded];
-                current->header = i;
-                current->lastContent = i;
-            }
             continue;
         }
         if (!current || isBlankLine(text))
@@ -123,17 +120,16 @@ void IniDocument::reindex()
         if (eq < 0)
             continue;
         IniName key{decoded(trimmed(text, 0, eq))};
-        if (current->entries.contains(key))
+        if (current->entries.find(key))
             continue;
         QByteArrayView value = unquoted(trimmed(text, eq + 1, text.size()));
-        current->entries.insert(key, Entry{i, decoded(value.first(cp932::truncatedSize(value, kMaxValueBytes)))});
+        current->entries.insert(std::move(key), Entry{i, decoded(value.first(cp932::truncatedSize(value, kMaxValueBytes)))});
     }
 }
 
 const IniDocument::Section* IniDocument::findSection(const QString& section) const
 {
-    auto it = sections_.constFind(IniName{section});
-    return it == sections_.cend() ? nullptr : &it.value();
+    return sections_.find(IniName{section});
 }
 
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
@@ -141,10 +137,10 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
     const Section* s = findSection(section);
     if (!s)
         return std::nullopt;
-    auto it = s->entries.constFind(IniName{key});
-    if (it == s->entries.cend())
+    const Entry* entry = s->entries.find(IniName{key});
+    if (!entry)
         return std::nullopt;
-    return it->value;
+    return entry->value;
 }
 
 void IniDocument::terminateLine(int index)
@@ -166,9 +162,9 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         reindex();
         return true;
     }
-    auto it = s->entries.constFind(IniName{key});
-    if (it != s->entries.cend()) {
-        Line& line = lines_[static_cast<size_t>(it->line)];
+    const Entry* entry = s->entries.find(IniName{key});
+    if (entry) {
+        Line& line = lines_[static_cast<size_t>(entry->line)];
         qsizetype eq = findSingleByte(line.text, '=');
         QByteArray replaced = trimmed(line.text, 0, eq).toByteArray() + "=" + encodedValue;
         if (replaced == line.text)
@@ -188,10 +184,10 @@ bool IniDocument::removeKey(const QString& section, const QString& key)
     const Section* s = findSection(section);
     if (!s)
         return false;
-    auto it = s->entries.constFind(IniName{key});
-    if (it == s->entries.cend())
+    const Entry* entry = s->entries.find(IniName{key});
+    if (!entry)
         return false;
-    lines_.erase(lines_.begin() + it->line);
+    lines_.erase(lines_.begin() + entry->line);
     reindex();
     return true;
 }

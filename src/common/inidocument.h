@@ -6,8 +6,49 @@
 #include <QString>
 
 #include "common/nocasekey.h"
+
 #include <optional>
+#include <utility>
 #include <vector>
+
+// The first occurrence of each name. Info files hold a handful of names, read
+// in order; the settings file may hold a thousand, found through a hash built
+// once a list grows past a few.
+template <typename V>
+class NameIndex {
+public:
+    // false when the name is already there (the first one stays).
+    bool insert(const IniName& name, V value)
+    {
+        if (find(name))
+            return false;
+        items_.emplace_back(name, std::move(value));
+        if (items_.size() > kLinear) {
+            if (hash_.isEmpty())
+                for (size_t i = 0; i + 1 < items_.size(); ++i)
+                    hash_.insert(items_[i].first, i);
+            hash_.insert(name, items_.size() - 1);
+        }
+        return true;
+    }
+    const V* find(const IniName& name) const
+    {
+        if (!hash_.isEmpty()) {
+            auto it = hash_.constFind(name);
+            return it == hash_.cend() ? nullptr : &items_[*it].second;
+        }
+        for (const auto& item : items_)
+            if (item.first == name)
+                return &item.second;
+        return nullptr;
+    }
+    V& last() { return items_.back().second; }
+
+private:
+    static constexpr size_t kLinear = 16;
+    std::vector<std::pair<IniName, V>> items_;
+    QHash<IniName, size_t> hash_;
+};
 
 class IniDocument {
 public:
@@ -42,7 +83,7 @@ private:
     struct Section {
         int header = 0;
         int lastContent = 0;  // last non-blank line belonging to the section
-        QHash<IniName, Entry> entries;  // first occurrence of each key
+        NameIndex<Entry> entries;
     };
 
     void reindex();
@@ -50,5 +91,5 @@ private:
     void terminateLine(int index);
 
     std::vector<Line> lines_;
-    QHash<IniName, Section> sections_;  // first occurrence of each name
+    NameIndex<Section> sections_;
 };
