@@ -49,8 +49,6 @@ QUrl urlFor(const QString& target)
 
 }  // namespace
 
-bool MayShellOpen(const QString& target) { return urlFor(target).isValid(); }
-
 bool ShellOpenWebAddress(const QString& address)
 {
     QUrl url = urlFor(address.trimmed());

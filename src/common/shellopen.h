@@ -6,9 +6,6 @@
 // and any executable file, is refused. Returns whether it was handed on.
 bool ShellOpen(const QString& target);
 
-// The rule ShellOpen applies, on its own.
-bool MayShellOpen(const QString& target);
-
 // A web address from an app's details: http, https and ftp only.
 bool ShellOpenWebAddress(const QString& address);
 // A new mail to the address; the address cannot add fields to the mail.

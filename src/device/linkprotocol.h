@@ -51,7 +51,6 @@ public:
     qint32 i32();
     QByteArray bytes();
     bool ok() const { return ok_; }
-    bool atEnd() const { return pos_ == body_.size(); }
 
 private:
     bool take(qsizetype n);
