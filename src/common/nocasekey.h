@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <utility>
+
 namespace nocase {
 
 // The profile functions' rule: only ASCII letters fold.
@@ -15,12 +17,28 @@ struct Unicode {
     static char16_t fold(char16_t c) { return c < 0x80 ? Ascii::fold(c) : QChar::toCaseFolded(c); }
 };
 
+// The hash is worked out once: a key is hashed again whenever its table grows.
 template <typename Rule>
 struct Key {
+    Key() = default;
+    Key(QString t) : text(std::move(t)), hash(hashOf(text)) {}
+
     QString text;
+    size_t hash = 0;
+
+    static size_t hashOf(const QString& s)
+    {
+        size_t h = 0x9e3779b97f4a7c15ULL;
+        const auto* p = reinterpret_cast<const char16_t*>(s.constData());
+        for (qsizetype i = 0; i < s.size(); ++i)
+            h = (h ^ Rule::fold(p[i])) * 0x100000001b3ULL;
+        return h;
+    }
 
     bool operator==(const Key& other) const
     {
+        if (hash != other.hash)
+            return false;
         if (text.size() != other.text.size())
             return false;
         const auto* a = reinterpret_cast<const char16_t*>(text.constData());
@@ -35,11 +53,7 @@ struct Key {
 template <typename Rule>
 size_t qHash(const Key<Rule>& key, size_t seed = 0)
 {
-    size_t h = seed ^ 0x9e3779b97f4a7c15ULL;
-    const auto* p = reinterpret_cast<const char16_t*>(key.text.constData());
-    for (qsizetype i = 0; i < key.text.size(); ++i)
-        h = (h ^ Rule::fold(p[i])) * 0x100000001b3ULL;
-    return h;
+    return key.hash ^ seed;
 }
 
 }  // namespace nocase

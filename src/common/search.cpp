@@ -1,5 +1,6 @@
 #include "common/search.h"
 
+#include "common/nocasekey.h"
 #include "common/paths.h"
 
 #include <QDir>
@@ -17,7 +18,20 @@
 
 bool NameLess(const QString& a, const QString& b)
 {
-    int c = QString::compare(a, b, Qt::CaseInsensitive);
+    // Most names are plain ASCII: compare those without a library call.
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            break;
+        char16_t fx = nocase::Ascii::fold(x), fy = nocase::Ascii::fold(y);
+        if (fx != fy)
+            return fx < fy;
+    }
+    int c = i == n ? 0 : QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive);
+    if (c == 0 && i == n)
+        c = a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
     return c != 0 ? c < 0 : a < b;
 }
 
@@ -86,7 +100,7 @@ bool MatchWildcard(const QString& pattern, const QString& name)
             starP = p++;
             starN = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+                   (pattern[p] == u'?' || nocase::Unicode::fold(pattern[p].unicode()) == nocase::Unicode::fold(name[n].unicode()))) {
             ++p;
             ++n;
         } else if (starP >= 0) {
