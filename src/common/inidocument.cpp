@@ -75,12 +75,15 @@ QByteArray oneLine(const QString& text)
 IniDocument IniDocument::parse(const QByteArray& bytes)
 {
     IniDocument doc;
+    doc.source_ = bytes;
+    doc.lines_.reserve(static_cast<size_t>(bytes.count('\n') + 1));
     qsizetype pos = 0;
     while (pos < bytes.size()) {
         qsizetype nl = bytes.indexOf('\n', pos);
         Line line;
         if (nl < 0) {
-            line.text = bytes.mid(pos);
+            line.offset = pos;
+            line.length = bytes.size() - pos;
             line.eol = Eol::None;
             pos = bytes.size();
         } else {
@@ -90,7 +93,8 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
                 --end;
                 line.eol = Eol::CrLf;
             }
-            line.text = bytes.mid(pos, end - pos);
+            line.offset = pos;
+            line.length = end - pos;
             pos = nl + 1;
         }
         doc.lines_.push_back(std::move(line));
@@ -104,7 +108,7 @@ void IniDocument::reindex()
     sections_ = {};
     Section* current = nullptr;  // null before the first section and inside ignored duplicates
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
-        const QByteArray& text = lines_[static_cast<size_t>(i)].text;
+        const QByteArrayView text = textOf(lines_[static_cast<size_t>(i)]);
         if (auto name = sectionName(text)) {
             IniName folded{decoded(*name)};
             if (sections_.insert(folded, Section{i, i, {}}))
@@ -157,23 +161,26 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
     if (!s) {
         if (!lines_.empty())
             terminateLine(static_cast<int>(lines_.size()) - 1);
-        lines_.push_back({"[" + oneLine(section) + "]", Eol::CrLf});
-        lines_.push_back({oneLine(key) + "=" + encodedValue, Eol::CrLf});
+        lines_.push_back(Line::owned("[" + oneLine(section) + "]"));
+        lines_.push_back(Line::owned(oneLine(key) + "=" + encodedValue));
         reindex();
         return true;
     }
     const Entry* entry = s->entries.find(IniName{key});
     if (entry) {
         Line& line = lines_[static_cast<size_t>(entry->line)];
-        qsizetype eq = findSingleByte(line.text, '=');
-        QByteArray replaced = trimmed(line.text, 0, eq).toByteArray() + "=" + encodedValue;
-        if (replaced == line.text)
+        const QByteArrayView text = textOf(line);
+        qsizetype eq = findSingleByte(text, '=');
+        QByteArray replaced = trimmed(text, 0, eq).toByteArray() + "=" + encodedValue;
+        if (replaced == text)
             return false;
-        line.text = replaced;
+        Eol eol = line.eol;
+        line = Line::owned(replaced);
+        line.eol = eol;
     } else {
         int after = s->lastContent;
         terminateLine(after);
-        lines_.insert(lines_.begin() + after + 1, Line{oneLine(key) + "=" + encodedValue, Eol::CrLf});
+        lines_.insert(lines_.begin() + after + 1, Line::owned(oneLine(key) + "=" + encodedValue));
     }
     reindex();
     return true;
@@ -199,7 +206,7 @@ bool IniDocument::removeSection(const QString& section)
         return false;
     int first = s->header;
     int last = first + 1;
-    while (last < static_cast<int>(lines_.size()) && !sectionName(lines_[static_cast<size_t>(last)].text))
+    while (last < static_cast<int>(lines_.size()) && !sectionName(textOf(lines_[static_cast<size_t>(last)])))
         ++last;
     lines_.erase(lines_.begin() + first, lines_.begin() + last);
     reindex();
@@ -210,11 +217,11 @@ QByteArray IniDocument::serialize() const
 {
     qsizetype total = 0;
     for (const Line& line : lines_)
-        total += line.text.size() + 2;
+        total += line.length + line.own.size() + 2;
     QByteArray out;
     out.reserve(total);
     for (const Line& line : lines_) {
-        out += line.text;
+        out += textOf(line);
         if (line.eol == Eol::CrLf)
             out += "\r\n";
         else if (line.eol == Eol::Lf)

@@ -72,10 +72,19 @@ public:
 
 private:
     enum class Eol : unsigned char { None, Lf, CrLf };  // None: an unterminated last line
+    // A line read from the file points into the file's bytes; a line the
+    // program wrote holds its own.
     struct Line {
-        QByteArray text;
+        qsizetype offset = -1;
+        qsizetype length = 0;
+        QByteArray own;
         Eol eol = Eol::CrLf;
+        static Line owned(QByteArray text) { return Line{-1, 0, std::move(text), Eol::CrLf}; }
     };
+    QByteArrayView textOf(const Line& line) const
+    {
+        return line.offset >= 0 ? QByteArrayView(source_).sliced(line.offset, line.length) : QByteArrayView(line.own);
+    }
     struct Entry {
         int line = 0;
         QString value;
@@ -90,6 +99,7 @@ private:
     const Section* findSection(const QString& section) const;
     void terminateLine(int index);
 
+    QByteArray source_;
     std::vector<Line> lines_;
     NameIndex<Section> sections_;
 };
