@@ -76,12 +76,20 @@ QByteArray RawFile::readAll()
     QByteArray bytes;
     if (fd_ < 0)
         return bytes;
-    constexpr qint64 kChunk = 16384;
-    for (qint64 offset = 0;; offset += kChunk) {
-        QByteArray chunk = readAt(offset, kChunk);
-        bytes += chunk;
-        if (chunk.size() < kChunk)
-            break;
+    // Small files, the usual case, arrive in one read into a buffer of exact size.
+    char buffer[16384];
+    ssize_t n = ::pread(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0)
+        return bytes;
+    bytes = QByteArray(buffer, n);
+    if (n == static_cast<ssize_t>(sizeof buffer)) {
+        constexpr qint64 kChunk = 1 << 20;
+        for (qint64 offset = n;; offset += kChunk) {
+            QByteArray chunk = readAt(offset, kChunk);
+            bytes += chunk;
+            if (chunk.size() < kChunk)
+                break;
+        }
     }
     return bytes;
 }

@@ -93,6 +93,18 @@ bool MatchWildcard(const QString& pattern, const QString& name)
 {
     if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
         return true;
+    // "*.EXT", the form the library walk asks for thousands of times.
+    if (pattern.size() >= 2 && pattern[0] == u'*' && pattern[1] == u'.' &&
+        pattern.indexOf(u'*', 1) < 0 && pattern.indexOf(u'?') < 0) {
+        const qsizetype n = pattern.size() - 1;
+        if (name.size() < n)
+            return false;
+        for (qsizetype i = 0; i < n; ++i)
+            if (nocase::Unicode::fold(pattern[1 + i].unicode()) !=
+                nocase::Unicode::fold(name[name.size() - n + i].unicode()))
+                return false;
+        return true;
+    }
     // Iterative glob with single-star backtracking.
     qsizetype p = 0, n = 0, starP = -1, starN = 0;
     while (n < name.size()) {

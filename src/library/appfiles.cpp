@@ -21,7 +21,7 @@ namespace {
 
 constexpr qint64 kTitleBytes = 24;
 
-quint16 word(const QByteArray& bytes, int at)
+quint16 word(QByteArrayView bytes, int at)
 {
     return static_cast<quint16>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
 }
@@ -41,11 +41,13 @@ QByteArray readAt(RawFile& file, qint64 offset, qint64 count)
 class PexReader {
 public:
     explicit PexReader(RawFile& file) : file_(file), head_(file.readAt(0, kHeadBytes)) {}
-    QByteArray at(qint64 offset, qint64 count)
+    // count bytes at offset; the view lives as long as the reader.
+    QByteArrayView at(qint64 offset, qint64 count)
     {
         if (offset + count <= head_.size())
-            return head_.mid(offset, count);
-        return readAt(file_, offset, count);
+            return QByteArrayView(head_).sliced(offset, count);
+        spill_ = readAt(file_, offset, count);
+        return spill_;
     }
     quint16 titleOffset() { return word(at(0, 8), 4); }
     quint16 iconOffset() { return word(at(0, 8), 6); }
@@ -54,6 +56,7 @@ private:
     static constexpr qint64 kHeadBytes = 1024;
     RawFile& file_;
     QByteArray head_;
+    QByteArray spill_;  // what lies beyond the first block
 };
 
 // Opens the file as named, or under the letter case it has on disk.
@@ -66,10 +69,11 @@ bool openOnDisk(RawFile& file, const QString& path)
 }
 
 
-QString titleOf(const QByteArray& field)
+QString titleOf(QByteArrayView field)
 {
     qsizetype nul = field.indexOf('\0');
-    return cp932::decode(nul < 0 ? field : field.left(nul));
+    QByteArrayView title = nul < 0 ? field : field.first(nul);
+    return cp932::decode(title.data(), title.size());
 }
 
 QStringList readPfsFile(const QString& path);
@@ -85,12 +89,12 @@ void registerIcon(const QImage& icon)
 void registerRecord() { SoftInfos.add(CurSoft); }
 
 // The icon block an image points at: its own, or the default icon.
-QByteArray iconBlockOf(PexReader& image)
+QImage iconOf(PexReader& image)
 {
     quint16 iconOffset = image.iconOffset();
     if (iconOffset == 0)
-        return ReadFileBytes(DefIconPath, 0, kIconBytes);
-    return image.at(iconOffset, kIconBytes);
+        return DecodeIconBlock(ReadFileBytes(DefIconPath, 0, kIconBytes));
+    return DecodeIconBlock(image.at(iconOffset, kIconBytes));
 }
 
 void readTitle(PexReader& image, const QString& path)
@@ -107,13 +111,13 @@ bool readPexTitleAndIcon(const QString& path)
         return false;
     PexReader image(file);
     readTitle(image, path);
-    registerIcon(DecodeIconBlock(iconBlockOf(image)));
+    registerIcon(iconOf(image));
     return true;
 }
 
-QString iniValue(const QString& file, const char* section, const char* key)
+QString iniValue(const QString& file, const QString& section, const QString& key)
 {
-    return GetIni(QString::fromLatin1(section), QString::fromLatin1(key), QString(), file);
+    return GetIni(section, key, QString(), file);
 }
 
 }  // namespace
@@ -130,7 +134,7 @@ QByteArray ReadFileBytes(const QString& path, qint64 offset, qint64 count)
     return readAt(file, offset, count);
 }
 
-QImage DecodeIconBlock(const QByteArray& block)
+QImage DecodeIconBlock(QByteArrayView block)
 {
     // Each byte holds four pixels: one table lookup gives all four greys.
     static const auto fourPixels = [] {
@@ -219,7 +223,7 @@ QString getKey(const QString& FN)
 {
     QString kind = GetExt(FN).toUpper();
     if (kind == QLatin1String("MKI"))
-        return CutExt(JoinAppPath(DirOf(FN), iniValue(FN, "FILES", "PEX")));
+        return CutExt(JoinAppPath(DirOf(FN), iniValue(FN, QStringLiteral("FILES"), QStringLiteral("PEX"))));
     if (kind == QLatin1String("PFS")) {
         std::optional<QString> exe = PfsExecutableLine(ReadPfsLines(FN));
         return exe ? CutExt(JoinAppPath(DirOf(FN), *exe)) : QString();
@@ -267,23 +271,23 @@ bool LoadInfoSoft(const QString& path)
     const QString& mki = path;
     const QString dir = DirOf(path);
     softInfoCls& s = *CurSoft;
-    s.Title = iniValue(mki, "INSTALL", "TITLE");
-    s.Version = iniValue(mki, "INSTALL", "VERSION");
-    s.Bios = iniValue(mki, "INSTALL", "BIOS");
-    s.Message = StrReplace(iniValue(mki, "INSTALL", "MESSAGE"), QStringLiteral("$n"), QStringLiteral("\r\n"));
-    const QString pex = iniValue(mki, "FILES", "PEX");
+    s.Title = iniValue(mki, QStringLiteral("INSTALL"), QStringLiteral("TITLE"));
+    s.Version = iniValue(mki, QStringLiteral("INSTALL"), QStringLiteral("VERSION"));
+    s.Bios = iniValue(mki, QStringLiteral("INSTALL"), QStringLiteral("BIOS"));
+    s.Message = StrReplace(iniValue(mki, QStringLiteral("INSTALL"), QStringLiteral("MESSAGE")), QStringLiteral("$n"), QStringLiteral("\r\n"));
+    const QString pex = iniValue(mki, QStringLiteral("FILES"), QStringLiteral("PEX"));
     s.Key = CutExt(JoinAppPath(dir, pex));
     s.InstFile = path;
-    s.Name = iniValue(mki, "CREATOR", "NAME");
-    s.Url = iniValue(mki, "CREATOR", "URL");
-    s.Email = iniValue(mki, "CREATOR", "EMAIL");
-    s.Update = iniValue(mki, "CREATOR", "UPDATE");
-    s.Readme = iniValue(mki, "INSTALL", "README");
+    s.Name = iniValue(mki, QStringLiteral("CREATOR"), QStringLiteral("NAME"));
+    s.Url = iniValue(mki, QStringLiteral("CREATOR"), QStringLiteral("URL"));
+    s.Email = iniValue(mki, QStringLiteral("CREATOR"), QStringLiteral("EMAIL"));
+    s.Update = iniValue(mki, QStringLiteral("CREATOR"), QStringLiteral("UPDATE"));
+    s.Readme = iniValue(mki, QStringLiteral("INSTALL"), QStringLiteral("README"));
     if (!s.Readme.isEmpty())
         s.Readme = JoinAppPath(dir, s.Readme);
     if (pex.isEmpty())
         return false;
-    const QString icon = iniValue(mki, "INSTALL", "ICON");
+    const QString icon = iniValue(mki, QStringLiteral("INSTALL"), QStringLiteral("ICON"));
     QImage picture = icon.isEmpty() ? QImage() : LoadIconPicture(JoinAppPath(dir, icon));
     if (!picture.isNull())
         registerIcon(picture);
@@ -306,12 +310,10 @@ bool ReadPexTitle(const QString& path)
 void ReadPexIcon(const QString& path)
 {
     RawFile file;
-    QByteArray block;
     if (openOnDisk(file, path)) {
         PexReader image(file);
-        block = iconBlockOf(image);
+        registerIcon(iconOf(image));
     } else {
-        block = ReadFileBytes(xPidPath(), 0, kIconBytes);
+        registerIcon(DecodeIconBlock(ReadFileBytes(xPidPath(), 0, kIconBytes)));
     }
-    registerIcon(DecodeIconBlock(block));
 }

@@ -2,6 +2,7 @@
 // Reading apps from their install files: info files (.MKI), file-set lists
 // (.PFS) and executable images (.PEX).
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -39,7 +40,7 @@ std::optional<QString> PfsExecutableLine(const QStringList& lines);
 // file) read as zero.
 QByteArray ReadFileBytes(const QString& path, qint64 offset, qint64 count);
 // A 256-byte icon block as a 32 x 32 grey picture.
-QImage DecodeIconBlock(const QByteArray& block);
+QImage DecodeIconBlock(QByteArrayView block);
 // An image file as a 32 x 32 icon: larger pictures cut to their top-left
 // corner, smaller ones on white. Null when the file cannot be read.
 QImage LoadIconPicture(const QString& path);

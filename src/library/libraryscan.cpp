@@ -71,8 +71,8 @@ void GetSoftInfo(AppListModel& list, const QString& Path, const QStringList& fil
             if (!MatchWildcard(AppPatterns[p], file))
                 continue;
             NewCurSoft();
-            QString key = getKey(Path + file);
-            if (!HasKey(SoftInfos, key) && readers[p](Path + file))
+            const QString path = Path + file;
+            if (!HasKey(SoftInfos, getKey(path)) && readers[p](path))
                 list.add(CurSoft->Key, CurSoft->Title);
         }
     }

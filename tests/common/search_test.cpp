@@ -30,6 +30,8 @@ TEST(Wildcard, MatchesLikeWindows)
         {"?.pex", "a.pex", true},      {"?.pex", "ab.pex", false},           {"*.*", "noext", true},
         {"piece.inf", "PIECE.INF", true}, {"a*b*c", "aXXbYYc", true},       {"a*b*c", "aXXbYY", false},
         {"*", "", true},
+        {"*.PEX", "game.pex", true},      {"*.PEX", "pex", false},             {"*.PEX", ".pex", true},
+        {"*.MKI", "a.mkii", false},       {"*.pex", "ゲーム.PEX", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
