@@ -2,6 +2,7 @@
 
 #include "common/cp932.h"
 #include "common/inidocument.h"
+#include "common/paths.h"
 #include "common/rawfile.h"
 #include "common/readscope.h"
 #include "common/search.h"
@@ -58,7 +59,7 @@ FileStamp stampOf(const QString& path, const QByteArray& encoded)
     return s;
 }
 
-FileStamp stampOf(const QString& path) { return stampOf(path, QFile::encodeName(path)); }
+FileStamp stampOf(const QString& path) { return stampOf(path, EncodeFileName(path)); }
 
 struct CachedFile {
     QString path;
@@ -83,7 +84,7 @@ public:
         const quint64 scope = currentScope();
         if (cached && scope && it->checkedIn == scope)
             return it->doc;
-        const QByteArray encoded = cached ? it->encodedPath : QFile::encodeName(path);
+        const QByteArray encoded = cached ? it->encodedPath : EncodeFileName(path);
         FileStamp stamp = stampOf(path, encoded);
         if (cached && stamp.exists && it->stamp == stamp) {
             it->checkedIn = scope;
@@ -108,7 +109,7 @@ public:
     void remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc)
     {
         forget(path);
-        files_.push_front({path, QFile::encodeName(path), stamp, std::move(doc), currentScope()});
+        files_.push_front({path, EncodeFileName(path), stamp, std::move(doc), currentScope()});
         if (files_.size() > kCapacity)
             files_.pop_back();
     }

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -116,3 +119,20 @@ QString ProgramDir()
 }
 
 void SetProgramDirForTesting(const QString& dir) { programDirOverride = dir; }
+
+QByteArray EncodeFileName(const QString& path)
+{
+    for (QChar c : path)
+        if (c.unicode() >= 0x80)
+            return QFile::encodeName(path);
+    return path.toLatin1();
+}
+
+QString DecodeFileName(const char* name)
+{
+    const qsizetype size = static_cast<qsizetype>(std::strlen(name));
+    for (qsizetype i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return QFile::decodeName(QByteArray(name, size));
+    return QString::fromLatin1(name, size);
+}

@@ -31,3 +31,8 @@ QString NativeSeparators(const QString& path);
 QString ProgramDir();
 // Tests run the program from a directory of their own.
 void SetProgramDirForTesting(const QString& dir);
+
+// A path in the file system's encoding and back; plain ASCII, the common case,
+// skips the locale's converter.
+QByteArray EncodeFileName(const QString& path);
+QString DecodeFileName(const char* name);

@@ -1,5 +1,7 @@
 #include "common/rawfile.h"
 
+#include "common/paths.h"
+
 #include <QFile>
 
 #ifdef _WIN32
@@ -45,7 +47,7 @@ bool RawFile::open(const QString& path)
 {
     if (fd_ >= 0)
         ::close(fd_);
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     return fd_ >= 0;
 }
 

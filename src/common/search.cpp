@@ -50,7 +50,7 @@ DirListing ListDirAll(const QString& dir)
 #else
     // readdir's entry types spare a stat per entry: a library walk lists
     // thousands of folders.
-    QByteArray path = QFile::encodeName(dir);
+    QByteArray path = EncodeFileName(dir);
     DIR* d = ::opendir(path.constData());
     if (!d)
         return listing;
@@ -67,7 +67,7 @@ DirListing ListDirAll(const QString& dir)
                 continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        QString name = QFile::decodeName(e->d_name);
+        QString name = DecodeFileName(e->d_name);
         if (type == DT_DIR) {
             listing.dirs << name;
             if (link)

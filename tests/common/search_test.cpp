@@ -123,3 +123,13 @@ TEST_F(Search, FindPathRefusesResultsLongerThanTheBuffer)
     WriteBytes(deep + "f.txt", "x");
     EXPECT_EQ(FindPath(deep + "f.txt"), "");
 }
+
+TEST_F(Search, JapaneseNamesOnDisk)
+{
+    touch(QStringLiteral("ゲーム/テスト.PEX"));
+    EXPECT_EQ(ListDir(root(), DirEntries::Dirs), QStringList{QStringLiteral("ゲーム")});
+    EXPECT_EQ(ListDir(root() + QStringLiteral("ゲーム"), DirEntries::Files), QStringList{QStringLiteral("テスト.PEX")});
+    EXPECT_EQ(SearchFile(root(), "*.pex"), root() + NativeSeparators(QStringLiteral("ゲーム/テスト.PEX")));
+    EXPECT_EQ(EncodeFileName(QStringLiteral("/a/ゲーム")), QStringLiteral("/a/ゲーム").toUtf8());
+    EXPECT_EQ(DecodeFileName("plain.pex"), "plain.pex");
+}
