@@ -83,6 +83,7 @@ void Form1::buildControls(QWidget* client)
     ListView2 = place(reportList(client, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), 0, 192, 161, 193);
     ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView2->setColumnWidth(0, 96);
+    ListView2->setColumnWidth(1, 60);
     ListView2->installEventFilter(this);
     ListView2->viewport()->installEventFilter(this);
     ListView2->setAcceptDrops(true);
