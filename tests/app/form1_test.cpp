@@ -182,3 +182,15 @@ TEST_F(MainWindow, SettingsCancelledChangeNothing)
     EXPECT_EQ(BaseDir, "/old/");
     EXPECT_FALSE(QFile::exists(mokurenIni()));
 }
+
+TEST_F(MainWindow, ReportListsFitTheirColumnsWithoutScrolling)
+{
+    Form1 form;
+    form.show();
+    for (QTreeWidget* list : {form.ListView2, form.ListView3}) {
+        int total = 0;
+        for (int c = 0; c < list->columnCount(); ++c)
+            total += list->columnWidth(c);
+        EXPECT_LE(total, list->viewport()->width() + 1) << list->objectName().toStdString();
+    }
+}
