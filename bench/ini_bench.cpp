@@ -50,7 +50,7 @@ void parseOnce(const QString& path)
 double secondsOfOneParse(const QString& path)
 {
     constexpr int kRounds = 200;
-    return secondsOf([&] {
+    return cpuSecondsOf([&] {
                for (int i = 0; i < kRounds; ++i)
                    parseOnce(path);
            }) /
@@ -83,7 +83,7 @@ void BM_Ini2000Reads(benchmark::State& state)
     }
     const QString err = QStringLiteral("Err");
     for (auto _ : state) {
-        total += secondsOf([&] {
+        total += cpuSecondsOf([&] {
             for (int i = 0; i < kReads; ++i)
                 benchmark::DoNotOptimize(GetIni(sections[i], keys[i], err, path));
         });

@@ -140,9 +140,9 @@ void BM_LibraryScan(benchmark::State& state)
     AppListModel list;
     double scan = 0, floor = 0, floorAll = 0;
     for (auto _ : state) {
-        floor += secondsOf([&] { benchmark::DoNotOptimize(floorWalk(BaseDir.toStdString())); });
-        floorAll += secondsOf([&] { benchmark::DoNotOptimize(floorWalk(BaseDir.toStdString(), true)); });
-        scan += secondsOf([&] {
+        floor += cpuSecondsOf([&] { benchmark::DoNotOptimize(floorWalk(BaseDir.toStdString())); });
+        floorAll += cpuSecondsOf([&] { benchmark::DoNotOptimize(floorWalk(BaseDir.toStdString(), true)); });
+        scan += cpuSecondsOf([&] {
             ResetAppLibrary(list);
             LoadFavSofts();
             GetSoftList(list, QString());
