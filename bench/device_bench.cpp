@@ -21,7 +21,7 @@ constexpr int kFiles = 96;
 constexpr int kBytesPerFile = 5000;  // 96 files of two sectors fill 192 sectors
 
 struct Device {
-    QTemporaryDir runtime;
+    QTemporaryDir runtime{QStringLiteral("/tmp/pece-bench-XXXXXX")};  // a socket's path must stay short
     QTemporaryDir pc;
     QProcess emulator;
     QStringList names;

@@ -29,7 +29,8 @@ public:
     QString run(const QString& command) const;
 
 private:
-    QTemporaryDir dir_;
+    // Under /tmp whatever TMPDIR says: a socket's path must stay short.
+    QTemporaryDir dir_{QStringLiteral("/tmp/pece-test-XXXXXX")};
     QByteArray savedRuntime_;
     QProcess process_;
 };
