@@ -104,15 +104,24 @@ void readTitle(PexReader& image, const QString& path)
 }
 
 // Title and icon in one pass over the image.
-bool readPexTitleAndIcon(const QString& path)
+// Runs use on the image at path; false when there is no such image.
+template <typename Use>
+bool withImage(const QString& path, Use use)
 {
     RawFile file;
     if (!openOnDisk(file, path))
         return false;
     PexReader image(file);
-    readTitle(image, path);
-    registerIcon(iconOf(image));
+    use(image);
     return true;
+}
+
+bool readPexTitleAndIcon(const QString& path)
+{
+    return withImage(path, [&](PexReader& image) {
+        readTitle(image, path);
+        registerIcon(iconOf(image));
+    });
 }
 
 QString iniValue(const QString& file, const QString& section, const QString& key)
@@ -299,21 +308,11 @@ bool LoadInfoSoft(const QString& path)
 
 bool ReadPexTitle(const QString& path)
 {
-    RawFile file;
-    if (!openOnDisk(file, path))
-        return false;
-    PexReader image(file);
-    readTitle(image, path);
-    return true;
+    return withImage(path, [&](PexReader& image) { readTitle(image, path); });
 }
 
 void ReadPexIcon(const QString& path)
 {
-    RawFile file;
-    if (openOnDisk(file, path)) {
-        PexReader image(file);
-        registerIcon(iconOf(image));
-    } else {
+    if (!withImage(path, [](PexReader& image) { registerIcon(iconOf(image)); }))
         registerIcon(DecodeIconBlock(ReadFileBytes(xPidPath(), 0, kIconBytes)));
-    }
 }
