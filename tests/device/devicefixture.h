@@ -9,6 +9,7 @@
 #include "device/pieceif.h"
 #include "support/emulator.h"
 #include "support/fakeui.h"
+#include "support/programstate.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -21,10 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(program.isValid() && pc.isValid());
-        ResetGlobals();
-        ClearIniCache();
-        SetProgramDirForTesting(QDir::toNativeSeparators(program.path()));
-        IniPath = DirWithSep(program) + "MOKUREN.INI";
+        ResetProgramState(program);
         pceInit();
         PceVer = {};
         DirInfo = {};

@@ -12,6 +12,7 @@
 #include "pexwriter.h"
 #include "support/emulator.h"
 #include "support/fakeui.h"
+#include "support/programstate.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -25,17 +26,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid() && program.isValid());
-        ResetGlobals();
-        ClearIniCache();
-        SetProgramDirForTesting(QDir::toNativeSeparators(program.path()));
-        IniPath = DirWithSep(program) + "MOKUREN.INI";
-        BaseDir = DirWithSep(base);
-        PieceDir = DirWithSep(program);
-        DefIconPath = PieceDir + "APP/MENU2/P.PID";
-        AppPatterns = {"*.MKI", "*.PFS", "*.PEX"};
-        SoftInfos.clear();
-        ImageList1.clear();
-        NewCurSoft();
+        ResetProgramState(program);
+        ResetLibraryState(base, program);
         pceInit();
         PceVer = {};
         DirInfo = {};

@@ -8,6 +8,7 @@
 #include "library/softinfo.h"
 #include "pexwriter.h"
 #include "support/fakeui.h"
+#include "support/programstate.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -20,17 +21,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid() && program.isValid() && piece.isValid());
-        ResetGlobals();
-        ClearIniCache();
-        SetProgramDirForTesting(QDir::toNativeSeparators(program.path()));
-        IniPath = DirWithSep(program) + "MOKUREN.INI";
-        BaseDir = DirWithSep(base);
-        PieceDir = DirWithSep(piece);
-        DefIconPath = PieceDir + "APP" + kSep + "MENU2" + kSep + "P.PID";
-        AppPatterns = {"*.MKI", "*.PFS", "*.PEX"};
-        SoftInfos.clear();
-        ImageList1.clear();
-        NewCurSoft();
+        ResetProgramState(program);
+        ResetLibraryState(base, piece);
     }
     void TearDown() override
     {
