@@ -1,6 +1,6 @@
 // Reading every file of a full device (96 files) through the link, against
 // copying the same bytes between local files.
-#include "device/pieceif.h"
+#include "device/devicelink.h"
 #include "device/linkprotocol.h"
 
 #include <QCoreApplication>
@@ -44,7 +44,7 @@ void setUp(Device& dev)
             if (!dev.ready)
                 QThread::msleep(20);
         }
-        pceInit();
+        const DeviceLink link;
         QDir().mkpath(dev.pc.path() + QStringLiteral("/src"));
         for (int i = 0; i < kFiles; ++i) {
             QString name = QStringLiteral("file%1.dat").arg(i, 2, 10, QChar(u'0'));
@@ -52,7 +52,7 @@ void setUp(Device& dev)
             if (f.open(QIODevice::WriteOnly))
                 f.write(QByteArray(kBytesPerFile, static_cast<char>('a' + i % 26)));
             f.close();
-            if (pceWrite(f.fileName()) == 0)
+            if (link.writeFile(f.fileName()) == 0)
                 dev.names << name;
         }
     }
@@ -78,10 +78,11 @@ void BM_ReadWholeDevice(benchmark::State& state)
     QDir().mkpath(viaLink);
     QDir().mkpath(local);
     double link = 0, copy = 0;
+    const DeviceLink device;
     for (auto _ : state) {
         link += secondsOf([&] {
             for (const QString& name : dev.names)
-                benchmark::DoNotOptimize(pceRead(name, viaLink));
+                benchmark::DoNotOptimize(device.readFile(name, viaLink));
         });
         copy += secondsOf([&] {
             for (const QString& name : dev.names) {

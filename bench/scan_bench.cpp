@@ -1,13 +1,14 @@
 // The library scan (reset, favourites, walk) over 10,000 apps in 2,000
 // folders, against a floor: a bare walk that lists the same folders and reads
 // the same header, title and icon bytes of every executable image.
-#include "common/globals.h"
 #include "common/ini.h"
 #include "common/paths.h"
-#include "favorites/favstore.h"
+#include "favorites/favouritesstore.h"
+#include "common/settings.h"
+#include "library/applibrary.h"
 #include "library/applistmodel.h"
+#include "library/appreader.h"
 #include "library/libraryscan.h"
-#include "library/softinfo.h"
 #include "pexwriter.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ constexpr int kAppsPerFavourite = 20;
 struct Library {
     QTemporaryDir dir;
     int apps = 0;
+    Settings settings;
 };
 
 void writeApp(const QString& folder, int n, QStringList& installFiles)
@@ -71,18 +73,19 @@ Library& library()
                     writeApp(folder, l.apps++, installFiles);
             }
         }
-        IniPath = AddSep(l.dir.path()) + "MOKUREN.INI";
+        Settings& settings = l.settings;
+        settings.iniPath = AddSep(l.dir.path()) + "MOKUREN.INI";
+        FavouritesStore favourites(settings.iniPath);
         QStringList names;
         for (int f = 0; f < kFavourites; ++f) {
             names << QStringLiteral("お気に入り%1").arg(f);
             for (int a = 0; a < kAppsPerFavourite; ++a)
-                AddFavSoft(names.back(), installFiles[(f * kAppsPerFavourite + a) * 37 % installFiles.size()]);
+                favourites.addApp(names.back(), installFiles[(f * kAppsPerFavourite + a) * 37 % installFiles.size()]);
         }
-        PutFavList(names);
-        BaseDir = base;
-        PieceDir = AddSep(l.dir.path()) + "piece/";
-        DefIconPath = PieceDir + "APP/MENU2/P.PID";
-        AppPatterns = {"*.MKI", "*.PFS", "*.PEX"};
+        favourites.setNames(names);
+        settings.baseDir = base;
+        settings.pieceDir = AddSep(l.dir.path()) + "piece/";
+        settings.defaultIconPath = settings.pieceDir + "APP/MENU2/P.PID";
         return l;
     }();
     return lib;
@@ -137,15 +140,20 @@ double peakRssMiB()
 void BM_LibraryScan(benchmark::State& state)
 {
     Library& lib = library();
+    const Settings& settings = lib.settings;
+    const FavouritesStore favourites(settings.iniPath);
+    const AppReader reader(settings.defaultIconPath);
+    AppLibrary apps;
     AppListModel list;
     double scan = 0, floor = 0, floorAll = 0;
     for (auto _ : state) {
-        floor += cpuSecondsOf([&] { benchmark::DoNotOptimize(floorWalk(BaseDir.toStdString())); });
-        floorAll += cpuSecondsOf([&] { benchmark::DoNotOptimize(floorWalk(BaseDir.toStdString(), true)); });
+        floor += cpuSecondsOf([&] { benchmark::DoNotOptimize(floorWalk(settings.baseDir.toStdString())); });
+        floorAll += cpuSecondsOf([&] { benchmark::DoNotOptimize(floorWalk(settings.baseDir.toStdString(), true)); });
         scan += cpuSecondsOf([&] {
-            ResetAppLibrary(list);
-            LoadFavSofts();
-            GetSoftList(list, QString());
+            apps.clear();
+            list.clear();
+            loadFavouriteApps(apps, favourites, reader);
+            scanLibrary(apps, list, settings.baseDir, reader);
         });
     }
     state.counters["apps"] = lib.apps;

@@ -1,15 +1,11 @@
 #include "app/startup.h"
 
-#include "app/form1.h"
-#include "app/form2.h"
+#include "app/mainwindow.h"
 #include "app/qtuiservices.h"
+#include "app/settingsdialog.h"
 #include "app/windowpos.h"
-#include "common/globals.h"
-#include "common/ini.h"
-#include "common/paths.h"
+#include "common/settings.h"
 #include "common/uiservices.h"
-#include "device/pieceif.h"
-#include "library/softinfo.h"
 
 #include <QApplication>
 #include <QFont>
@@ -32,39 +28,31 @@ void SetupApplication(QApplication& app)
     SetUi(&services);
 }
 
-std::unique_ptr<Form1> StartUp()
+std::unique_ptr<MainWindow> StartUp()
 {
-    pceInit();
-    IniPath = AddSep(ProgramDir()) + QStringLiteral("MOKUREN.INI");
-    BaseDir = GetIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), QString(), IniPath);
-    PieceDir = GetIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), QString(), PieceIniPath);
-    if (BaseDir.isEmpty() || PieceDir.isEmpty()) {
-        Form2 settings;
-        Ui().execDialog(settings);
-        if (BaseDir.isEmpty() || PieceDir.isEmpty())
+    Settings settings = readSettings();
+    if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty()) {
+        SettingsDialog dialog(settings);
+        Ui().execDialog(dialog);
+        if (dialog.confirmed())
+            settings = *dialog.confirmed();
+        if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty())
             return nullptr;
     }
-    DefIconPath = PieceDir + QStringLiteral("APP") + kSep + QStringLiteral("MENU2") + kSep + QStringLiteral("P.PID");
-    NewCurSoft();
-    AppPatterns = {QStringLiteral("*.MKI"), QStringLiteral("*.PFS"), QStringLiteral("*.PEX")};
+    settings.defaultIconPath = defaultIconPathFor(settings.pieceDir);
 
-    auto form = std::make_unique<Form1>();
-    form->TV1_Init();
-    form->LV1_Init();
-    form->GetPieceFiles();
-    RestoreWindowPos(form.get(), IniPath, QStringLiteral("WINDOW"));
-    SetCaption(form.get(), false);
-    form->SelectTreeNode(QStringLiteral("default"));
-    form->NowTree = QStringLiteral("default");
-    form->GetSoftList(QString());
-    form->show();
-    return form;
+    auto window = std::make_unique<MainWindow>(settings);
+    window->populate();
+    RestoreWindowPos(window.get(), settings.iniPath, QStringLiteral("WINDOW"));
+    window->setCaption(false);
+    window->show();
+    return window;
 }
 
-int Main()
+int RunProgram()
 {
-    std::unique_ptr<Form1> form = StartUp();
-    if (!form)
+    std::unique_ptr<MainWindow> window = StartUp();
+    if (!window)
         return 0;
     return QApplication::exec();
 }

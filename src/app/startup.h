@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-class Form1;
+class MainWindow;
 class QApplication;
 
 // Fonts, translations and the real dialogs for a running program.
@@ -9,7 +9,7 @@ void SetupApplication(QApplication& app);
 
 // Start-up up to the shown main window. Null when a directory is still missing
 // after the settings dialog: the program then ends with nothing shown or written.
-std::unique_ptr<Form1> StartUp();
+std::unique_ptr<MainWindow> StartUp();
 
 // The program: start-up, then the event loop until the main window closes.
-int Main();
+int RunProgram();

@@ -1,7 +1,5 @@
 #include "device/clock.h"
 
-int TimeSetState = 0;
-
 namespace {
 
 ClockSource realClock;

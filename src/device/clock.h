@@ -1,9 +1,6 @@
 #pragma once
 #include <QDateTime>
 
-// State of the clock setting's wait: 0 idle, 1 waiting, 2 stop requested.
-extern int TimeSetState;
-
 // Where the clock setting reads the time; tests run it faster than real time.
 class ClockSource {
 public:

@@ -1,7 +1,5 @@
 #include "library/applistmodel.h"
 
-#include "library/softinfo.h"
-
 int AppListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(items_.size());
@@ -15,7 +13,7 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: return item.title;
-    case Qt::DecorationRole: return iconsAttached_ ? QVariant(ImageList1.image(item.key)) : QVariant();
+    case Qt::DecorationRole: return item.icon;
     case KeyRole: return item.key;
     default: return {};
     }
@@ -29,14 +27,14 @@ void AppListModel::clear()
     endResetModel();
 }
 
-bool AppListModel::add(const QString& key, const QString& title)
+bool AppListModel::add(const QString& key, const QString& title, const QImage& icon)
 {
     PathKey folded{key};
     if (rows_.contains(folded))
         return false;
     int row = static_cast<int>(items_.size());
     beginInsertRows(QModelIndex(), row, row);
-    items_.push_back({key, title});
+    items_.push_back({key, title, icon});
     rows_.insert(folded, row);
     endInsertRows();
     return true;
@@ -60,11 +58,4 @@ QStringList AppListModel::keys() const
     for (const Item& item : items_)
         out << item.key;
     return out;
-}
-
-void AppListModel::setIconsAttached(bool attached)
-{
-    iconsAttached_ = attached;
-    if (!items_.empty())
-        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The items of the app list: key, title and the icon held in ImageList1.
+// The items of the app list: key, title and icon.
 #include <QAbstractListModel>
+#include <QImage>
 #include <QString>
 
 #include "common/nocasekey.h"
@@ -19,20 +20,18 @@ public:
 
     void clear();
     // Adds an item; false when an item already has the key.
-    bool add(const QString& key, const QString& title);
+    bool add(const QString& key, const QString& title, const QImage& icon);
     QString keyAt(int row) const;
     QString titleAt(int row) const;
     int rowOfKey(const QString& key) const;
     QStringList keys() const;
-    // Icons come from ImageList1 only while it is attached.
-    void setIconsAttached(bool attached);
 
 private:
     struct Item {
         QString key;
         QString title;
+        QImage icon;
     };
     std::vector<Item> items_;
     QHash<PathKey, int> rows_;
-    bool iconsAttached_ = true;
 };

@@ -1,13 +1,14 @@
 #include "library/details.h"
 
+#include "library/apprecord.h"
 #include "library/fileset.h"
 
-QString SizeText(qint64 size)
+QString sizeText(qint64 size)
 {
     return QStringLiteral("%1bytes (%2sectors)").arg(size).arg((size + 1) / kSectorBytes);
 }
 
-bool BiosTooNew(const QString& bios, int deviceBiosNo)
+bool biosTooNew(const QString& bios, int deviceBiosNumber)
 {
     // Read exactly in hundredths, so 1.18 never turns into 117.99999.
     qsizetype i = 0;
@@ -30,10 +31,10 @@ bool BiosTooNew(const QString& bios, int deviceBiosNo)
                 beyond = true;
         }
     }
-    return hundredths > deviceBiosNo || (hundredths == deviceBiosNo && beyond);
+    return hundredths > deviceBiosNumber || (hundredths == deviceBiosNumber && beyond);
 }
 
-SendCheck CheckSend(qint64 size, bool biosTooNew, qint64 freeBytes)
+SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes)
 {
     if (biosTooNew)
         return {false, kBiosTooNewText};
@@ -44,4 +45,26 @@ SendCheck CheckSend(qint64 size, bool biosTooNew, qint64 freeBytes)
     if (size > freeBytes)
         return {false, kNoRoomText};
     return {true, QString()};
+}
+
+const QList<DetailsRow>& detailsRows()
+{
+    static const QList<DetailsRow> rows = {
+        {QStringLiteral("アプリケーション名")}, {QStringLiteral("バージョン番号")},
+        {QStringLiteral("対応BIOSバージョン")}, {QStringLiteral("全ファイルサイズ")},
+        {QString()},                            {QStringLiteral("製作者")},
+        {QStringLiteral("URL"), DetailsLink::Web}, {QStringLiteral("メールアドレス"), DetailsLink::Mail},
+    };
+    return rows;
+}
+
+AppDetails describeApp(const AppRecord& app, int deviceBiosNumber, qint64 deviceFreeBytes)
+{
+    const qint64 measured = fileSetDeviceBytes(app);
+    AppDetails details;
+    details.values = {app.title, app.version, app.bios, sizeText(measured), QString(), app.author, app.url, app.email};
+    details.comment = app.comment;
+    details.send = checkSend(measured, biosTooNew(app.bios, deviceBiosNumber), deviceFreeBytes);
+    details.hasReadme = !app.readme.isEmpty();
+    return details;
 }

@@ -1,14 +1,17 @@
 #pragma once
-// What the details panel works out for a clicked app: its size text and
+// What the details panel shows for a clicked app: its rows, its size text and
 // whether it can be sent to the device.
 #include <QString>
+#include <QStringList>
+
+struct AppRecord;
 
 // "8192bytes (2sectors)"; a size of -1 (a missing file) gives "-1bytes (0sectors)".
-QString SizeText(qint64 size);
+QString sizeText(qint64 size);
 
 // The app's BIOS text (its leading decimal number, 1.20 read as 1.2) times
 // 100 is above the device's BIOS number. Empty or non-numeric texts ask for nothing.
-bool BiosTooNew(const QString& bios, int deviceBiosNo);
+bool biosTooNew(const QString& bios, int deviceBiosNumber);
 
 struct SendCheck {
     bool canSend = false;
@@ -17,9 +20,26 @@ struct SendCheck {
 
 // The checks in their order: BIOS, invalid files (size 0), files missing
 // (size -1), no room (more than freeBytes).
-SendCheck CheckSend(qint64 size, bool biosTooNew, qint64 freeBytes);
+SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes);
 
 inline const QString kBiosTooNewText = QStringLiteral("！現在のP/ECEのBIOSには対応していません");
 inline const QString kInvalidFilesText = QStringLiteral("！ファイルが不正です");
 inline const QString kFilesMissingText = QStringLiteral("！一部のファイルが見つかりません");
 inline const QString kNoRoomText = QStringLiteral("！空き容量が足りません");
+
+// The details rows in their order: captions, and the record field a double-click opens.
+enum class DetailsLink { None, Web, Mail };
+struct DetailsRow {
+    QString caption;
+    DetailsLink link = DetailsLink::None;
+};
+const QList<DetailsRow>& detailsRows();
+
+// Everything the panel shows for one app against the device as last read.
+struct AppDetails {
+    QStringList values;  // one for each of detailsRows()
+    QString comment;
+    SendCheck send;
+    bool hasReadme = false;
+};
+AppDetails describeApp(const AppRecord& app, int deviceBiosNumber, qint64 deviceFreeBytes);

@@ -5,46 +5,45 @@
 #include "common/pubfnc.h"
 #include "common/readscope.h"
 #include "common/search.h"
-#include "favorites/favstore.h"
+#include "favorites/favouritesstore.h"
 #include "library/appfiles.h"
+#include "library/applibrary.h"
 #include "library/applistmodel.h"
-#include "library/softinfo.h"
+#include "library/appreader.h"
 
 #include <QFileInfo>
 
-void GetFSI(AppListModel& list, const QString& Key)
+void listFavouriteApps(AppListModel& list, const AppLibrary& library, const FavouritesStore& favourites,
+                       const QString& favourite)
 {
-    for (const QString& entry : GetFavSoft(Key)) {
-        QString k = getKey(entry);
-        if (const softInfoCls* record = SoftInfos.find(k))
-            list.add(k, record->Title);
+    for (const QString& entry : favourites.installFiles(favourite)) {
+        QString key = AppReader::appKeyOf(entry);
+        if (const AppRecord* record = library.find(key))
+            list.add(key, record->title, record->icon);
     }
 }
 
-QString GetSendList(const QString& key, int& RT)
+QString fileSetText(const AppRecord& app, int& count)
 {
     ReadScope scope;
-    const softInfoCls* record = SoftInfos.find(key);
-    if (!record)
-        return {};
-    const QString inst = record->InstFile;
-    const QString dir = DirOf(inst);
+    const QString inst = app.installFile;
+    const QString dir = dirOf(inst);
     const QString kind = GetExt(inst).toUpper();
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     if (kind == QLatin1String("MKI")) {
         const QString& mki = inst;
-        RT = LeadingCount(GetIni(QStringLiteral("FILES"), QStringLiteral("N"), QStringLiteral("0"), mki));
-        text = JoinAppPath(dir, GetIni(QStringLiteral("FILES"), QStringLiteral("PEX"), QString(), mki)) + crlf;
-        for (int i = 1; i <= RT - 1; ++i)
-            text += JoinAppPath(dir, GetIni(QStringLiteral("FILES"), QString::number(i + 1), QString(), mki)) + crlf;
+        count = LeadingCount(GetIni(QStringLiteral("FILES"), QStringLiteral("N"), QStringLiteral("0"), mki));
+        text = joinAppPath(dir, GetIni(QStringLiteral("FILES"), QStringLiteral("PEX"), QString(), mki)) + crlf;
+        for (int i = 1; i <= count - 1; ++i)
+            text += joinAppPath(dir, GetIni(QStringLiteral("FILES"), QString::number(i + 1), QString(), mki)) + crlf;
     } else if (kind == QLatin1String("PFS")) {
-        for (const QString& line : ReadPfsLines(inst)) {
-            ++RT;
-            text += JoinAppPath(dir, line) + crlf;
+        for (const QString& line : readFileSetLines(inst)) {
+            ++count;
+            text += joinAppPath(dir, line) + crlf;
         }
     } else if (kind == QLatin1String("PEX")) {
-        RT = 1;
+        count = 1;
         return inst;
     } else {
         return {};
@@ -54,27 +53,27 @@ QString GetSendList(const QString& key, int& RT)
     return text;
 }
 
-QStringList SendListPaths(const QString& text, int RT)
+QStringList fileSetPathsFromText(const QString& text, int count)
 {
-    if (RT > 1)
+    if (count > 1)
         return text.split(QStringLiteral("\r\n"));
-    if (RT == 1)
+    if (count == 1)
         return {text};
     return {};
 }
 
-QStringList GetSendPaths(const QString& key)
+QStringList fileSetPaths(const AppRecord& app)
 {
     int count = 0;
-    QString text = GetSendList(key, count);
-    return SendListPaths(text, count);
+    QString text = fileSetText(app, count);
+    return fileSetPathsFromText(text, count);
 }
 
-qint64 GetFilesSize(const QString& key)
+qint64 fileSetDeviceBytes(const AppRecord& app)
 {
     qint64 total = 0;
     bool missing = false;
-    for (const QString& path : GetSendPaths(key)) {
+    for (const QString& path : fileSetPaths(app)) {
         QString real = FindPath(path);
         QFileInfo info(real);
         if (real.isEmpty() || !info.isFile()) {

@@ -3,20 +3,24 @@
 #include <QString>
 #include <QStringList>
 
+class AppLibrary;
 class AppListModel;
+class FavouritesStore;
+struct AppRecord;
 
 inline constexpr qint64 kSectorBytes = 4096;
 
 // Lists a favourite's apps, in its order. Entries whose app is not loaded (its
 // files are gone) and second entries for one app are left out.
-void GetFSI(AppListModel& list, const QString& Key);
+void listFavouriteApps(AppListModel& list, const AppLibrary& library, const FavouritesStore& favourites,
+                       const QString& favourite);
 
-// The file set of the app under key: full paths joined by CR LF (no final CR
-// LF), with RT increased by its count as the install file gives it.
-QString GetSendList(const QString& key, int& RT);
-// The file set as a list, read from GetSendList's text and count.
-QStringList SendListPaths(const QString& text, int RT);
-// The file set of the app under key as a list.
-QStringList GetSendPaths(const QString& key);
+// The app's file set: full paths joined by CR LF (no final CR LF), with count
+// increased by its number of files as the install file gives it.
+QString fileSetText(const AppRecord& app, int& count);
+// The file set as a list, read from fileSetText's text and count.
+QStringList fileSetPathsFromText(const QString& text, int count);
+// The app's file set as a list.
+QStringList fileSetPaths(const AppRecord& app);
 // Bytes the file set takes on the device in whole sectors; -1 when a file is missing.
-qint64 GetFilesSize(const QString& key);
+qint64 fileSetDeviceBytes(const AppRecord& app);

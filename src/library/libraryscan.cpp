@@ -1,79 +1,86 @@
 #include "library/libraryscan.h"
 
-#include "common/globals.h"
 #include "common/paths.h"
 #include "common/readscope.h"
 #include "common/search.h"
-#include "favorites/favstore.h"
-#include "library/appfiles.h"
+#include "favorites/favouritesstore.h"
+#include "library/applibrary.h"
 #include "library/applistmodel.h"
-#include "library/softinfo.h"
+#include "library/appreader.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 namespace {
 
-using Reader = bool (*)(const QString&);
+using Reader = std::optional<AppRecord> (AppReader::*)(const QString&) const;
 
-// Folders entered through a link, by their real path: a link back up the
-// tree must not send the walk round in circles.
-void walk(AppListModel& list, const QString& dir, QSet<QString>& linkedTargets)
-{
-    DirListing listing = ListDirAll(dir);
-    listing.dirs.removeAll(QStringLiteral("SYSTEM"));
-    GetSoftInfo(list, dir, listing.files);
-    for (const QString& sub : std::as_const(listing.dirs)) {
-        if (listing.linkedDirs.contains(sub)) {
-            QString real = QFileInfo(dir + sub).canonicalFilePath();
-            if (real.isEmpty() || linkedTargets.contains(real))
-                continue;
-            linkedTargets.insert(real);
+struct Walk {
+    AppLibrary& library;
+    AppListModel& list;
+    const AppReader& reader;
+    // Folders entered through a link, by their real path: a link back up the
+    // tree must not send the walk round in circles.
+    QSet<QString> linkedTargets;
+
+    void enter(const QString& dir)
+    {
+        DirListing listing = ListDirAll(dir);
+        listing.dirs.removeAll(QStringLiteral("SYSTEM"));
+        scanFolder(library, list, dir, listing.files, reader);
+        for (const QString& sub : std::as_const(listing.dirs)) {
+            if (listing.linkedDirs.contains(sub)) {
+                QString real = QFileInfo(dir + sub).canonicalFilePath();
+                if (real.isEmpty() || linkedTargets.contains(real))
+                    continue;
+                linkedTargets.insert(real);
+            }
+            enter(dir + sub + kSep);
         }
-        walk(list, dir + sub + kSep, linkedTargets);
     }
-}
+};
 
 }  // namespace
 
-void ResetAppLibrary(AppListModel& list)
+QStringList appPatterns() { return {QStringLiteral("*.MKI"), QStringLiteral("*.PFS"), QStringLiteral("*.PEX")}; }
+
+void loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, const AppReader& reader)
 {
-    SoftInfos.clear();
-    list.setIconsAttached(false);
-    ImageList1.clear();
-    ImageList1.add(kPlaceholderIconKey, Picture1);
-    list.clear();
-    list.setIconsAttached(true);
+    for (const QString& name : favourites.names())
+        for (const QString& entry : favourites.installFiles(name))
+            if (std::optional<AppRecord> record = reader.read(entry))
+                library.add(std::move(*record));
 }
 
-void LoadFavSofts()
+void scanLibrary(AppLibrary& library, AppListModel& list, const QString& root, const AppReader& reader)
 {
-    for (const QString& name : GetFavList())
-        for (const QString& entry : GetFavSoft(name))
-            LoadSoft(entry);
+    QString start = AddSep(root);
+    Walk walk{library, list, reader, {QFileInfo(start).canonicalFilePath()}};
+    walk.enter(start);
 }
 
-void GetSoftList(AppListModel& list, const QString& DM)
+void scanFolder(AppLibrary& library, AppListModel& list, const QString& folder, const QStringList& files,
+                const AppReader& reader)
 {
-    QString root = AddSep(DM.isEmpty() ? BaseDir : DM);
-    QSet<QString> linkedTargets{QFileInfo(root).canonicalFilePath()};
-    walk(list, root, linkedTargets);
-}
-
-void GetSoftInfo(AppListModel& list, const QString& Path) { GetSoftInfo(list, Path, ListDir(Path, DirEntries::Files)); }
-
-void GetSoftInfo(AppListModel& list, const QString& Path, const QStringList& files)
-{
-    static const Reader readers[] = {LoadInfoSoft, LoadPfsSoft, LoadPexSoft};
+    static const QStringList patterns = appPatterns();
+    static const Reader readers[] = {&AppReader::readInfoFile, &AppReader::readFileSetList,
+                                     &AppReader::readProgramImage};
     ReadScope scope;
-    for (int p = 0; p < AppPatterns.size() && p < 3; ++p) {
+    for (int p = 0; p < 3; ++p) {
         for (const QString& file : files) {
-            if (!MatchWildcard(AppPatterns[p], file))
+            if (!MatchWildcard(patterns[p], file))
                 continue;
-            NewCurSoft();
-            const QString path = Path + file;
-            if (!HasKey(SoftInfos, getKey(path)) && readers[p](path))
-                list.add(CurSoft->Key, CurSoft->Title);
+            const QString path = folder + file;
+            if (library.contains(AppReader::appKeyOf(path)))
+                continue;
+            std::optional<AppRecord> record = (reader.*readers[p])(path);
+            if (!record)
+                continue;
+            const QString key = record->key;
+            const QString title = record->title;
+            const QImage icon = record->icon;
+            library.add(std::move(*record));
+            list.add(key, title, icon);
         }
     }
 }

@@ -1,22 +1,23 @@
 #pragma once
-// Building the app collection and the app list from the favourites and the
-// base directory.
+// Filling the app library and the app list from the favourites and the base
+// directory.
 #include <QString>
 #include <QStringList>
 
+class AppLibrary;
 class AppListModel;
+class AppReader;
+class FavouritesStore;
 
-// The placeholder picture every reset puts into the icon list.
-inline const QString kPlaceholderIconKey = QStringLiteral("dmy-01234567890");
+// The install file patterns, in the order a folder's files are read.
+QStringList appPatterns();
 
-// Empties the collection, the icon list (but for the placeholder) and the list.
-void ResetAppLibrary(AppListModel& list);
-// Loads every favourite's apps into the collection, without list items.
-void LoadFavSofts();
-// Walks DM (or BaseDir when empty) depth-first and lists every app the
-// collection does not hold yet. "SYSTEM" folders and hidden entries are skipped.
-void GetSoftList(AppListModel& list, const QString& DM);
-// Reads the app files of one directory (a path ending in a separator).
-void GetSoftInfo(AppListModel& list, const QString& Path);
-// The same with the directory's files already listed.
-void GetSoftInfo(AppListModel& list, const QString& Path, const QStringList& files);
+// Loads every favourite's apps into the library, without list items.
+void loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, const AppReader& reader);
+// Walks root depth-first and lists every app the library does not hold yet.
+// "SYSTEM" folders and hidden entries are skipped.
+void scanLibrary(AppLibrary& library, AppListModel& list, const QString& root, const AppReader& reader);
+// Reads the app files of one folder (a path ending in a separator), the
+// folder's files already listed.
+void scanFolder(AppLibrary& library, AppListModel& list, const QString& folder, const QStringList& files,
+                const AppReader& reader);

@@ -1,10 +1,9 @@
 #pragma once
 // A program directory and a configuration directory of the test's own, with
 // the program-wide values and the INI cache reset around each test.
-#include "common/globals.h"
 #include "common/ini.h"
 #include "common/paths.h"
-#include "device/clock.h"
+#include "common/settings.h"
 #include "support/fakeui.h"
 #include "support/testfiles.h"
 
@@ -22,15 +21,12 @@ protected:
         savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
         SetProgramDirForTesting(QDir::toNativeSeparators(programDir.path()));
-        ResetGlobals();
         ClearIniCache();
-        TimeSetState = 0;
     }
     void TearDown() override
     {
         SetProgramDirForTesting(QString());
         qputenv("XDG_CONFIG_HOME", savedConfig);
-        ResetGlobals();
     }
 
     QString mokurenIni() const { return DirWithSep(programDir) + "MOKUREN.INI"; }
@@ -46,6 +42,9 @@ protected:
     {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     }
+
+    // What start-up reads from the test's folders.
+    Settings startSettings() const { return readSettings(); }
 
     QTemporaryDir programDir;
     QTemporaryDir configDir;

@@ -1,8 +1,9 @@
-#include "app/form1.h"
-#include "app/form2.h"
+#include "app/mainwindow.h"
+#include "app/settingsdialog.h"
 #include "app/startup.h"
 #include "appfixture.h"
-#include "device/pieceif.h"
+#include "favorites/favouritestree.h"
+#include "library/applistview.h"
 #include "library/applistmodel.h"
 #include "pexwriter.h"
 
@@ -27,10 +28,10 @@ bool anyWindowVisible()
 FakeUi::DialogDriver answerSettings(const QString& base, const QString& piece, bool ok)
 {
     return [=](QDialog& dialog) {
-        auto& form = static_cast<Form2&>(dialog);
-        form.Text1->setText(base);
-        form.Text2->setText(piece);
-        (ok ? form.Command1 : form.Command4)->click();
+        auto& form = static_cast<SettingsDialog&>(dialog);
+        form.baseDirEdit()->setText(base);
+        form.pieceDirEdit()->setText(piece);
+        (ok ? form.okButton() : form.cancelButton())->click();
         return dialog.result();
     };
 }
@@ -41,10 +42,10 @@ TEST_F(Start, FirstRunCancelledEndsWithNothingShownOrWritten)
 {
     bool sawEmptyFields = false;
     ui.dialogs.push_back([&](QDialog& dialog) {
-        auto& form = static_cast<Form2&>(dialog);
-        sawEmptyFields = form.Text1->text().isEmpty() && form.Text2->text().isEmpty();
+        auto& form = static_cast<SettingsDialog&>(dialog);
+        sawEmptyFields = form.baseDirEdit()->text().isEmpty() && form.pieceDirEdit()->text().isEmpty();
         EXPECT_FALSE(anyWindowVisible());
-        form.Command4->click();
+        form.cancelButton()->click();
         return dialog.result();
     });
     EXPECT_EQ(StartUp(), nullptr);
@@ -66,7 +67,8 @@ TEST_F(Start, FirstRunConfirmedWritesBothFilesAndOpensTheWindow)
     EXPECT_EQ(ReadBytes(mokurenIni()), "[MAIN]\r\nDIR=/data/apps/\r\n");
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
-    EXPECT_EQ(DlgResult, "chg");
+    EXPECT_EQ(form->settings().baseDir, "/data/apps/");
+    EXPECT_EQ(form->settings().pieceDir, "/opt/piece/");
 }
 
 TEST_F(Start, SettingsLeftEmptyEndTheProgram)
@@ -75,12 +77,12 @@ TEST_F(Start, SettingsLeftEmptyEndTheProgram)
     QByteArray before = ReadBytes(mokurenIni());
     QString shownBase;
     ui.dialogs.push_back([&](QDialog& dialog) {
-        auto& form = static_cast<Form2&>(dialog);
-        shownBase = form.Text1->text();
-        EXPECT_TRUE(form.Text2->text().isEmpty());
-        form.Command1->click();  // refused: a field is empty
+        auto& form = static_cast<SettingsDialog&>(dialog);
+        shownBase = form.baseDirEdit()->text();
+        EXPECT_TRUE(form.pieceDirEdit()->text().isEmpty());
+        form.okButton()->click();  // refused: a field is empty
         EXPECT_FALSE(dialog.result() == QDialog::Accepted);
-        form.Command4->click();
+        form.cancelButton()->click();
         return dialog.result();
     });
     EXPECT_EQ(StartUp(), nullptr);
@@ -98,15 +100,13 @@ TEST_F(Start, BothSettingsPresentSkipTheDialog)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(ui.dialogTitles.empty());
     EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
-    EXPECT_EQ(form->NowTree, "default");
+    EXPECT_EQ(form->listShown(), "default");
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(BaseDir, "/data/apps/");
-    EXPECT_EQ(PieceDir, "/opt/piece/");
-    EXPECT_EQ(AppPatterns, (QStringList{"*.MKI", "*.PFS", "*.PEX"}));
-    EXPECT_EQ(IniPath, mokurenIni());
-    EXPECT_EQ(PieceIniPath, piecektzIni());
-    EXPECT_EQ(PceErrMsg.size(), 8);
-    EXPECT_EQ(PceErrMsg[5], QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
+    const Settings& settings = form->settings();
+    EXPECT_EQ(settings.baseDir, "/data/apps/");
+    EXPECT_EQ(settings.pieceDir, "/opt/piece/");
+    EXPECT_EQ(settings.iniPath, mokurenIni());
+    EXPECT_EQ(settings.installRecordPath, piecektzIni());
 }
 
 TEST_F(Start, DefaultIconPathRunsStraightOnFromThePieceDirectory)
@@ -114,14 +114,13 @@ TEST_F(Start, DefaultIconPathRunsStraightOnFromThePieceDirectory)
     writeSettings("/data/apps/", "/opt/piece");
     auto form = StartUp();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(DefIconPath, "/opt/pieceAPP/MENU2/P.PID");
+    EXPECT_EQ(form->settings().defaultIconPath, "/opt/pieceAPP/MENU2/P.PID");
 }
 
 TEST_F(Start, ProgramInTheRootDirectoryHasOneSeparator)
 {
     SetProgramDirForTesting(QString(kSep));
-    pceInit();
-    EXPECT_EQ(AddSep(ProgramDir()) + "MOKUREN.INI", QString(kSep) + "MOKUREN.INI");
+    EXPECT_EQ(startSettings().iniPath, QString(kSep) + "MOKUREN.INI");
 }
 
 TEST_F(Start, PlacementSurvivesARestart)
@@ -153,8 +152,8 @@ TEST_F(Start, WindowOpensWithTheUncategorisedApps)
                                  (baseDir + "fav.pex").toUtf8() + "\r\n");
     auto form = StartUp();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->ListView1Items->keys(), QStringList{baseDir + "game/GAME"});
-    EXPECT_EQ(form->ListView1Items->titleAt(0), "Game");
-    EXPECT_EQ(form->TreeView1->topLevelItem(0)->child(0)->text(0), "F");
-    EXPECT_EQ(form->TreeView1->currentItem()->data(0, Qt::UserRole).toString(), "default");
+    EXPECT_EQ(form->appList()->apps().keys(), QStringList{baseDir + "game/GAME"});
+    EXPECT_EQ(form->appList()->apps().titleAt(0), "Game");
+    EXPECT_EQ(form->favouritesTree()->topLevelItem(0)->child(0)->text(0), "F");
+    EXPECT_EQ(form->favouritesTree()->currentItem()->data(0, Qt::UserRole).toString(), "default");
 }

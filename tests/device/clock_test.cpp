@@ -1,4 +1,5 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
+#include "device/clocksetter.h"
 #include "devicefixture.h"
 
 #include <QElapsedTimer>
@@ -24,12 +25,14 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        form.setWindowTitle("MOKUREN Ver 0.21");
-        QObject::connect(&form, &QWidget::windowTitleChanged, [this](const QString& t) { titles << t; });
+        window = std::make_unique<MainWindow>(resetProgramState(program));
+        window->setWindowTitle("MOKUREN Ver 0.21");
+        QObject::connect(window.get(), &QWidget::windowTitleChanged, [this](const QString& t) { titles << t; });
     }
     void TearDown() override
     {
         SetClock(nullptr);
+        window.reset();
         DeviceFixture::TearDown();
     }
     void useClock(const QDateTime& start, int speed)
@@ -37,8 +40,9 @@ protected:
         clock = std::make_unique<FastClock>(start, speed);
         SetClock(clock.get());
     }
+    ClockSetter::State state() const { return window->clockSetter()->state(); }
     std::unique_ptr<FastClock> clock;
-    Form1 form;
+    std::unique_ptr<MainWindow> window;
     QStringList titles;
 };
 
@@ -58,7 +62,7 @@ TEST_F(ClockSetting, CountsDownAndSetsTheNextMinute)
 {
     ASSERT_TRUE(emu.start());
     useClock(at(2026, 12, 13, 12, 34, 1, 500), 60);
-    EXPECT_EQ(form.pceSetTime(), 0);
+    EXPECT_EQ(window->setDeviceClock(), 0);
     ASSERT_GE(titles.size(), 3);
     EXPECT_EQ(titles.first(), QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 59 秒"));
     EXPECT_EQ(titles[titles.size() - 2], QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 1 秒"));
@@ -67,7 +71,7 @@ TEST_F(ClockSetting, CountsDownAndSetsTheNextMinute)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("時刻設定完了"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Information);
-    EXPECT_EQ(TimeSetState, 0);
+    EXPECT_EQ(state(), ClockSetter::State::Idle);
     auto image = emu.image();
     ASSERT_TRUE(image);
     EXPECT_TRUE(image->clock.set);
@@ -80,7 +84,7 @@ TEST_F(ClockSetting, AtSecondZeroTheClockIsSetAtOnce)
 {
     ASSERT_TRUE(emu.start());
     useClock(at(2026, 12, 13, 8, 0, 0, 100), 1);
-    form.pceSetTime();
+    window->setDeviceClock();
     EXPECT_TRUE(titles.filter(QStringLiteral("あと")).isEmpty());
     EXPECT_EQ(emu.image()->clock.minute, 0);
     EXPECT_EQ(emu.image()->clock.hour, 8);
@@ -90,7 +94,7 @@ TEST_F(ClockSetting, TheDateIsReadAfterTheWait)
 {
     ASSERT_TRUE(emu.start());
     useClock(at(2026, 12, 31, 23, 59, 58, 0), 10);
-    form.pceSetTime();
+    window->setDeviceClock();
     DeviceClock c = emu.image()->clock;
     EXPECT_EQ(c.year, 2027);
     EXPECT_EQ(c.month, 1);
@@ -102,17 +106,16 @@ TEST_F(ClockSetting, TheDateIsReadAfterTheWait)
 TEST_F(ClockSetting, ClosingTheWindowStopsTheWait)
 {
     ASSERT_TRUE(emu.start());
-    IniPath = DirWithSep(program) + "MOKUREN.INI";
     useClock(at(2026, 12, 13, 12, 34, 10), 1);
-    form.show();
-    QTimer::singleShot(300, &form, [this] { form.close(); });
+    window->show();
+    QTimer::singleShot(300, window.get(), [this] { window->close(); });
     QElapsedTimer waited;
     waited.start();
-    EXPECT_EQ(form.pceSetTime(), 0);
+    EXPECT_EQ(window->setDeviceClock(), 0);
     EXPECT_LT(waited.elapsed(), 5000);
     EXPECT_FALSE(emu.image()->clock.set);
     EXPECT_TRUE(ui.shown.empty());
-    EXPECT_EQ(TimeSetState, 2);
+    EXPECT_EQ(state(), ClockSetter::State::Stopped);
 }
 
 TEST_F(ClockSetting, ASecondRequestDuringTheCountdownIsIgnored)
@@ -120,8 +123,8 @@ TEST_F(ClockSetting, ASecondRequestDuringTheCountdownIsIgnored)
     ASSERT_TRUE(emu.start());
     useClock(at(2026, 12, 13, 12, 34, 57), 3);
     int inner = -1;
-    QTimer::singleShot(50, &form, [&] { inner = form.pceSetTime(); });
-    form.pceSetTime();
+    QTimer::singleShot(50, window.get(), [&] { inner = window->setDeviceClock(); });
+    window->setDeviceClock();
     EXPECT_EQ(inner, 0);
     EXPECT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
@@ -130,7 +133,7 @@ TEST_F(ClockSetting, ASecondRequestDuringTheCountdownIsIgnored)
 TEST_F(ClockSetting, NoDeviceStillReportsCompletion)
 {
     useClock(at(2026, 12, 13, 12, 34, 59, 800), 1);
-    EXPECT_EQ(form.pceSetTime(), -1);
+    EXPECT_EQ(window->setDeviceClock(), -1);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("時刻設定完了"));
 }

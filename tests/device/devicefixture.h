@@ -1,12 +1,11 @@
 #pragma once
 // A program directory, a PC folder and a real virtual device for each test.
-#include "common/globals.h"
 #include "common/ini.h"
 #include "common/paths.h"
 #include "device/clock.h"
 #include "device/ism.h"
 #include "device/linkprotocol.h"
-#include "device/pieceif.h"
+#include "device/devicelink.h"
 #include "support/emulator.h"
 #include "support/fakeui.h"
 #include "support/programstate.h"
@@ -22,19 +21,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(program.isValid() && pc.isValid());
-        ResetProgramState(program);
-        pceInit();
-        PceVer = {};
-        DirInfo = {};
-        PceFiles.clear();
-        TimeSetState = 0;
+        resetProgramState(program);
         SetIsmReplyTimeout(1500);
     }
     void TearDown() override
     {
         SetIsmReplyTimeout(3000);
         SetProgramDirForTesting(QString());
-        ResetGlobals();
     }
     // A PC file of the test's own.
     QString pcFile(const QString& name, const QByteArray& bytes)
@@ -46,6 +39,7 @@ protected:
     QStringList deviceNames() const { return emu.fileNames(); }
 
     EmulatorProcess emu;
+    DeviceLink link;
     QTemporaryDir program;
     QTemporaryDir pc;
     FakeUi ui;

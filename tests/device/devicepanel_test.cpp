@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "device/devicepanel.h"
 #include "devicefixture.h"
 
 #include <QApplication>
@@ -19,65 +19,69 @@ protected:
     QStringList rows() const
     {
         QStringList out;
-        for (int i = 0; i < form.ListView2->topLevelItemCount(); ++i)
-            out << form.ListView2->topLevelItem(i)->text(0) + "=" + form.ListView2->topLevelItem(i)->text(1);
+        for (int i = 0; i < panel.deviceFileList()->topLevelItemCount(); ++i)
+            out << panel.deviceFileList()->topLevelItem(i)->text(0) + "=" + panel.deviceFileList()->topLevelItem(i)->text(1);
         return out;
     }
     void selectRows(std::initializer_list<int> indexes)
     {
-        form.ListView2->clearSelection();
+        panel.deviceFileList()->clearSelection();
         for (int i : indexes)
-            form.ListView2->topLevelItem(i)->setSelected(true);
-        form.ListView2->setCurrentItem(form.ListView2->topLevelItem(*indexes.begin()),
+            panel.deviceFileList()->topLevelItem(i)->setSelected(true);
+        panel.deviceFileList()->setCurrentItem(panel.deviceFileList()->topLevelItem(*indexes.begin()),
                                        0, QItemSelectionModel::NoUpdate);
     }
-    Form1 form;
+    DevicePanel panel;
 };
 
 }  // namespace
 
 TEST_F(Panel, NotConnected)
 {
-    DirInfo = {5, 6, 7};
-    form.GetPieceFiles();
-    EXPECT_EQ(form.Label2->text(), "Ver0.00");
-    EXPECT_EQ(form.StatusPanel1->text(), QStringLiteral("未接続"));
-    EXPECT_EQ(form.ListView2->topLevelItemCount(), 0);
-    EXPECT_EQ(DirInfo.Count, 0);
-    EXPECT_EQ(DirInfo.FreeSectors, 0);
-    EXPECT_EQ(DirInfo.FreeBytes, 0);
+    ASSERT_TRUE(emu.start());
+    link.writeFile(pcFile("a.pex", "a"));
+    panel.refresh();
+    ASSERT_EQ(panel.listing().fileCount, 1);
+    emu.kill();
+    panel.refresh();
+    EXPECT_EQ(panel.biosLabel()->text(), "Ver0.00");
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("未接続"));
+    EXPECT_EQ(panel.deviceFileList()->topLevelItemCount(), 0);
+    EXPECT_EQ(panel.listing().fileCount, 0);
+    EXPECT_EQ(panel.listing().freeSectors, 0);
+    EXPECT_EQ(panel.listing().freeBytes, 0);
 }
 
 TEST_F(Panel, ShowsFilesVersionAndFreeSpace)
 {
     ASSERT_TRUE(emu.start());
-    form.GetPieceFiles();
-    EXPECT_EQ(form.Label2->text(), "Ver1.20");
-    EXPECT_EQ(form.StatusPanel1->text(), "128 sectors ( 524288 bytes ) Free");
-    EXPECT_EQ(form.ListView2->topLevelItemCount(), 0);
-    pceWrite(pcFile("a.pex", QByteArray(100, 'a')));
-    pceWrite(pcFile("b.dat", QByteArray(5000, 'b')));
-    form.Command4->click();
+    panel.refresh();
+    EXPECT_EQ(panel.biosLabel()->text(), "Ver1.20");
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), "128 sectors ( 524288 bytes ) Free");
+    EXPECT_EQ(panel.deviceFileList()->topLevelItemCount(), 0);
+    link.writeFile(pcFile("a.pex", QByteArray(100, 'a')));
+    link.writeFile(pcFile("b.dat", QByteArray(5000, 'b')));
+    panel.refreshButton()->click();
     EXPECT_EQ(rows(), (QStringList{"a.pex=100", "b.dat=5000"}));
-    EXPECT_EQ(form.ListView2->topLevelItem(0)->data(0, Qt::UserRole).toString(), "a.pex");
-    EXPECT_EQ(form.StatusPanel1->text(), "125 sectors ( 512000 bytes ) Free");
+    EXPECT_EQ(panel.deviceFileList()->topLevelItem(0)->data(0, Qt::UserRole).toString(), "a.pex");
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), "125 sectors ( 512000 bytes ) Free");
 }
 
 TEST_F(Panel, MinorVersionWithoutLeadingZero)
 {
     ASSERT_TRUE(emu.start({"--bios", "1.5"}));
-    form.GetPieceFiles();
-    EXPECT_EQ(form.Label2->text(), "Ver1.5");
+    panel.refresh();
+    EXPECT_EQ(panel.biosLabel()->text(), "Ver1.5");
 }
 
 TEST_F(Panel, DeleteAsksAndDeletesTheSelectedRows)
 {
     ASSERT_TRUE(emu.start());
     for (const char* n : {"a.pex", "b.pex", "c.pex", "d.pex"})
-        pceWrite(pcFile(n, n));
-    form.GetPieceFiles();
+        link.writeFile(pcFile(n, n));
+    panel.refresh();
     selectRows({0, 2, 3});
-    form.ListView2_KeyUp(46);  // default answer: No
+    panel.deleteSelectedFiles();  // default answer: No
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択ファイルを削除します\r\nよろしいですか？"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
@@ -86,7 +90,7 @@ TEST_F(Panel, DeleteAsksAndDeletesTheSelectedRows)
     EXPECT_EQ(deviceNames().size(), 4);
 
     ui.answers.push_back(MsgAnswer::Yes);
-    form.ListView2_KeyUp(46);
+    panel.deleteSelectedFiles();
     EXPECT_EQ(deviceNames(), QStringList{"b.pex"});
     EXPECT_EQ(rows(), QStringList{"b.pex=5"});
 }
@@ -94,33 +98,33 @@ TEST_F(Panel, DeleteAsksAndDeletesTheSelectedRows)
 TEST_F(Panel, DeleteKeyReleaseOnTheList)
 {
     ASSERT_TRUE(emu.start());
-    pceWrite(pcFile("a.pex", "a"));
-    form.GetPieceFiles();
+    link.writeFile(pcFile("a.pex", "a"));
+    panel.refresh();
     selectRows({0});
     ui.answers.push_back(MsgAnswer::Yes);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::ShiftModifier);
-    QApplication::sendEvent(form.ListView2, &release);
+    QApplication::sendEvent(panel.deviceFileList(), &release);
     EXPECT_TRUE(deviceNames().isEmpty());
 }
 
 TEST_F(Panel, KeysOnAnEmptyListDoNothing)
 {
     ASSERT_TRUE(emu.start());
-    form.GetPieceFiles();
-    form.ListView2_KeyUp(46);
-    form.ListView2_KeyUp(88);
+    panel.refresh();
+    panel.deleteSelectedFiles();
+    panel.runCurrentFile();
     EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(Panel, DeleteFailureShowsTheErrorAndTheName)
 {
     ASSERT_TRUE(emu.start({"--stop-after", "3"}));  // the send, version and listing answer, then silence
-    pceWrite(pcFile("a.pex", "a"));
-    form.GetPieceFiles();
-    ASSERT_EQ(form.ListView2->topLevelItemCount(), 1);
+    link.writeFile(pcFile("a.pex", "a"));
+    panel.refresh();
+    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 1);
     selectRows({0});
     ui.answers.push_back(MsgAnswer::Yes);
-    form.ListView2_KeyUp(46);
+    panel.deleteSelectedFiles();
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].text, QStringLiteral("タイムアウト\r\na.pex"));
     EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
@@ -129,12 +133,12 @@ TEST_F(Panel, DeleteFailureShowsTheErrorAndTheName)
 TEST_F(Panel, RunStartsTheProgramThroughTheLauncher)
 {
     ASSERT_TRUE(emu.start());
-    pceWrite(pcFile("game.pex", "g"));
+    link.writeFile(pcFile("game.pex", "g"));
     WriteBytes(AddSep(ProgramDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
-    form.GetPieceFiles();
+    panel.refresh();
     selectRows({0});
     ui.answers.push_back(MsgAnswer::Yes);
-    form.ListView2_KeyUp(88);
+    panel.runCurrentFile();
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択ファイルを実行します\r\nよろしいですか？"));
     EXPECT_EQ(ui.shown[0].defaultButton, 2);
@@ -152,18 +156,18 @@ TEST_F(Panel, RunNeedsALowerCasePexAndTheLauncher)
 {
     ASSERT_TRUE(emu.start());
     for (const char* n : {"game.pex", "data.dat"})
-        pceWrite(pcFile(n, "x"));
+        link.writeFile(pcFile(n, "x"));
     ismInit();
     ismPFFSWrite("UPPER.PEX", pcFile("u", "u"));
     ismExit();
-    form.GetPieceFiles();
-    ASSERT_EQ(form.ListView2->topLevelItemCount(), 3);
+    panel.refresh();
+    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 3);
     for (int row : {1, 2}) {  // data.dat, UPPER.PEX
         selectRows({row});
-        form.ListView2_KeyUp(88);
+        panel.runCurrentFile();
     }
     selectRows({0});
-    form.ListView2_KeyUp(88);  // no exec.srf beside the program
+    panel.runCurrentFile();  // no exec.srf beside the program
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_TRUE(emu.image()->lastStarted.isEmpty());
 }
@@ -172,7 +176,7 @@ TEST_F(Panel, DroppedFilesAreSentAfterOneQuestion)
 {
     ASSERT_TRUE(emu.start());
     QStringList files{pcFile("Z.PEX", "z"), pcFile("a.dat", "a"), pcFile("m.bin", "m")};
-    form.ListView2_OLEDragDrop(files);
+    panel.sendFiles(files);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"));
     EXPECT_EQ(ui.shown[0].defaultButton, 1);
@@ -180,7 +184,7 @@ TEST_F(Panel, DroppedFilesAreSentAfterOneQuestion)
     EXPECT_EQ(rows().size(), 3);
 
     ui.answers.push_back(MsgAnswer::No);
-    form.ListView2_OLEDragDrop({pcFile("later.pex", "l")});
+    panel.sendFiles({pcFile("later.pex", "l")});
     EXPECT_EQ(deviceNames().size(), 3);
 }
 
@@ -191,21 +195,21 @@ TEST_F(Panel, DropEventCarriesTheFileList)
     data.setUrls({QUrl::fromLocalFile(pcFile("drop.pex", "d"))});
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     // Real drops arrive as spontaneous events, which a test cannot post; hand
-    // the event to the window's filter as Qt would.
-    QObject& window = form;
-    window.eventFilter(form.ListView2->viewport(), &drop);
+    // the event to the panel's filter as Qt would.
+    QObject& filter = panel;
+    filter.eventFilter(panel.deviceFileList()->viewport(), &drop);
     EXPECT_EQ(deviceNames(), QStringList{"drop.pex"});
     QMimeData text;
     text.setText("not files");
     QDropEvent other(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    window.eventFilter(form.ListView2->viewport(), &other);
+    filter.eventFilter(panel.deviceFileList()->viewport(), &other);
     EXPECT_EQ(ui.shown.size(), 1u);
 }
 
 TEST_F(Panel, FullDeviceDuringADropShowsTheMessageAndGoesOn)
 {
     ASSERT_TRUE(emu.start({"--sectors", "1"}));
-    form.ListView2_OLEDragDrop({pcFile("big.pex", QByteArray(5000, 'b')), pcFile("small.pex", "s")});
+    panel.sendFiles({pcFile("big.pex", QByteArray(5000, 'b')), pcFile("small.pex", "s")});
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].text, QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
     EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
@@ -220,10 +224,10 @@ TEST_F(Panel, DeviceKilledDuringADropKeepsTheProgramWorking)
         QThread::msleep(300);
         emu.killNow();
     });
-    form.ListView2_OLEDragDrop({file});
+    panel.sendFiles({file});
     killer.join();
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].text, QStringLiteral("タイムアウト"));
     EXPECT_EQ(ReadBytes(file), QByteArray(3000, 'k'));
-    EXPECT_EQ(form.StatusPanel1->text(), QStringLiteral("未接続"));
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }

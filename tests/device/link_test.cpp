@@ -14,37 +14,37 @@ using Link = DeviceFixture;
 
 TEST_F(Link, NoDeviceAnswersMinusOneEverywhere)
 {
-    PceVersion v;
-    v.BiosMajor = 9;
-    EXPECT_EQ(pceGetVer(v), -1);
-    EXPECT_EQ(v.BiosNo, 0);
-    PceDirInfo info{3, 4, 5};
-    EXPECT_EQ(pceDir(info), -1);
-    EXPECT_EQ(info.Count, 3);  // a failed listing changes nothing
-    EXPECT_EQ(pceWrite(pcFile("a.pex", "x")), -1);
-    EXPECT_EQ(pceRead("a.pex", pc.path()), -1);
-    EXPECT_EQ(pceDelete("a.pex"), -1);
-    EXPECT_EQ(pceExec(pcFile("exec.srf", "x")), -1);
+    BiosVersion v;
+    v.major = 9;
+    EXPECT_EQ(link.biosVersion(v), -1);
+    EXPECT_EQ(v.number, 0);
+    DeviceListing info{3, 4, 5, {}};
+    EXPECT_EQ(link.listFiles(info), -1);
+    EXPECT_EQ(info.fileCount, 3);  // a failed listing changes nothing
+    EXPECT_EQ(link.writeFile(pcFile("a.pex", "x")), -1);
+    EXPECT_EQ(link.readFile("a.pex", pc.path()), -1);
+    EXPECT_EQ(link.deleteFile("a.pex"), -1);
+    EXPECT_EQ(link.runProgram(pcFile("exec.srf", "x")), -1);
     EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(Link, VersionAndListingOfTheDevice)
 {
     ASSERT_TRUE(emu.start({"--bios", "1.18", "--sectors", "50"}));
-    PceVersion v;
-    EXPECT_EQ(pceGetVer(v), 0);
-    EXPECT_EQ(v.BiosMajor, 1);
-    EXPECT_EQ(v.BiosMinor, 18);
-    EXPECT_EQ(v.BiosNo, 118);
-    EXPECT_EQ(pceWrite(pcFile("GAME.PEX", QByteArray(5000, 'g'))), 0);
-    PceDirInfo info;
-    EXPECT_EQ(pceDir(info), 0);
-    EXPECT_EQ(info.Count, 1);
-    EXPECT_EQ(info.FreeSectors, 48);
-    EXPECT_EQ(info.FreeBytes, 48 * 4096);
-    ASSERT_EQ(PceFiles.size(), 1);
-    EXPECT_EQ(PceFiles[0].PfName, "game.pex");
-    EXPECT_EQ(PceFiles[0].PfSize, 5000);
+    BiosVersion v;
+    EXPECT_EQ(link.biosVersion(v), 0);
+    EXPECT_EQ(v.major, 1);
+    EXPECT_EQ(v.minor, 18);
+    EXPECT_EQ(v.number, 118);
+    EXPECT_EQ(link.writeFile(pcFile("GAME.PEX", QByteArray(5000, 'g'))), 0);
+    DeviceListing info;
+    EXPECT_EQ(link.listFiles(info), 0);
+    EXPECT_EQ(info.fileCount, 1);
+    EXPECT_EQ(info.freeSectors, 48);
+    EXPECT_EQ(info.freeBytes, 48 * 4096);
+    ASSERT_EQ(info.files.size(), 1);
+    EXPECT_EQ(info.files[0].name, "game.pex");
+    EXPECT_EQ(info.files[0].size, 5000);
 }
 
 TEST_F(Link, WriteReadDeleteRoundTrip)
@@ -53,17 +53,17 @@ TEST_F(Link, WriteReadDeleteRoundTrip)
     QByteArray content;
     for (int i = 0; i < 70000; ++i)
         content += static_cast<char>(i * 7);
-    EXPECT_EQ(pceWrite(pcFile("Data.BIN", content)), 0);
+    EXPECT_EQ(link.writeFile(pcFile("Data.BIN", content)), 0);
     EXPECT_EQ(deviceNames(), QStringList{"data.bin"});
     QTemporaryDir back;
-    EXPECT_EQ(pceRead("data.bin", back.path()), 0);  // folder without a trailing separator
+    EXPECT_EQ(link.readFile("data.bin", back.path()), 0);  // folder without a trailing separator
     EXPECT_EQ(ReadBytes(back.path() + "/data.bin"), content);
-    EXPECT_EQ(pceDelete("data.bin"), 0);
+    EXPECT_EQ(link.deleteFile("data.bin"), 0);
     EXPECT_TRUE(deviceNames().isEmpty());
-    int missing = pceDelete("data.bin");
+    int missing = link.deleteFile("data.bin");
     EXPECT_GT(missing, 0);
     EXPECT_LE(missing, 1000);
-    missing = pceRead("none.pex", back.path());
+    missing = link.readFile("none.pex", back.path());
     EXPECT_GT(missing, 0);
     EXPECT_LE(missing, 1000);
     EXPECT_FALSE(QFile::exists(back.path() + "/none.pex"));
@@ -76,7 +76,7 @@ TEST_F(Link, DeviceNamesNeverLeaveTheFolder)
     QString inner = back.path() + "/inner";
     QDir().mkpath(inner);
     for (const char* name : {"../escape.pex", "..", ".", "a/b", "a\\b", ""}) {
-        int result = pceRead(name, inner);
+        int result = link.readFile(name, inner);
         EXPECT_GT(result, 0) << name;
         EXPECT_LE(result, 1000) << name;
     }
@@ -87,24 +87,24 @@ TEST_F(Link, DeviceNamesNeverLeaveTheFolder)
 TEST_F(Link, DeviceErrors)
 {
     ASSERT_TRUE(emu.start({"--sectors", "2", "--max-files", "2"}));
-    EXPECT_EQ(pceWrite(pcFile("big.pex", QByteArray(3 * 4096, 'b'))), 1005);
+    EXPECT_EQ(link.writeFile(pcFile("big.pex", QByteArray(3 * 4096, 'b'))), 1005);
     EXPECT_TRUE(deviceNames().isEmpty());
-    EXPECT_EQ(pceWrite(pcFile("a.pex", "a")), 0);
-    EXPECT_EQ(pceWrite(pcFile("b.pex", "b")), 0);
-    EXPECT_EQ(pceWrite(pcFile("c.pex", "c")), 1006);
-    EXPECT_EQ(pceWrite(pcFile("name with blank.pex", "x")), 1007);
-    EXPECT_EQ(pceWrite(pcFile("abcdefghijklmnopqrstuvwxyz.pex", "x")), 1007);
-    EXPECT_EQ(PceErrorText(1005), QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
-    EXPECT_EQ(PceErrorText(1006), QStringLiteral("PFFS のディレクトリが一杯でファイルを書き込めない"));
-    EXPECT_EQ(PceErrorText(1007), QStringLiteral("PFFS のファイル名が不正"));
-    EXPECT_EQ(PceErrorText(1003), "");
-    EXPECT_EQ(PceErrorText(1042), "");
+    EXPECT_EQ(link.writeFile(pcFile("a.pex", "a")), 0);
+    EXPECT_EQ(link.writeFile(pcFile("b.pex", "b")), 0);
+    EXPECT_EQ(link.writeFile(pcFile("c.pex", "c")), 1006);
+    EXPECT_EQ(link.writeFile(pcFile("name with blank.pex", "x")), 1007);
+    EXPECT_EQ(link.writeFile(pcFile("abcdefghijklmnopqrstuvwxyz.pex", "x")), 1007);
+    EXPECT_EQ(deviceErrorText(1005), QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
+    EXPECT_EQ(deviceErrorText(1006), QStringLiteral("PFFS のディレクトリが一杯でファイルを書き込めない"));
+    EXPECT_EQ(deviceErrorText(1007), QStringLiteral("PFFS のファイル名が不正"));
+    EXPECT_EQ(deviceErrorText(1003), "");
+    EXPECT_EQ(deviceErrorText(1042), "");
 }
 
 TEST_F(Link, MissingPcFileIsAPlainFailure)
 {
     ASSERT_TRUE(emu.start());
-    int result = pceWrite(DirWithSep(pc) + "gone.pex");
+    int result = link.writeFile(DirWithSep(pc) + "gone.pex");
     EXPECT_GT(result, 0);
     EXPECT_LE(result, 1000);
 }
@@ -112,16 +112,16 @@ TEST_F(Link, MissingPcFileIsAPlainFailure)
 TEST_F(Link, DeviceThatStopsAnsweringTimesOut)
 {
     ASSERT_TRUE(emu.start({"--stop-after", "1"}));
-    PceVersion v;
-    EXPECT_EQ(pceGetVer(v), 0);
-    EXPECT_EQ(pceWrite(pcFile("a.pex", "a")), 1001);
+    BiosVersion v;
+    EXPECT_EQ(link.biosVersion(v), 0);
+    EXPECT_EQ(link.writeFile(pcFile("a.pex", "a")), 1001);
 }
 
 TEST_F(Link, DroppedConnectionTimesOut)
 {
     ASSERT_TRUE(emu.start({"--drop-after", "0"}));
-    PceDirInfo info;
-    EXPECT_EQ(pceDir(info), 1001);
+    DeviceListing info;
+    EXPECT_EQ(link.listFiles(info), 1001);
 }
 
 TEST_F(Link, DeviceKilledDuringASend)
@@ -132,12 +132,12 @@ TEST_F(Link, DeviceKilledDuringASend)
         QThread::msleep(300);
         emu.killNow();
     });
-    int result = pceWrite(file);
+    int result = link.writeFile(file);
     killer.join();
     EXPECT_EQ(result, 1001);
     EXPECT_EQ(ReadBytes(file), QByteArray(9000, 'k'));
-    PceVersion v;
-    EXPECT_EQ(pceGetVer(v), -1);  // gone: no device
+    BiosVersion v;
+    EXPECT_EQ(link.biosVersion(v), -1);  // gone: no device
 }
 
 TEST_F(Link, MalformedAndOversizedFramesDoNotHurtTheDevice)
@@ -158,15 +158,15 @@ TEST_F(Link, MalformedAndOversizedFramesDoNotHurtTheDevice)
         socket.waitForReadyRead(300);
         socket.abort();
     }
-    PceVersion v;
-    EXPECT_EQ(pceGetVer(v), 0);
-    EXPECT_EQ(pceWrite(pcFile("ok.pex", "ok")), 0);
+    BiosVersion v;
+    EXPECT_EQ(link.biosVersion(v), 0);
+    EXPECT_EQ(link.writeFile(pcFile("ok.pex", "ok")), 0);
 }
 
 TEST_F(Link, StatusAndListForPeople)
 {
     ASSERT_TRUE(emu.start({"--bios", "1.5"}));
-    pceWrite(pcFile("a.pex", "aaa"));
+    link.writeFile(pcFile("a.pex", "aaa"));
     ismInit();
     ismRTCSet(2027, 1, 2, 3, 4, 0);
     ismExit();

@@ -1,18 +1,19 @@
-#include "device/pieceif.h"
+#include "device/devicelink.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 struct Parsed {
-    PceDirInfo info;
-    QList<PceFile> files;
+    DeviceListing info;
+    QList<DeviceFile> files;
 };
 
 Parsed parse(const QByteArray& text)
 {
     Parsed p;
-    ParseListing(text, p.info, p.files);
+    p.info = parseDeviceListing(text);
+    p.files = p.info.files;
     return p;
 }
 
@@ -21,24 +22,24 @@ Parsed parse(const QByteArray& text)
 TEST(Listing, SummaryAloneMeansNoFiles)
 {
     Parsed p = parse("  120 sectors (491520 bytes free)\n");
-    EXPECT_EQ(p.info.Count, 0);
+    EXPECT_EQ(p.info.fileCount, 0);
     EXPECT_TRUE(p.files.isEmpty());
-    EXPECT_EQ(p.info.FreeSectors, 120);
-    EXPECT_EQ(p.info.FreeBytes, 491520);
+    EXPECT_EQ(p.info.freeSectors, 120);
+    EXPECT_EQ(p.info.freeBytes, 491520);
 }
 
 TEST(Listing, FileLinesGiveNameAndSize)
 {
     Parsed p = parse("  3:    4096 hoge.pex\n  4:12 a.dat\nx:   0 empty\n   7 sectors (28672 bytes) free\n");
-    ASSERT_EQ(p.info.Count, 3);
+    ASSERT_EQ(p.info.fileCount, 3);
     ASSERT_EQ(p.files.size(), 3);
-    EXPECT_EQ(p.files[0].PfName, "hoge.pex");
-    EXPECT_EQ(p.files[0].PfSize, 4096);
-    EXPECT_EQ(p.files[1].PfName, "a.dat");
-    EXPECT_EQ(p.files[1].PfSize, 12);
-    EXPECT_EQ(p.files[2].PfSize, 0);
-    EXPECT_EQ(p.info.FreeSectors, 7);
-    EXPECT_EQ(p.info.FreeBytes, 28672);
+    EXPECT_EQ(p.files[0].name, "hoge.pex");
+    EXPECT_EQ(p.files[0].size, 4096);
+    EXPECT_EQ(p.files[1].name, "a.dat");
+    EXPECT_EQ(p.files[1].size, 12);
+    EXPECT_EQ(p.files[2].size, 0);
+    EXPECT_EQ(p.info.freeSectors, 7);
+    EXPECT_EQ(p.info.freeBytes, 28672);
 }
 
 TEST(Listing, SummaryEdgeCases)
@@ -58,17 +59,17 @@ TEST(Listing, SummaryEdgeCases)
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.summary);
-        EXPECT_EQ(p.info.Count, 0) << c.summary;
-        EXPECT_EQ(p.info.FreeSectors, c.sectors) << c.summary;
-        EXPECT_EQ(p.info.FreeBytes, c.bytes) << c.summary;
+        EXPECT_EQ(p.info.fileCount, 0) << c.summary;
+        EXPECT_EQ(p.info.freeSectors, c.sectors) << c.summary;
+        EXPECT_EQ(p.info.freeBytes, c.bytes) << c.summary;
     }
 }
 
 TEST(Listing, NoFinalLineEndReadsTheLastPieceAsSummary)
 {
     Parsed p = parse("0: 5 a.pex\n3 s (12288 b)");
-    EXPECT_EQ(p.info.Count, 0);
-    EXPECT_EQ(p.info.FreeSectors, 0);  // the summary piece is "0: 5 a.pex"
+    EXPECT_EQ(p.info.fileCount, 0);
+    EXPECT_EQ(p.info.freeSectors, 0);  // the summary piece is "0: 5 a.pex"
     EXPECT_TRUE(p.files.isEmpty());
 }
 
@@ -76,7 +77,7 @@ TEST(Listing, JapaneseNamesAreDecoded)
 {
     Parsed p = parse("0: 7 \x83\x51\x81\x5b\x83\x80.pex\n1 s (4096 b)\n");
     ASSERT_EQ(p.files.size(), 1);
-    EXPECT_EQ(p.files[0].PfName, QStringLiteral("ゲーム.pex"));
+    EXPECT_EQ(p.files[0].name, QStringLiteral("ゲーム.pex"));
 }
 
 TEST(Listing, NumericValue)
@@ -86,5 +87,25 @@ TEST(Listing, NumericValue)
         qint64 value;
     } cases[] = {{"  12ab", 12}, {"ab", 0}, {"", 0}, {"\t 7 8", 7}, {"-5", 0}, {"99999999999", 2147483647}};
     for (const Case& c : cases)
-        EXPECT_EQ(NumericValue(c.text), c.value) << c.text;
+        EXPECT_EQ(leadingNumber(c.text), c.value) << c.text;
+}
+
+TEST(DeviceErrors, TextsOfTheDeviceResults)
+{
+    struct Case {
+        int result;
+        QString text;
+    } cases[] = {
+        {1001, QStringLiteral("タイムアウト")},
+        {1002, QStringLiteral("BIOSのバージョンが違う")},
+        {1005, QStringLiteral("PFFS の容量が一杯でファイルを書き込めない")},
+        {1006, QStringLiteral("PFFS のディレクトリが一杯でファイルを書き込めない")},
+        {1007, QStringLiteral("PFFS のファイル名が不正")},
+        {1003, QString()},
+        {1008, QString()},
+        {1000, QString()},
+        {5, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(deviceErrorText(c.result), c.text) << c.result;
 }

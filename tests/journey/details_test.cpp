@@ -28,11 +28,11 @@ TEST_F(Journey, ClickShowsTheDetailsAndPassesTheChecks)
                                "me@example.com"};
     for (int row = 0; row < 8; ++row)
         EXPECT_EQ(detail(row), expected[row]) << row;
-    EXPECT_EQ(form.Text2->toPlainText(), "line1\nline2");
-    EXPECT_FALSE(form.Command1->icon().isNull());
-    EXPECT_TRUE(form.Command1->isEnabled());
-    EXPECT_EQ(form.StatusPanel2->text(), "");
-    EXPECT_TRUE(form.Command2->isEnabled());
+    EXPECT_EQ(window->detailsPanel()->tabText()->toPlainText(), "line1\nline2");
+    EXPECT_FALSE(window->detailsPanel()->sendButton()->icon().isNull());
+    EXPECT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
+    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), "");
+    EXPECT_TRUE(window->detailsPanel()->readmeButton()->isEnabled());
 }
 
 TEST_F(Journey, EachCheckInTurn)
@@ -64,8 +64,8 @@ TEST_F(Journey, EachCheckInTurn)
     for (const Case& c : cases) {
         click(at(c.key));
         EXPECT_EQ(detail(3), c.sizeText) << c.key;
-        EXPECT_EQ(form.StatusPanel2->text(), c.status) << c.key;
-        EXPECT_EQ(form.Command1->isEnabled(), c.enabled) << c.key;
+        EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), c.status) << c.key;
+        EXPECT_EQ(window->detailsPanel()->sendButton()->isEnabled(), c.enabled) << c.key;
     }
 }
 
@@ -82,14 +82,14 @@ TEST_F(Journey, JustFitsAndOneSectorShort)
     ismExit();
     openWindow();  // two sectors free
     click(at("a/a"));
-    EXPECT_TRUE(form.Command1->isEnabled());
+    EXPECT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     ismInit();
     ismPFFSWrite("filler2.dat", DirWithSep(program) + "filler");
     ismExit();
-    form.GetPieceFiles();  // one sector free
+    window->devicePanel()->refresh();  // one sector free
     click(at("a/a"));
-    EXPECT_FALSE(form.Command1->isEnabled());
-    EXPECT_EQ(form.StatusPanel2->text(), QStringLiteral("！空き容量が足りません"));
+    EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
+    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！空き容量が足りません"));
 }
 
 TEST_F(Journey, WithoutADeviceNothingFits)
@@ -97,8 +97,8 @@ TEST_F(Journey, WithoutADeviceNothingFits)
     pex("a/a.pex", "a");
     openWindow();
     click(at("a/a"));
-    EXPECT_FALSE(form.Command1->isEnabled());
-    EXPECT_EQ(form.StatusPanel2->text(), QStringLiteral("！空き容量が足りません"));
+    EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
+    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！空き容量が足りません"));
 }
 
 TEST_F(Journey, ImageAloneShowsTitleAndSizeOnly)
@@ -110,9 +110,9 @@ TEST_F(Journey, ImageAloneShowsTitleAndSizeOnly)
     EXPECT_EQ(detail(3), "4096bytes (1sectors)");
     for (int row : {1, 2, 4, 5, 6, 7})
         EXPECT_EQ(detail(row), "") << row;
-    EXPECT_FALSE(form.Command2->isEnabled());
-    form.ListView3_DblClick(6);
-    form.ListView3_DblClick(7);
+    EXPECT_FALSE(window->detailsPanel()->readmeButton()->isEnabled());
+    window->detailsPanel()->openRow(6);
+    window->detailsPanel()->openRow(7);
     EXPECT_TRUE(ui.opened.empty());
 }
 
@@ -124,25 +124,25 @@ TEST_F(Journey, TabsShowCommentOrFileSet)
     pex("i/app.pex", "a");
     openWindow();
     click(at("p/game"));
-    form.TabStrip1Tabs->setCurrentIndex(1);
-    EXPECT_EQ(form.Text2->toPlainText(), at("p/game.pex") + "\n" + at("p/data/one.dat"));
+    window->detailsPanel()->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(window->detailsPanel()->tabText()->toPlainText(), at("p/game.pex") + "\n" + at("p/data/one.dat"));
     click(at("i/app"));
-    EXPECT_EQ(form.TabStrip1Tabs->currentIndex(), 0);
-    form.TabStrip1Tabs->setCurrentIndex(1);
-    EXPECT_EQ(form.Text2->toPlainText(), at("i/app.pex"));
-    form.TabStrip1Tabs->setCurrentIndex(0);
-    EXPECT_EQ(form.Text2->toPlainText(), "hello");
+    EXPECT_EQ(window->detailsPanel()->tabs()->currentIndex(), 0);
+    window->detailsPanel()->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(window->detailsPanel()->tabText()->toPlainText(), at("i/app.pex"));
+    window->detailsPanel()->tabs()->setCurrentIndex(0);
+    EXPECT_EQ(window->detailsPanel()->tabText()->toPlainText(), "hello");
 }
 
 TEST_F(Journey, TabsWithNoAppSelected)
 {
     openWindow();
-    form.Text2->setPlainText("kept");
-    form.TabStrip1Tabs->setCurrentIndex(1);
-    EXPECT_EQ(form.Text2->toPlainText(), "");
-    form.Text2->setPlainText("kept");
-    form.TabStrip1Tabs->setCurrentIndex(0);
-    EXPECT_EQ(form.Text2->toPlainText(), "kept");
+    window->detailsPanel()->tabText()->setPlainText("kept");
+    window->detailsPanel()->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(window->detailsPanel()->tabText()->toPlainText(), "");
+    window->detailsPanel()->tabText()->setPlainText("kept");
+    window->detailsPanel()->tabs()->setCurrentIndex(0);
+    EXPECT_EQ(window->detailsPanel()->tabText()->toPlainText(), "kept");
 }
 
 TEST_F(Journey, ReadmeOpensOnlyAnExistingDocument)
@@ -159,8 +159,8 @@ TEST_F(Journey, ReadmeOpensOnlyAnExistingDocument)
     openWindow();
     for (const char* key : {"r/r", "x/x", "g/g"}) {
         click(at(key));
-        EXPECT_TRUE(form.Command2->isEnabled()) << key;
-        form.Command2->click();
+        EXPECT_TRUE(window->detailsPanel()->readmeButton()->isEnabled()) << key;
+        window->detailsPanel()->readmeButton()->click();
     }
     ASSERT_EQ(ui.opened.size(), 1u);
     EXPECT_EQ(ui.opened[0], QUrl::fromLocalFile(at("r/readme.txt")));
@@ -190,8 +190,8 @@ TEST_F(Journey, AddressRowsOpenWebAndMailOnly)
     for (const Case& c : cases) {
         ui.opened.clear();
         click(at(QString("c%1/a").arg(n++)));
-        form.ListView3_DblClick(6);
-        form.ListView3_DblClick(7);
+        window->detailsPanel()->openRow(6);
+        window->detailsPanel()->openRow(7);
         QStringList opened;
         for (const QUrl& u : ui.opened)
             opened << u.toString(QUrl::FullyEncoded);

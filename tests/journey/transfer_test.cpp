@@ -12,10 +12,10 @@ TEST_F(Journey, SendPutsTheWholeSetOnTheDeviceInLowerCase)
     text("g/game.pfs", "Game.PEX\r\nGAME.PID\r\n");
     openWindow();
     click(at("g/Game"));
-    ASSERT_TRUE(form.Command1->isEnabled());
-    form.Command1->click();
+    ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
+    window->detailsPanel()->sendButton()->click();
     EXPECT_EQ(deviceNames(), (QStringList{"game.pex", "game.pid"}));
-    EXPECT_EQ(form.ListView2->topLevelItemCount(), 2);  // the panel was refreshed
+    EXPECT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), 2);  // the panel was refreshed
     EXPECT_TRUE(ui.shown.empty());
 }
 
@@ -28,12 +28,12 @@ TEST_F(Journey, UninstallAsksThenRemovesExactlyTheSet)
     pex("other/keep.pex", "keep");
     openWindow();
     click(at("other/keep"));
-    form.Command1->click();
+    window->detailsPanel()->sendButton()->click();
     click(at("g/Game"));
-    form.Command1->click();
+    window->detailsPanel()->sendButton()->click();
     ASSERT_EQ(deviceNames().size(), 3);
 
-    form.Command3->click();  // default answer: No
+    window->detailsPanel()->uninstallButton()->click();  // default answer: No
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].title, QStringLiteral("簡易アンインストール"));
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"));
@@ -42,9 +42,9 @@ TEST_F(Journey, UninstallAsksThenRemovesExactlyTheSet)
     EXPECT_EQ(deviceNames().size(), 3);
 
     ui.answers.push_back(MsgAnswer::Yes);
-    form.Command3->click();
+    window->detailsPanel()->uninstallButton()->click();
     EXPECT_EQ(deviceNames(), QStringList{"keep.pex"});
-    EXPECT_EQ(form.ListView2->topLevelItemCount(), 1);
+    EXPECT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), 1);
 }
 
 TEST_F(Journey, UninstallWithoutASelectedAppLeavesTheDeviceAlone)
@@ -52,13 +52,13 @@ TEST_F(Journey, UninstallWithoutASelectedAppLeavesTheDeviceAlone)
     ASSERT_TRUE(emu.start());
     pex("a/a.pex", "a");
     openWindow();
-    form.Command1->click();  // nothing selected: nothing sent
+    window->detailsPanel()->sendButton()->click();  // nothing selected: nothing sent
     ismInit();
     WriteBytes(DirWithSep(program) + "x", "x");
     ismPFFSWrite("a.pex", DirWithSep(program) + "x");
     ismExit();
     ui.answers.push_back(MsgAnswer::Yes);
-    form.Command3->click();
+    window->detailsPanel()->uninstallButton()->click();
     EXPECT_EQ(deviceNames(), QStringList{"a.pex"});
 }
 
@@ -70,11 +70,11 @@ TEST_F(Journey, DeviceUnpluggedBetweenClickAndSend)
     text("a/a.dat", "d");
     openWindow();
     click(at("a/a"));
-    ASSERT_TRUE(form.Command1->isEnabled());
+    ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     emu.kill();
-    form.Command1->click();
+    window->detailsPanel()->sendButton()->click();
     EXPECT_TRUE(ui.shown.empty());  // no device: no messages
-    EXPECT_EQ(form.StatusPanel1->text(), QStringLiteral("未接続"));
+    EXPECT_EQ(window->devicePanel()->freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }
 
 TEST_F(Journey, FilesVanishedAfterTheClick)
@@ -85,13 +85,13 @@ TEST_F(Journey, FilesVanishedAfterTheClick)
     text("v/v.dat", "d");
     openWindow();
     click(at("v/v"));
-    ASSERT_TRUE(form.Command1->isEnabled());
+    ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     QFile::remove(at("v/v.dat"));
-    form.Command1->click();  // the missing file is a plain failure: no message
+    window->detailsPanel()->sendButton()->click();  // the missing file is a plain failure: no message
     EXPECT_EQ(deviceNames(), QStringList{"v.pex"});
     EXPECT_TRUE(ui.shown.empty());
     click(at("v/v"));
-    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
 }
 
 TEST_F(Journey, DeviceFilledAfterTheClickReportsEachFailingFile)
@@ -103,12 +103,12 @@ TEST_F(Journey, DeviceFilledAfterTheClickReportsEachFailingFile)
     text("f/big.dat", QByteArray(6000, 'b'));
     openWindow();
     click(at("f/f"));
-    ASSERT_TRUE(form.Command1->isEnabled());
+    ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     WriteBytes(DirWithSep(program) + "filler", QByteArray(8000, 'x'));
     ismInit();
     ismPFFSWrite("filler", DirWithSep(program) + "filler");
     ismExit();
-    form.Command1->click();
+    window->detailsPanel()->sendButton()->click();
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);

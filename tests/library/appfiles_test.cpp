@@ -1,6 +1,7 @@
 #include "common/cp932.h"
 #include "common/search.h"
 #include "library/appfiles.h"
+#include "library/appreader.h"
 #include "libraryfixture.h"
 
 #include <QImageWriter>
@@ -12,11 +13,10 @@ using AppFiles = LibraryFixture;
 
 int greyAt(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)); }
 
-// Every pixel of the icon registered under key has this grey.
-void expectPlainIcon(const QString& key, int grey)
+// Every pixel of the icon has this grey.
+void expectPlainIcon(const QImage& icon, int grey)
 {
-    QImage icon = ImageList1.image(key);
-    ASSERT_FALSE(icon.isNull()) << key.toStdString();
+    ASSERT_FALSE(icon.isNull());
     ASSERT_EQ(icon.size(), QSize(32, 32));
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -31,24 +31,24 @@ TEST_F(AppFiles, OneKeyWhicheverFileIsRead)
     text("A/a.pfs", "a.pex\r\na.dat\r\n");
     pex("A/a.pex", "A");
     const QString key = at("A/a");
-    EXPECT_EQ(getKey(at("A/a.mki")), key);
-    EXPECT_EQ(getKey(at("A/a.pfs")), key);
-    EXPECT_EQ(getKey(at("A/a.pex")), key);
-    EXPECT_EQ(getKey(at("A/readme.txt")), "");
+    EXPECT_EQ(AppReader::appKeyOf(at("A/a.mki")), key);
+    EXPECT_EQ(AppReader::appKeyOf(at("A/a.pfs")), key);
+    EXPECT_EQ(AppReader::appKeyOf(at("A/a.pex")), key);
+    EXPECT_EQ(AppReader::appKeyOf(at("A/readme.txt")), "");
     text("A/nopex.pfs", "a.dat\r\nb.txt\r\n");
-    EXPECT_EQ(getKey(at("A/nopex.pfs")), "");
+    EXPECT_EQ(AppReader::appKeyOf(at("A/nopex.pfs")), "");
 }
 
 TEST_F(AppFiles, InfoFileKeyMatchesTheImageReadAlone)
 {
     text("GAME/GAME.MKI", "[FILES]\r\nPEX=game.pex\r\n");
     pex("GAME/game.pex", "G");
-    EXPECT_EQ(getKey(at("GAME/GAME.MKI")), at("GAME/game"));
-    EXPECT_TRUE(HasKey(SoftInfos, "") == false);
-    ASSERT_TRUE(LoadPexSoft(at("GAME/game.pex")));
-    EXPECT_TRUE(HasKey(SoftInfos, getKey(at("GAME/GAME.MKI"))));
-    EXPECT_TRUE(HasKey(SoftInfos, at("game/GAME")));  // case does not count
-    EXPECT_FALSE(HasKey(SoftInfos, at("GAME/gam")));
+    EXPECT_EQ(AppReader::appKeyOf(at("GAME/GAME.MKI")), at("GAME/game"));
+    EXPECT_TRUE(library.contains("") == false);
+    ASSERT_TRUE(keep(reader().readProgramImage(at("GAME/game.pex"))));
+    EXPECT_TRUE(library.contains(AppReader::appKeyOf(at("GAME/GAME.MKI"))));
+    EXPECT_TRUE(library.contains(at("game/GAME")));  // case does not count
+    EXPECT_FALSE(library.contains(at("GAME/gam")));
 }
 
 TEST_F(AppFiles, FileSetListTakesTheLastExecutableLine)
@@ -66,7 +66,7 @@ TEST_F(AppFiles, FileSetListTakesTheLastExecutableLine)
     };
     for (const Case& c : cases) {
         text("L/list.pfs", c.lines);
-        std::optional<QString> exe = PfsExecutableLine(ReadPfsLines(at("L/list.pfs")));
+        std::optional<QString> exe = fileSetExecutableLine(readFileSetLines(at("L/list.pfs")));
         EXPECT_EQ(exe.value_or(QString()), QString::fromLatin1(c.executable)) << c.lines.constData();
     }
 }
@@ -76,14 +76,14 @@ TEST_F(AppFiles, PathsWrittenOnWindowsWork)
     text("W/game.mki", "[INSTALL]\r\nTITLE=T\r\nREADME=DOC\\Read.TXT\r\n[FILES]\r\nPEX=BIN\\Game.PEX\r\n");
     pex("W/bin/game.pex", "from disk");
     text("W/list.pfs", "bin\\GAME.pex\r\n");
-    EXPECT_EQ(getKey(at("W/game.mki")), at("W/BIN/Game"));
-    ASSERT_TRUE(LoadPfsSoft(at("W/list.pfs")));
-    EXPECT_EQ(CurSoft->Title, "from disk");
-    EXPECT_EQ(CurSoft->Key, at("W/bin/GAME"));
-    SoftInfos.clear();
-    ASSERT_TRUE(LoadInfoSoft(at("W/GAME.MKI")));  // the info file itself in another case
-    EXPECT_EQ(CurSoft->Readme, at("W/DOC/Read.TXT"));
-    expectPlainIcon(at("W/bin/game"), 0);  // the image's own black icon, found without case
+    EXPECT_EQ(AppReader::appKeyOf(at("W/game.mki")), at("W/BIN/Game"));
+    ASSERT_TRUE(keep(reader().readFileSetList(at("W/list.pfs"))));
+    EXPECT_EQ(last->title, "from disk");
+    EXPECT_EQ(last->key, at("W/bin/GAME"));
+    library.clear();
+    ASSERT_TRUE(keep(reader().readInfoFile(at("W/GAME.MKI"))));  // the info file itself in another case
+    EXPECT_EQ(last->readme, at("W/DOC/Read.TXT"));
+    expectPlainIcon(library.icon(at("W/bin/game")), 0);  // the image's own black icon, found without case
 }
 
 TEST_F(AppFiles, InfoFileFields)
@@ -93,35 +93,34 @@ TEST_F(AppFiles, InfoFileFields)
                           "README=readme.txt\r\n[FILES]\r\nPEX=app.pex\r\nN=1\r\n"
                           "[CREATOR]\r\nNAME=作者\r\nURL=http://example.com/\r\nEMAIL=a@example.com\r\nUPDATE=2001/1/1\r\n")));
     pex("I/app.pex", "other");
-    ASSERT_TRUE(LoadInfoSoft(at("I/app.mki")));
-    const softInfoCls* s = SoftInfos.find(at("I/app"));
+    ASSERT_TRUE(keep(reader().readInfoFile(at("I/app.mki"))));
+    const AppRecord* s = library.find(at("I/app"));
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->Title, QStringLiteral("テスト"));
-    EXPECT_EQ(s->Version, "1.02");
-    EXPECT_EQ(s->Bios, "1.18");
-    EXPECT_EQ(s->Message, "a\r\nb\r\n\r\nc$Nd");
-    EXPECT_EQ(s->Readme, at("I/readme.txt"));
-    EXPECT_EQ(s->InstFile, at("I/app.mki"));
-    EXPECT_EQ(s->Name, QStringLiteral("作者"));
-    EXPECT_EQ(s->Url, "http://example.com/");
-    EXPECT_EQ(s->Email, "a@example.com");
-    EXPECT_EQ(s->Update, "2001/1/1");
+    EXPECT_EQ(s->title, QStringLiteral("テスト"));
+    EXPECT_EQ(s->version, "1.02");
+    EXPECT_EQ(s->bios, "1.18");
+    EXPECT_EQ(s->comment, "a\r\nb\r\n\r\nc$Nd");
+    EXPECT_EQ(s->readme, at("I/readme.txt"));
+    EXPECT_EQ(s->installFile, at("I/app.mki"));
+    EXPECT_EQ(s->author, QStringLiteral("作者"));
+    EXPECT_EQ(s->url, "http://example.com/");
+    EXPECT_EQ(s->email, "a@example.com");
+    EXPECT_EQ(s->updated, "2001/1/1");
 }
 
 TEST_F(AppFiles, InfoFileWithoutExecutableOrFileRegistersNothing)
 {
     text("I/none.mki", "[INSTALL]\r\nTITLE=x\r\n");
-    EXPECT_FALSE(LoadInfoSoft(at("I/none.mki")));
-    EXPECT_FALSE(LoadInfoSoft(at("I/missing.mki")));
-    EXPECT_EQ(SoftInfos.size(), 0);
-    EXPECT_EQ(ImageList1.size(), 0);
+    EXPECT_FALSE(keep(reader().readInfoFile(at("I/none.mki"))));
+    EXPECT_FALSE(keep(reader().readInfoFile(at("I/missing.mki"))));
+    EXPECT_EQ(library.size(), 0);
 }
 
 TEST_F(AppFiles, InfoFileWithoutTitleStillGivesAnApp)
 {
     text("I/t.mki", "[FILES]\r\nPEX=t.pex\r\n");
-    ASSERT_TRUE(LoadInfoSoft(at("I/t.mki")));
-    EXPECT_EQ(SoftInfos.find(at("I/t"))->Title, "");
+    ASSERT_TRUE(keep(reader().readInfoFile(at("I/t.mki"))));
+    EXPECT_EQ(library.find(at("I/t"))->title, "");
 }
 
 TEST_F(AppFiles, TitleField)
@@ -137,21 +136,18 @@ TEST_F(AppFiles, TitleField)
     };
     for (const Case& c : cases) {
         WriteFile(at("T/t.pex"), MakePex(PexFields{c.field, {}, 40}));
-        NewCurSoft();
-        ASSERT_TRUE(ReadPexTitle(at("T/t.pex")));
-        EXPECT_EQ(CurSoft->Title, c.title);
-        EXPECT_EQ(CurSoft->Key, at("T/t"));
+        std::optional<ImageTitle> read = AppReader::readImageTitle(at("T/t.pex"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->title, c.title);
+        EXPECT_EQ(read->key, at("T/t"));
     }
-    NewCurSoft();
-    CurSoft->Title = "kept";
-    EXPECT_FALSE(ReadPexTitle(at("T/none.pex")));
-    EXPECT_EQ(CurSoft->Title, "kept");
+    EXPECT_FALSE(AppReader::readImageTitle(at("T/none.pex")));
 }
 
 TEST_F(AppFiles, IconBlockDecodesFourGreys)
 {
     QByteArray block = MakeIconBlock([](int x, int y) { return (x + 2 * y) % 4; });
-    QImage icon = DecodeIconBlock(block);
+    QImage icon = decodeIconBlock(block);
     const int greys[4] = {255, 170, 85, 0};
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -159,44 +155,44 @@ TEST_F(AppFiles, IconBlockDecodesFourGreys)
     // Bits 7-6 of the first byte are the top-left pixel.
     QByteArray one(256, '\0');
     one[0] = static_cast<char>(0xC0);
-    QImage single = DecodeIconBlock(one);
+    QImage single = decodeIconBlock(one);
     EXPECT_EQ(greyAt(single, 0, 0), 0);
     EXPECT_EQ(greyAt(single, 1, 0), 255);
-    EXPECT_EQ(greyAt(DecodeIconBlock(QByteArray()), 5, 5), 255);
+    EXPECT_EQ(greyAt(decodeIconBlock(QByteArray()), 5, 5), 255);
 }
 
 TEST_F(AppFiles, ImageWithoutIconUsesTheDefaultIcon)
 {
-    WriteFile(DefIconPath, MakeIconBlock([](int, int) { return 2; }));
+    WriteFile(settings.defaultIconPath, MakeIconBlock([](int, int) { return 2; }));
     WriteFile(at("D/d.pex"), MakePex(PexFields{"D", {}, 0}));
-    ASSERT_TRUE(LoadPexSoft(at("D/d.pex")));
-    expectPlainIcon(at("D/d"), 85);
+    ASSERT_TRUE(keep(reader().readProgramImage(at("D/d.pex"))));
+    expectPlainIcon(library.icon(at("D/d")), 85);
 }
 
 TEST_F(AppFiles, DefaultIconFoundWhateverItsCaseOnDisk)
 {
-    WriteFile(PieceDir + NativeSeparators("app/Menu2/p.pid"), MakeIconBlock([](int, int) { return 1; }));
+    WriteFile(settings.pieceDir + NativeSeparators("app/Menu2/p.pid"), MakeIconBlock([](int, int) { return 1; }));
     WriteFile(at("D/d.pex"), MakePex(PexFields{"D", {}, 0}));
-    ASSERT_TRUE(LoadPexSoft(at("D/d.pex")));
-    expectPlainIcon(at("D/d"), 170);
+    ASSERT_TRUE(keep(reader().readProgramImage(at("D/d.pex"))));
+    expectPlainIcon(library.icon(at("D/d")), 170);
 }
 
 TEST_F(AppFiles, MissingImageOfAnInfoFileUsesXPid)
 {
     WriteFile(AddSep(ProgramDir()) + "x.pid", MakeIconBlock([](int, int) { return 3; }));
     text("M/m.mki", "[FILES]\r\nPEX=m.pex\r\n");
-    ASSERT_TRUE(LoadInfoSoft(at("M/m.mki")));
-    expectPlainIcon(at("M/m"), 0);
+    ASSERT_TRUE(keep(reader().readInfoFile(at("M/m.mki"))));
+    expectPlainIcon(library.icon(at("M/m")), 0);
 }
 
 TEST_F(AppFiles, MissingFallbackFilesGiveWhiteIcons)
 {
     text("M/m.mki", "[FILES]\r\nPEX=m.pex\r\n");
-    ASSERT_TRUE(LoadInfoSoft(at("M/m.mki")));
-    expectPlainIcon(at("M/m"), 255);
+    ASSERT_TRUE(keep(reader().readInfoFile(at("M/m.mki"))));
+    expectPlainIcon(library.icon(at("M/m")), 255);
     WriteFile(at("D/d.pex"), MakePex(PexFields{"D", {}, 0}));
-    ASSERT_TRUE(LoadPexSoft(at("D/d.pex")));
-    expectPlainIcon(at("D/d"), 255);
+    ASSERT_TRUE(keep(reader().readProgramImage(at("D/d.pex"))));
+    expectPlainIcon(library.icon(at("D/d")), 255);
 }
 
 TEST_F(AppFiles, IconKeyPictureWinsOverTheImageIcon)
@@ -216,10 +212,9 @@ TEST_F(AppFiles, IconKeyPictureWinsOverTheImageIcon)
         ASSERT_TRUE(c.image.save(at(QString("P/") + c.file), c.format)) << c.file;
         text("P/p.mki", QByteArray("[INSTALL]\r\nICON=") + c.file + "\r\n[FILES]\r\nPEX=p.pex\r\n");
         ClearIniCache();
-        SoftInfos.clear();
-        NewCurSoft();
-        ASSERT_TRUE(LoadInfoSoft(at("P/p.mki")));
-        QImage icon = ImageList1.image(at("P/p"));
+        library.clear();
+        ASSERT_TRUE(keep(reader().readInfoFile(at("P/p.mki"))));
+        QImage icon = library.icon(at("P/p"));
         ASSERT_EQ(icon.size(), QSize(32, 32)) << c.file;
         EXPECT_EQ(icon.pixel(0, 0), c.image.pixel(0, 0)) << c.file;
         if (c.image.width() > 32)
@@ -234,8 +229,8 @@ TEST_F(AppFiles, UnreadableIconPictureFallsBackToTheImageIcon)
     pex("P/p.pex", "P", 2);
     text("P/junk.bmp", "not a picture");
     text("P/p.mki", "[INSTALL]\r\nICON=junk.bmp\r\n[FILES]\r\nPEX=p.pex\r\n");
-    ASSERT_TRUE(LoadInfoSoft(at("P/p.mki")));
-    expectPlainIcon(at("P/p"), 85);
+    ASSERT_TRUE(keep(reader().readInfoFile(at("P/p.mki"))));
+    expectPlainIcon(library.icon(at("P/p")), 85);
 }
 
 TEST_F(AppFiles, BrokenImagesReadMissingBytesAsZero)
@@ -261,12 +256,11 @@ TEST_F(AppFiles, BrokenImagesReadMissingBytesAsZero)
     };
     for (const Case& c : cases) {
         WriteFile(at("B/b.pex"), c.bytes);
-        SoftInfos.clear();
-        NewCurSoft();
-        WriteFile(DefIconPath, QByteArray());  // an empty default icon file
-        ASSERT_TRUE(LoadPexSoft(at("B/b.pex"))) << c.what;
-        EXPECT_EQ(CurSoft->Title, c.title) << c.what;
-        expectPlainIcon(at("B/b"), 255);
+        library.clear();
+        WriteFile(settings.defaultIconPath, QByteArray());  // an empty default icon file
+        ASSERT_TRUE(keep(reader().readProgramImage(at("B/b.pex")))) << c.what;
+        EXPECT_EQ(last->title, c.title) << c.what;
+        expectPlainIcon(library.icon(at("B/b")), 255);
     }
 }
 
@@ -278,18 +272,18 @@ TEST_F(AppFiles, BadListsAndInfoFilesNeverCrash)
     text("J/junk.pfs", junk);
     text("J/empty.pfs", "");
     text("J/junk.mki", junk);
-    LoadSoft(at("J/junk.pfs"));
-    LoadSoft(at("J/empty.pfs"));
-    LoadSoft(at("J/junk.mki"));
-    LoadSoft(at("J/other.txt"));
-    LoadSoft("Err");
-    EXPECT_EQ(SoftInfos.size(), 0);
+    keep(reader().read(at("J/junk.pfs")));
+    keep(reader().read(at("J/empty.pfs")));
+    keep(reader().read(at("J/junk.mki")));
+    keep(reader().read(at("J/other.txt")));
+    keep(reader().read("Err"));
+    EXPECT_EQ(library.size(), 0);
 }
 
-TEST_F(AppFiles, LoadSoftChoosesTheReaderByExtension)
+TEST_F(AppFiles, ReadChoosesTheReaderByExtension)
 {
     pex("S/s.pex", "S");
     text("S/s.Mki", "[INSTALL]\r\nTITLE=from info\r\n[FILES]\r\nPEX=s.pex\r\n");
-    LoadSoft(at("S/s.Mki"));
-    EXPECT_EQ(SoftInfos.find(at("S/s"))->Title, "from info");
+    keep(reader().read(at("S/s.Mki")));
+    EXPECT_EQ(library.find(at("S/s"))->title, "from info");
 }

@@ -1,7 +1,7 @@
 #include "library/appfiles.h"
 #include "library/applistmodel.h"
 #include "library/fileset.h"
-#include "favorites/favstore.h"
+#include "favorites/favouritesstore.h"
 #include "libraryfixture.h"
 
 namespace {
@@ -11,8 +11,24 @@ protected:
     // Loads the install file and gives its key.
     QString load(const QString& rel)
     {
-        LoadSoft(at(rel));
-        return CurSoft->Key;
+        keep(reader().read(at(rel)));
+        return last ? last->key : QString();
+    }
+    // The file set of the loaded app under key; none for a key not loaded.
+    QString sendList(const QString& key, int& count)
+    {
+        const AppRecord* app = library.find(key);
+        return app ? fileSetText(*app, count) : QString();
+    }
+    QStringList sendPaths(const QString& key)
+    {
+        const AppRecord* app = library.find(key);
+        return app ? fileSetPaths(*app) : QStringList();
+    }
+    qint64 deviceBytes(const QString& key)
+    {
+        const AppRecord* app = library.find(key);
+        return app ? fileSetDeviceBytes(*app) : 0;
     }
     QStringList paths(std::initializer_list<const char*> rels)
     {
@@ -40,17 +56,17 @@ TEST_F(FileSet, InfoFileGivesImageThenFilesTwoToN)
     for (const Case& c : cases) {
         text("I/app.mki", "[FILES]\r\nPEX=main.pex\r\n" + c.n + "2=data1.dat\r\n3=data2.dat\r\n");
         ClearIniCache();
-        SoftInfos.clear();
+        library.clear();
         QString key = load("I/app.mki");
         int rt = 0;
-        QString text = GetSendList(key, rt);
+        QString text = sendList(key, rt);
         EXPECT_EQ(rt, c.count) << c.n.constData();
-        EXPECT_EQ(SendListPaths(text, rt), c.expected) << c.n.constData();
+        EXPECT_EQ(fileSetPathsFromText(text, rt), c.expected) << c.n.constData();
         EXPECT_FALSE(text.endsWith("\r\n"));
     }
     // With N missing the text still names the image, though nothing is sent.
     int rt = 0;
-    EXPECT_EQ(GetSendList(at("I/main"), rt), at("I/main.pex"));
+    EXPECT_EQ(sendList(at("I/main"), rt), at("I/main.pex"));
 }
 
 TEST_F(FileSet, ListGivesItsLinesInOrder)
@@ -58,19 +74,16 @@ TEST_F(FileSet, ListGivesItsLinesInOrder)
     pex("L/game.pex", "G");
     text("L/game.pfs", "first.dat\r\ngame.pex\r\nsub\\last.dat\r\n");
     QString key = load("L/game.pfs");
-    EXPECT_EQ(GetSendPaths(key), paths({"L/first.dat", "L/game.pex", "L/sub/last.dat"}));
+    EXPECT_EQ(sendPaths(key), paths({"L/first.dat", "L/game.pex", "L/sub/last.dat"}));
 }
 
 TEST_F(FileSet, ImageAloneIsItsOwnSet)
 {
     pex("P/solo.pex", "S");
     int rt = 0;
-    QString text = GetSendList(load("P/solo.pex"), rt);
+    QString text = sendList(load("P/solo.pex"), rt);
     EXPECT_EQ(rt, 1);
     EXPECT_EQ(text, at("P/solo.pex"));
-    int untouched = 7;
-    EXPECT_EQ(GetSendList(at("P/unknown"), untouched), "");
-    EXPECT_EQ(untouched, 7);
 }
 
 TEST_F(FileSet, SizesAreWholeSectors)
@@ -84,24 +97,23 @@ TEST_F(FileSet, SizesAreWholeSectors)
     text("S/e", QByteArray());
     QString key = load("S/s.pfs");
     qint64 pexSectors = (MakePex("S", MakeIconBlock([](int, int) { return 3; })).size() + 4095) / 4096;
-    EXPECT_EQ(GetFilesSize(key), (pexSectors + 1 + 1 + 2 + 2 + 0) * 4096);
+    EXPECT_EQ(deviceBytes(key), (pexSectors + 1 + 1 + 2 + 2 + 0) * 4096);
 }
 
 TEST_F(FileSet, AnyMissingFileMakesTheSizeUnknown)
 {
     pex("S/s.pex", "S");
     text("S/s.pfs", "gone.dat\r\ns.pex\r\n");
-    EXPECT_EQ(GetFilesSize(load("S/s.pfs")), -1);
+    EXPECT_EQ(deviceBytes(load("S/s.pfs")), -1);
     text("E/e.mki", "[FILES]\r\nPEX=e.pex\r\nN=2\r\n");  // key 2 missing: the folder is no file
     pex("E/e.pex", "E");
-    EXPECT_EQ(GetFilesSize(load("E/e.mki")), -1);
+    EXPECT_EQ(deviceBytes(load("E/e.mki")), -1);
 }
 
 TEST_F(FileSet, EmptyFilesAndEmptySetsTakeNoSpace)
 {
     text("Z/z.pex", QByteArray());
-    EXPECT_EQ(GetFilesSize(load("Z/z.pex")), 0);
-    EXPECT_EQ(GetFilesSize(at("Z/none")), 0);
+    EXPECT_EQ(deviceBytes(load("Z/z.pex")), 0);
 }
 
 TEST_F(FileSet, FavouriteListInItsOrderLeavingOutWhatIsGone)
@@ -109,11 +121,11 @@ TEST_F(FileSet, FavouriteListInItsOrderLeavingOutWhatIsGone)
     pex("a.pex", "A");
     pex("b.pex", "B");
     for (const char* f : {"b.pex", "gone.pex", "a.pex", "B.PEX"})
-        AddFavSoft("F", at(f));
+        favourites().addApp("F", at(f));
     for (const char* f : {"b.pex", "a.pex"})
-        LoadSoft(at(f));
+        keep(reader().read(at(f)));
     AppListModel list;
-    GetFSI(list, "F");
+    listFavouriteApps(list, library, favourites(), "F");
     EXPECT_EQ(list.keys(), (QStringList{at("b"), at("a")}));
     EXPECT_EQ(list.titleAt(0), "B");
 }

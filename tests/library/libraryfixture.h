@@ -1,11 +1,11 @@
 #pragma once
 // A base directory, a program directory and a device software directory of the
-// test's own, with the app collection, icon list and settings reset.
-#include "app/form1.h"
-#include "common/globals.h"
+// test's own, with an empty app library and settings pointing at them.
 #include "common/ini.h"
 #include "common/paths.h"
-#include "library/softinfo.h"
+#include "favorites/favouritesstore.h"
+#include "library/applibrary.h"
+#include "library/appreader.h"
 #include "pexwriter.h"
 #include "support/fakeui.h"
 #include "support/programstate.h"
@@ -21,25 +21,32 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid() && program.isValid() && piece.isValid());
-        ResetProgramState(program);
-        ResetLibraryState(base, piece);
+        settings = librarySettings(resetProgramState(program), base, piece);
     }
-    void TearDown() override
-    {
-        SetProgramDirForTesting(QString());
-        ResetGlobals();
-    }
+    void TearDown() override { SetProgramDirForTesting(QString()); }
 
     // A path below the base directory, written with slashes.
-    QString at(const QString& rel) const { return BaseDir + NativeSeparators(rel); }
+    QString at(const QString& rel) const { return settings.baseDir + NativeSeparators(rel); }
     void pex(const QString& rel, const QString& title, int shade = 3, qint64 body = 0)
     {
         WriteFile(at(rel), MakePex(title, MakeIconBlock([=](int, int) { return shade; }), body));
     }
     void text(const QString& rel, const QByteArray& bytes) { WriteFile(at(rel), bytes); }
 
+    AppReader reader() const { return AppReader(settings.defaultIconPath); }
+    FavouritesStore favourites() const { return FavouritesStore(settings.iniPath); }
+    // Keeps what a reader returned in the library; whether it described an app.
+    bool keep(std::optional<AppRecord> record)
+    {
+        last = record;
+        return record && library.add(*record);
+    }
+
     QTemporaryDir base;
     QTemporaryDir program;
     QTemporaryDir piece;
     FakeUi ui;
+    Settings settings;
+    AppLibrary library;
+    std::optional<AppRecord> last;  // what the reader last returned
 };

@@ -1,9 +1,12 @@
 #pragma once
-// The program-wide state a test starts from: nothing set, no parsed files,
-// the program running from `program` with its settings file there.
+// The state a test starts from: no parsed files, the program running from
+// `program` with its settings file there.
+#include "common/settings.h"
+
 #include <QTemporaryDir>
 
-void ResetProgramState(const QTemporaryDir& program);
-// What the library needs besides: base and device software folders, patterns,
-// an empty collection and icon list.
-void ResetLibraryState(const QTemporaryDir& base, const QTemporaryDir& piece);
+// Settings with the settings file in program and the install record in the
+// configuration folder, no folders set.
+Settings resetProgramState(const QTemporaryDir& program);
+// The same settings with the app library in base and the device software in piece.
+Settings librarySettings(const Settings& settings, const QTemporaryDir& base, const QTemporaryDir& piece);

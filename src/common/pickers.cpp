@@ -1,4 +1,4 @@
-#include "app/pickers.h"
+#include "common/pickers.h"
 
 #include "common/paths.h"
 #include "common/uiservices.h"

@@ -1,9 +1,14 @@
-#include "app/pickers.h"
-#include "appfixture.h"
+#include "common/pickers.h"
+#include "support/fakeui.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-using Pickers = AppFixture;
+class Pickers : public ::testing::Test {
+protected:
+    FakeUi ui;
+};
 
 }  // namespace
 

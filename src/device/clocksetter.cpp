@@ -1,21 +1,31 @@
-// Setting the device clock from the PC clock at the start of the next minute.
-#include "app/form1.h"
+#include "device/clocksetter.h"
+
 #include "common/uiservices.h"
 #include "device/clock.h"
-#include "device/ism.h"
+#include "device/devicelink.h"
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
 
-void Form1::mnuSetTime_Click() { pceSetTime(); }
+ClockSetter::ClockSetter(QWidget* window) : QObject(window), window_(window) {}
 
-int Form1::pceSetTime()
+void ClockSetter::stop()
+{
+    if (state_ == State::Idle)
+        return;
+    state_ = State::Stopped;
+    if (wait_)
+        wait_->exit();
+}
+
+int ClockSetter::setAtNextMinute()
 {
     // A second request while a countdown runs would set the clock twice.
-    if (TimeSetState != 0)
+    if (state_ != State::Idle)
         return 0;
-    const QString saved = windowTitle();
-    TimeSetState = 1;
+    const QString saved = window_->windowTitle();
+    state_ = State::Waiting;
     int lastShown = 0;
 
     // Wait on a timer due at each change of the seconds: the title counts down
@@ -28,36 +38,32 @@ int Form1::pceSetTime()
     auto step = [&] {
         QDateTime now = Clock().now();
         int second = now.time().second();
-        if (second == 0 || TimeSetState != 1) {
+        if (second == 0 || state_ != State::Waiting) {
             minuteReached = second == 0;
             wait.exit();
             return;
         }
         if (second != lastShown) {
             lastShown = second;
-            setWindowTitle(CountdownTitle(saved, second));
+            window_->setWindowTitle(CountdownTitle(saved, second));
         }
         tick.start(Clock().realMs(1000 - now.time().msec()) + 1);
     };
     connect(&tick, &QTimer::timeout, &wait, step);
     if (Clock().now().time().second() != 0) {
         QTimer::singleShot(0, &wait, step);
-        timeSetWait_ = &wait;
+        wait_ = &wait;
         wait.exec();
-        timeSetWait_ = nullptr;
+        wait_ = nullptr;
     } else {
         minuteReached = true;
     }
-    if (TimeSetState != 1 || !minuteReached)
+    if (state_ != State::Waiting || !minuteReached)
         return 0;  // stopped by the window's closing: the clock is not touched
 
-    const QDateTime now = Clock().now();
-    ismInit();
-    int result = ismRTCSet(now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
-                           now.time().minute(), 0);
-    ismExit();
-    setWindowTitle(saved);
-    MsgBox(QStringLiteral("時刻設定完了"), MsgIcon::Information, MsgButtons::Ok, 1, this);
-    TimeSetState = 0;
+    int result = DeviceLink().setClock(Clock().now());
+    window_->setWindowTitle(saved);
+    MsgBox(QStringLiteral("時刻設定完了"), MsgIcon::Information, MsgButtons::Ok, 1, window_);
+    state_ = State::Idle;
     return result;
 }

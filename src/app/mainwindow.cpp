@@ -1,0 +1,291 @@
+#include "app/mainwindow.h"
+
+#include "app/settingsdialog.h"
+#include "app/windowpos.h"
+#include "common/paths.h"
+#include "common/place.h"
+#include "common/pubfnc.h"
+#include "common/shellopen.h"
+#include "common/uiservices.h"
+#include "device/clocksetter.h"
+#include "device/devicepanel.h"
+#include "favorites/applistmenu.h"
+#include "favorites/favouritechooser.h"
+#include "favorites/favouritestree.h"
+#include "library/applistmodel.h"
+#include "library/applistview.h"
+#include "library/details.h"
+#include "library/detailspanel.h"
+#include "library/fileset.h"
+#include "library/libraryscan.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QStatusBar>
+
+MainWindow::MainWindow(const Settings& settings, QWidget* parent)
+    : QMainWindow(parent),
+      settings_(settings),
+      favourites_(settings.iniPath),
+      reader_(settings.defaultIconPath),
+      listShown_(kUncategorisedKey)
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    tree_ = place(new FavouritesTree(client), 0, 0, 161, 161);
+    appList_ = place(new AppListView(client), 168, 0, 353, 177);
+    details_ = place(new DetailsPanel(client), 168, 184, 353, 201);
+    device_ = place(new DevicePanel(client), 0, 168, 233, 217);
+    statusStrip_ = place(new QStatusBar(client), 0, kClientHeight - 17, kClientWidth, 17);
+    statusStrip_->setSizeGripEnabled(false);
+    statusStrip_->addWidget(device_->freeSpaceLabel(), 1);
+    statusStrip_->addWidget(details_->checkStatus(), 1);
+    appListMenu_ = new AppListMenu(this);
+    clockSetter_ = new ClockSetter(this);
+
+    connect(tree_, &FavouritesTree::nodeChosen, this, &MainWindow::showList);
+    connect(appList_, &AppListView::appClicked, this, &MainWindow::showAppDetails);
+    connect(appList_, &AppListView::menuWanted, this, &MainWindow::showAppListMenu);
+    connect(details_, &DetailsPanel::sendClicked, this, &MainWindow::sendSelectedApp);
+    connect(details_, &DetailsPanel::uninstallClicked, this, &MainWindow::uninstallSelectedApp);
+    connect(details_, &DetailsPanel::readmeClicked, this, &MainWindow::openSelectedReadme);
+    connect(details_, &DetailsPanel::tabChanged, this, &MainWindow::showSelectedAppTab);
+    connect(appListMenu_->openFolderAction(), &QAction::triggered, this, &MainWindow::openSelectedAppFolder);
+    connect(appListMenu_->fileIntoFavouriteAction(), &QAction::triggered, this,
+            &MainWindow::fileSelectedAppIntoFavourite);
+    connect(appListMenu_->removeFromFavouriteAction(), &QAction::triggered, this,
+            &MainWindow::removeSelectedAppFromFavourite);
+    buildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    menus_.file = bar->addMenu(QStringLiteral("ファイル"));
+    menus_.addApps = menus_.file->addAction(QStringLiteral("アプリの追加"));
+    menus_.file->addSeparator();
+    menus_.exit = menus_.file->addAction(QStringLiteral("終了"));
+
+    menus_.tools = bar->addMenu(QStringLiteral("ツール"));
+    menus_.backup = menus_.tools->addAction(QStringLiteral("全ファイル転送"));
+    menus_.setClock = menus_.tools->addAction(QStringLiteral("時刻設定"));
+    menus_.openBaseDir = menus_.tools->addAction(QStringLiteral("基準ディレクトリを開く"));
+
+    menus_.settings = bar->addMenu(QStringLiteral("設定"));
+    menus_.editFavourites = menus_.settings->addAction(QStringLiteral("お気に入りの編集"));
+    menus_.editSettings = menus_.settings->addAction(QStringLiteral("環境設定"));
+
+    connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
+    connect(menus_.setClock, &QAction::triggered, this, &MainWindow::setDeviceClock);
+    connect(menus_.openBaseDir, &QAction::triggered, this, &MainWindow::openBaseDir);
+    connect(menus_.editFavourites, &QAction::triggered, this, &MainWindow::editFavourites);
+    connect(menus_.editSettings, &QAction::triggered, this, &MainWindow::editSettings);
+}
+
+void MainWindow::populate()
+{
+    rebuildTree();
+    reloadLibrary();
+    device_->refresh();
+    tree_->selectNode(kUncategorisedKey);
+    listShown_ = kUncategorisedKey;
+    scanLibrary();
+}
+
+void MainWindow::setCaption(bool preRelease) { setWindowTitle(CaptionText(preRelease)); }
+
+void MainWindow::reloadLibrary()
+{
+    library_.clear();
+    appList_->apps().clear();
+    loadFavouriteApps(library_, favourites_, reader_);
+    appList_->viewport()->update();
+    details_->reset();
+}
+
+void MainWindow::scanLibrary() { ::scanLibrary(library_, appList_->apps(), settings_.baseDir, reader_); }
+
+void MainWindow::listFavourite(const QString& favourite)
+{
+    listFavouriteApps(appList_->apps(), library_, favourites_, favourite);
+}
+
+const AppRecord* MainWindow::selectedApp() const { return library_.find(appList_->selectedKey()); }
+
+void MainWindow::showAppDetails(const QString& key)
+{
+    details_->reset();
+    const AppRecord* app = library_.find(key);
+    if (!app)
+        return;
+    details_->showApp(describeApp(*app, device_->biosVersion().number, device_->listing().freeBytes), app->icon);
+}
+
+void MainWindow::showSelectedAppTab(int tab)
+{
+    const AppRecord* app = selectedApp();
+    if (tab == DetailsPanel::CommentTab) {
+        if (app)
+            details_->showText(app->comment);
+        return;
+    }
+    int count = 0;
+    details_->showText(app ? fileSetText(*app, count) : QString());
+}
+
+void MainWindow::openSelectedReadme()
+{
+    if (const AppRecord* app = selectedApp())
+        ShellOpen(app->readme);  // a readme that is a program, or gone, is not opened
+}
+
+void MainWindow::rebuildTree() { tree_->rebuild(favourites_.names()); }
+
+void MainWindow::showList(const QString& key)
+{
+    QString shown = key;
+    if (key == kUncategorisedKey) {
+        if (listShown_ != kUncategorisedKey) {
+            reloadLibrary();
+            scanLibrary();
+        }
+    } else if (key == kFavouritesRootKey) {
+        shown = listShown_;
+    } else {
+        // A favourite is read afresh even when it is the one shown.
+        appList_->apps().clear();
+        appList_->setFlow(QListView::LeftToRight);
+        details_->reset();
+        listFavourite(key);
+    }
+    details_->setUninstallEnabled(appList_->apps().rowCount() > 0);
+    listShown_ = shown;
+}
+
+void MainWindow::showAppListMenu(const QPoint& globalPos)
+{
+    appListMenu_->prepare(listShown_ == kUncategorisedKey, appList_->apps().rowCount() > 0);
+    if (!globalPos.isNull())
+        appListMenu_->popup(globalPos);
+}
+
+void MainWindow::openSelectedAppFolder()
+{
+    if (appList_->apps().rowCount() == 0)
+        return;
+    if (const AppRecord* app = selectedApp())
+        ShellOpen(SplitPath(app->installFile)[0]);
+}
+
+void MainWindow::fileSelectedAppIntoFavourite()
+{
+    if (appList_->apps().rowCount() == 0)
+        return;
+    const AppRecord* app = selectedApp();
+    if (!app)
+        return;
+    const QString installFile = app->installFile;
+    FavouriteChooser chooser(favourites_.names(), listShown_, this);
+    Ui().execDialog(chooser);
+    if (!chooser.chosen() || chooser.chosen()->isEmpty())
+        return;
+    favourites_.addApp(*chooser.chosen(), installFile);
+    reloadLibrary();
+    scanLibrary();
+}
+
+void MainWindow::removeSelectedAppFromFavourite()
+{
+    const QString favourite = listShown_;
+    const AppRecord* app = selectedApp();
+    const QString installFile = app ? app->installFile : QString();
+    if (MsgBox(QStringLiteral("お気に入りから削除しますか？\r\n（ファイル自体は削除されません）"), MsgIcon::Question,
+               MsgButtons::YesNo, 2, this) != MsgAnswer::Yes)
+        return;
+    if (app)
+        favourites_.removeApp(favourite, installFile);
+    reloadLibrary();
+    showList(favourite);
+}
+
+void MainWindow::editFavourites()
+{
+    // The favourites editor comes with a later change; until then the tree is
+    // rebuilt from the store as it stands.
+    rebuildTree();
+    favouritesEdited({});
+}
+
+void MainWindow::favouritesEdited(const QHash<QString, QString>& renamed)
+{
+    if (listShown_ == kUncategorisedKey) {
+        tree_->selectNode(listShown_);
+        return;
+    }
+    const QString current = renamed.value(listShown_, listShown_);
+    if (!favourites_.names().contains(current)) {
+        // The favourite shown is gone: show what no favourite holds.
+        tree_->selectNode(kUncategorisedKey);
+        showList(kUncategorisedKey);
+        return;
+    }
+    tree_->selectNode(current);
+    if (current != listShown_)
+        showList(current);
+}
+
+void MainWindow::sendSelectedApp()
+{
+    const AppRecord* app = selectedApp();
+    for (const QString& path : app ? fileSetPaths(*app) : QStringList()) {
+        int result = DeviceLink().writeFile(path);
+        if (result > 1000)
+            MsgBox(deviceErrorText(result), MsgIcon::Critical);
+    }
+    device_->refresh();
+}
+
+void MainWindow::uninstallSelectedApp()
+{
+    if (MsgBoxTitled(QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"),
+                     QStringLiteral("簡易アンインストール"), MsgIcon::Question, MsgButtons::YesNo, 2,
+                     this) != MsgAnswer::Yes)
+        return;
+    // No app selected: nothing to remove.
+    const AppRecord* app = selectedApp();
+    for (const QString& path : app ? fileSetPaths(*app) : QStringList()) {
+        int result = DeviceLink().deleteFile(SplitPath(path)[1].toLower());
+        if (result > 1000)
+            MsgBox(deviceErrorText(result), MsgIcon::Critical);
+    }
+    device_->refresh();
+}
+
+int MainWindow::setDeviceClock() { return clockSetter_->setAtNextMinute(); }
+
+void MainWindow::openBaseDir() { ShellOpen(settings_.baseDir); }
+
+void MainWindow::editSettings()
+{
+    SettingsDialog dialog(settings_, this);
+    Ui().execDialog(dialog);
+    if (!dialog.confirmed())
+        return;
+    settings_ = *dialog.confirmed();
+    reloadLibrary();
+    scanLibrary();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPos(this, settings_.iniPath, QStringLiteral("WINDOW"));
+    clockSetter_->stop();
+    event->accept();
+}

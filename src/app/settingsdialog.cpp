@@ -1,0 +1,72 @@
+#include "app/settingsdialog.h"
+
+#include "common/ini.h"
+#include "common/paths.h"
+#include "common/pickers.h"
+#include "common/place.h"
+#include "common/uiservices.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
+    : QDialog(parent),
+      current_(current),
+      baseDirLabel_(place(new QLabel(QStringLiteral("基準ディレクトリ"), this), 8, 8, 97, 17)),
+      baseDirEdit_(place(new QLineEdit(this), 8, 24, 249, 18)),
+      browseBaseDirButton_(place(new QPushButton(QStringLiteral("..."), this), 264, 24, 17, 17)),
+      pieceDirLabel_(place(new QLabel(QStringLiteral("P/ECEインストール先"), this), 8, 48, 177, 17)),
+      pieceDirEdit_(place(new QLineEdit(this), 8, 64, 249, 18)),
+      browsePieceDirButton_(place(new QPushButton(QStringLiteral("..."), this), 264, 64, 17, 17)),
+      okButton_(place(new QPushButton(QStringLiteral("OK"), this), 32, 88, 81, 25)),
+      cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 176, 88, 81, 25))
+{
+    // No title-bar buttons at all: the dialog is left through its own buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("環境設定"));
+    setFixedSize(288, 122);
+    setModal(true);
+    for (QPushButton* b : {browseBaseDirButton_, browsePieceDirButton_, cancelButton_})
+        b->setAutoDefault(false);
+    okButton_->setDefault(true);
+
+    baseDirEdit_->setText(current.baseDir);
+    pieceDirEdit_->setText(current.pieceDir);
+
+    connect(okButton_, &QPushButton::clicked, this, &SettingsDialog::confirm);
+    connect(browseBaseDirButton_, &QPushButton::clicked, this, &SettingsDialog::browseBaseDir);
+    connect(browsePieceDirButton_, &QPushButton::clicked, this, &SettingsDialog::browsePieceDir);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SettingsDialog::confirm()
+{
+    if (baseDirEdit_->text().isEmpty() || pieceDirEdit_->text().isEmpty()) {
+        MsgBox(QStringLiteral("各項目を入力して下さい"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        return;
+    }
+    Settings settings = current_;
+    settings.baseDir = AddSep(baseDirEdit_->text());
+    settings.pieceDir = pieceDirEdit_->text();
+    PutIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath);
+    PutIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath);
+    confirmed_ = settings;
+    accept();
+}
+
+void SettingsDialog::browseBaseDir()
+{
+    QString chosen = BrowseFolder(this, QStringLiteral("基準ディレクトリを指定して下さい"), baseDirEdit_->text());
+    if (!chosen.isEmpty())
+        baseDirEdit_->setText(chosen);
+}
+
+void SettingsDialog::browsePieceDir()
+{
+    QString chosen = FileGet(QStringLiteral("P/ECEインストール先(PIECE.INF)|piece.inf"), QStringLiteral("OPEN"),
+                             QString(), nullptr);
+    if (chosen.isEmpty())
+        return;
+    pieceDirEdit_->setText(AddSep(SplitPath(chosen)[0]));
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <QHeaderView>
+#include <QTreeWidget>
+
+// A list of rows under column headings, without tree decoration.
+inline QTreeWidget* reportList(QWidget* parent, const QStringList& columns)
+{
+    auto* list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setHeaderLabels(columns);
+    list->header()->setSectionsMovable(false);
+    return list;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The settings read at start-up, as one value handed to whoever needs them.
+#include <QString>
+
+struct Settings {
+    QString iniPath;            // MOKUREN.INI
+    QString installRecordPath;  // PIECEKTZ.INI, the device software's install record
+    QString baseDir;            // the app library's base directory, with a trailing separator
+    QString pieceDir;           // the device software's folder, as entered
+    QString defaultIconPath;    // the device software's default app icon, worked out once at start-up
+};
+
+// The settings file beside the program and the install record in the
+// configuration directory, with the two folders they hold (empty when unset).
+Settings readSettings();
+
+// pieceDir followed at once by APP/MENU2/P.PID: a folder entered without its
+// trailing separator runs into "APP".
+QString defaultIconPathFor(const QString& pieceDir);

@@ -1,0 +1,29 @@
+#pragma once
+// The device link as the program uses it: each operation opens the link, does
+// its work and closes it again. Results as the device library gives them:
+// 0 success, -1 no device, 1..1000 a plain failure, above 1000 a device error.
+#include "device/devicestate.h"
+
+#include <QString>
+
+class QDateTime;
+
+class DeviceLink {
+public:
+    // -1 when no device answers; version is filled in any case.
+    int biosVersion(BiosVersion& version) const;
+    // The device's files and free space; listing is left alone on failure.
+    int listFiles(DeviceListing& listing) const;
+    // Copies a device file into the folder under the same name. A name that
+    // would leave the folder ("..", a separator) is refused with a failure.
+    int readFile(const QString& deviceName, const QString& folder) const;
+    // Sends a PC file under its file name in lower case.
+    int writeFile(const QString& pcPath) const;
+    int deleteFile(const QString& deviceName) const;
+    // Loads a device program image and starts it.
+    int runProgram(const QString& pcPath) const;
+    int setClock(const QDateTime& time) const;
+};
+
+// The text shown for a device result above 1000 (empty for unknown ones).
+QString deviceErrorText(int result);

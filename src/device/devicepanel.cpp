@@ -1,0 +1,181 @@
+#include "device/devicepanel.h"
+
+#include "common/cp932.h"
+#include "common/paths.h"
+#include "common/place.h"
+#include "common/reportlist.h"
+#include "common/uiservices.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths << QDir::toNativeSeparators(url.toLocalFile());
+    return paths;
+}
+
+}  // namespace
+
+DevicePanel::DevicePanel(QWidget* parent)
+    : QWidget(parent),
+      titleLabel_(place(new QLabel(QStringLiteral("P/ECE"), this), 0, 0, 97, 25)),
+      biosLabel_(place(new QLabel(QStringLiteral("Ver0.00"), this), 96, 12, 57, 17)),
+      fileList_(place(reportList(this, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), 0, 24, 161, 193)),
+      // The refresh button sits to the right of the list, its arrow pointing at it.
+      refreshButton_(place(new QPushButton(QStringLiteral("←更新"), this), 168, 192, 65, 25)),
+      freeSpaceLabel_(new QLabel(this))
+{
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    titleLabel_->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 18, QFont::Bold, true));
+    biosLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    fileList_->setColumnWidth(0, 96);
+    fileList_->setColumnWidth(1, 60);
+    fileList_->installEventFilter(this);
+    fileList_->viewport()->installEventFilter(this);
+    fileList_->setAcceptDrops(true);
+    fileList_->viewport()->setAcceptDrops(true);
+    connect(refreshButton_, &QPushButton::clicked, this, &DevicePanel::refresh);
+    // The panel's box reaches into the details panel's column for the refresh
+    // button; only its own controls take clicks.
+    setMask(QRegion(titleLabel_->geometry()) + biosLabel_->geometry() + fileList_->geometry() +
+            refreshButton_->geometry());
+}
+
+void DevicePanel::refresh()
+{
+    fileList_->clear();
+    if (link_.biosVersion(version_) == -1) {
+        listing_ = DeviceListing{};
+        biosLabel_->setText(QStringLiteral("Ver0.00"));
+        freeSpaceLabel_->setText(QStringLiteral("未接続"));
+        return;
+    }
+    link_.listFiles(listing_);  // on failure the listing as last read stays
+    const int rows = std::min<int>(listing_.fileCount, static_cast<int>(listing_.files.size()));
+    for (int i = 0; i < rows; ++i) {
+        auto* row = new QTreeWidgetItem(fileList_);
+        row->setText(0, listing_.files[i].name);
+        row->setData(0, Qt::UserRole, listing_.files[i].name);
+        row->setText(1, QString::number(listing_.files[i].size));
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    biosLabel_->setText(QStringLiteral("Ver%1.%2").arg(version_.major).arg(version_.minor));
+    freeSpaceLabel_->setText(
+        QStringLiteral("%1 sectors ( %2 bytes ) Free").arg(listing_.freeSectors).arg(listing_.freeBytes));
+}
+
+bool DevicePanel::confirm(const QString& what, int defaultButton)
+{
+    return MsgBox(what + QStringLiteral("\r\nよろしいですか？"), MsgIcon::Question, MsgButtons::YesNo, defaultButton,
+                  this) == MsgAnswer::Yes;
+}
+
+void DevicePanel::deleteSelectedFiles()
+{
+    if (fileList_->topLevelItemCount() == 0 || !fileList_->currentItem())
+        return;
+    if (!confirm(QStringLiteral("選択ファイルを削除します"), 2))
+        return;
+    for (int i = 0; i < fileList_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = fileList_->topLevelItem(i);
+        if (!row->isSelected())
+            continue;
+        int result = link_.deleteFile(row->text(0));
+        if (result > 1000)
+            MsgBox(deviceErrorText(result) + QStringLiteral("\r\n") + row->text(0), MsgIcon::Critical);
+    }
+    refresh();
+}
+
+void DevicePanel::runCurrentFile()
+{
+    QTreeWidgetItem* current = fileList_->currentItem();
+    if (fileList_->topLevelItemCount() == 0 || !current)
+        return;
+    const QString name = current->text(0);
+    const QString program = AddSep(ProgramDir());
+    const QString srf = program + QStringLiteral("exec.srf");
+    if (GetExt(name) != QLatin1String("pex") || !QFile::exists(srf))
+        return;
+    if (!confirm(QStringLiteral("選択ファイルを実行します"), 2))
+        return;
+    const QString request = program + QStringLiteral("exec.dat");
+    QFile dat(request);
+    if (dat.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        dat.write("0," + cp932::encode(name) + "\r\n\r\n");
+        dat.close();
+    }
+    link_.writeFile(request);
+    QFile::remove(request);
+    link_.runProgram(srf);
+}
+
+void DevicePanel::sendFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    fileList_->setFocus();
+    if (MsgBox(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"), MsgIcon::Question,
+               MsgButtons::YesNo, 1, this) == MsgAnswer::No)
+        return;
+    for (const QString& path : paths) {
+        int result = link_.writeFile(path);
+        if (result > 1000)
+            MsgBox(deviceErrorText(result), MsgIcon::Critical);
+    }
+    refresh();
+}
+
+bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fileList_->viewport())
+        return dropEvent(event);
+    if (watched == fileList_ && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && key->key() == Qt::Key_Delete)
+            deleteSelectedFiles();
+        else if (!key->isAutoRepeat() && key->key() == Qt::Key_X)
+            runCurrentFile();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool DevicePanel::dropEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
+            return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QStringList paths = droppedFiles(drop->mimeData());
+        if (paths.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        sendFiles(paths);
+        return true;
+    }
+    default: return false;
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The device panel: the device's files with their sizes, its BIOS version and
+// free space, a refresh button; deleting (Delete) and running (X) device
+// files, and sending PC files dropped on the list.
+#include "device/devicelink.h"
+#include "device/devicestate.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+class DevicePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit DevicePanel(QWidget* parent = nullptr);
+
+    // Reads the device's version and files afresh.
+    void refresh();
+    // Asks, then deletes the selected device files.
+    void deleteSelectedFiles();
+    // Asks, then starts the current device file when it is a program.
+    void runCurrentFile();
+    // Asks, then sends the PC files to the device.
+    void sendFiles(const QStringList& paths);
+
+    // The device as last read.
+    const BiosVersion& biosVersion() const { return version_; }
+    const DeviceListing& listing() const { return listing_; }
+
+    QLabel* titleLabel() const { return titleLabel_; }
+    QLabel* biosLabel() const { return biosLabel_; }
+    QTreeWidget* deviceFileList() const { return fileList_; }
+    QPushButton* refreshButton() const { return refreshButton_; }
+    // For the status bar: the free space, or "未接続".
+    QLabel* freeSpaceLabel() const { return freeSpaceLabel_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool dropEvent(QEvent* event);
+    bool confirm(const QString& what, int defaultButton);
+
+    QLabel* titleLabel_;
+    QLabel* biosLabel_;
+    QTreeWidget* fileList_;
+    QPushButton* refreshButton_;
+    QLabel* freeSpaceLabel_;
+    DeviceLink link_;
+    BiosVersion version_;
+    DeviceListing listing_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// What the device says about itself: its BIOS version and its files.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct BiosVersion {
+    quint8 major = 0;
+    quint8 minor = 0;
+    qint16 number = 0;  // major x 100 + minor
+};
+
+struct DeviceFile {
+    QString name;
+    qint32 size = 0;
+};
+
+struct DeviceListing {
+    qint16 fileCount = 0;
+    qint16 freeSectors = 0;
+    qint32 freeBytes = 0;
+    QList<DeviceFile> files;
+};
+
+// The listing text: one line per file, then the free space line.
+DeviceListing parseDeviceListing(const QByteArray& text);
+// Blanks skipped, then the leading decimal digits; 0 when there are none.
+qint64 leadingNumber(QByteArrayView text);

@@ -1,0 +1,31 @@
+#pragma once
+// Favourites kept in the settings file: [Favorite] lists the names, and each
+// favourite's own section lists its apps' install files, keys 1..N.
+#include <QString>
+#include <QStringList>
+
+class FavouritesStore {
+public:
+    explicit FavouritesStore(QString iniPath) : iniPath_(std::move(iniPath)) {}
+
+    QStringList names() const;
+    // The install files filed under the favourite, in its order.
+    QStringList installFiles(const QString& favourite) const;
+    void addApp(const QString& favourite, const QString& installFile);
+    // Every entry of the install file goes; the keys stay dense.
+    void removeApp(const QString& favourite, const QString& installFile);
+    // Moves the favourite's apps to a section under the new name.
+    void rename(const QString& oldName, const QString& newName);
+    // Removes the favourite's section with all its apps.
+    void remove(const QString& favourite);
+    // Replaces the list of names.
+    void setNames(const QStringList& names);
+
+    const QString& iniPath() const { return iniPath_; }
+
+private:
+    int count(const QString& section) const;
+    QStringList entries(const QString& section) const;
+
+    QString iniPath_;
+};

@@ -1,0 +1,22 @@
+#include "library/applibrary.h"
+
+bool AppLibrary::add(AppRecord record)
+{
+    PathKey key{record.key};
+    if (records_.contains(key))
+        return false;
+    records_.insert(key, std::move(record));
+    return true;
+}
+
+const AppRecord* AppLibrary::find(const QString& key) const
+{
+    auto it = records_.constFind(PathKey{key});
+    return it == records_.cend() ? nullptr : &*it;
+}
+
+QImage AppLibrary::icon(const QString& key) const
+{
+    const AppRecord* record = find(key);
+    return record ? record->icon : QImage();
+}

@@ -1,0 +1,43 @@
+#include "library/applistview.h"
+
+#include "library/applistmodel.h"
+
+#include <QMouseEvent>
+
+AppListView::AppListView(QWidget* parent) : QListView(parent), apps_(new AppListModel(this))
+{
+    setModel(apps_);
+    setViewMode(QListView::IconMode);
+    setIconSize(QSize(32, 32));
+    setGridSize(QSize(84, 62));
+    setTextElideMode(Qt::ElideRight);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setWordWrap(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit appClicked(apps_->keyAt(index.row())); });
+}
+
+QString AppListView::selectedKey() const
+{
+    QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()->isSelected(current))
+        return {};
+    return apps_->keyAt(current.row());
+}
+
+bool AppListView::selectApp(const QString& key)
+{
+    int row = apps_->rowOfKey(key);
+    if (row < 0)
+        return false;
+    setCurrentIndex(apps_->index(row));
+    return true;
+}
+
+void AppListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        emit menuWanted(event->globalPosition().toPoint());
+    QListView::mouseReleaseEvent(event);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The app list: the apps shown, as icons with their titles.
+#include <QListView>
+
+class AppListModel;
+
+class AppListView : public QListView {
+    Q_OBJECT
+public:
+    explicit AppListView(QWidget* parent = nullptr);
+
+    AppListModel& apps() const { return *apps_; }
+    // The key of the selected item; empty when none is selected.
+    QString selectedKey() const;
+    // Makes the item with this key the current one; false when there is none.
+    bool selectApp(const QString& key);
+
+signals:
+    void appClicked(const QString& key);
+    // The right mouse button let go over the list, at this place on the screen.
+    void menuWanted(const QPoint& globalPos);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    AppListModel* apps_;
+};

@@ -1,0 +1,160 @@
+#include "library/appreader.h"
+
+#include "common/cp932.h"
+#include "common/ini.h"
+#include "common/paths.h"
+#include "common/pubfnc.h"
+#include "common/readscope.h"
+#include "library/appfiles.h"
+#include "library/imagefile.h"
+
+namespace {
+
+QString titleOf(QByteArrayView field)
+{
+    qsizetype nul = field.indexOf('\0');
+    QByteArrayView title = nul < 0 ? field : field.first(nul);
+    return cp932::decode(title.data(), title.size());
+}
+
+QString missingIconPath() { return AddSep(ProgramDir()) + QStringLiteral("x.pid"); }
+
+// The icon block an image points at: its own, or the default icon.
+QImage iconOf(ImageFile& image, const QString& defaultIconPath)
+{
+    quint16 iconOffset = image.iconOffset();
+    if (iconOffset == 0)
+        return decodeIconBlock(readFileBytes(defaultIconPath, 0, ImageFile::kIconBytes));
+    return decodeIconBlock(image.at(iconOffset, ImageFile::kIconBytes));
+}
+
+ImageTitle titleAndKey(ImageFile& image, const QString& path)
+{
+    return {titleOf(image.at(image.titleOffset(), ImageFile::kTitleBytes)), CutExt(path)};
+}
+
+// Runs use on the image at path; false when there is no such image.
+template <typename Use>
+bool withImage(const QString& path, Use use)
+{
+    RawFile file;
+    if (!openOnDisk(file, path))
+        return false;
+    ImageFile image(file);
+    use(image);
+    return true;
+}
+
+QString infoValue(const QString& file, const QString& section, const QString& key)
+{
+    return GetIni(section, key, QString(), file);
+}
+
+}  // namespace
+
+QString AppReader::appKeyOf(const QString& installFile)
+{
+    QString kind = GetExt(installFile).toUpper();
+    if (kind == QLatin1String("MKI"))
+        return CutExt(joinAppPath(dirOf(installFile),
+                                  infoValue(installFile, QStringLiteral("FILES"), QStringLiteral("PEX"))));
+    if (kind == QLatin1String("PFS")) {
+        std::optional<QString> exe = fileSetExecutableLine(readFileSetLines(installFile));
+        return exe ? CutExt(joinAppPath(dirOf(installFile), *exe)) : QString();
+    }
+    if (kind == QLatin1String("PEX"))
+        return CutExt(installFile);
+    return {};
+}
+
+std::optional<AppRecord> AppReader::read(const QString& installFile) const
+{
+    ReadScope scope;
+    QString kind = GetExt(installFile).toUpper();
+    if (kind == QLatin1String("MKI"))
+        return readInfoFile(installFile);
+    if (kind == QLatin1String("PFS"))
+        return readFileSetList(installFile);
+    if (kind == QLatin1String("PEX"))
+        return readProgramImage(installFile);
+    return std::nullopt;
+}
+
+std::optional<AppRecord> AppReader::readImage(const QString& path) const
+{
+    std::optional<AppRecord> record;
+    withImage(path, [&](ImageFile& image) {
+        ImageTitle title = titleAndKey(image, path);
+        record.emplace();
+        record->title = title.title;
+        record->key = title.key;
+        record->icon = iconOf(image, defaultIconPath_);
+    });
+    return record;
+}
+
+std::optional<AppRecord> AppReader::readProgramImage(const QString& path) const
+{
+    std::optional<AppRecord> record = readImage(path);
+    if (record)
+        record->installFile = path;
+    return record;
+}
+
+std::optional<AppRecord> AppReader::readFileSetList(const QString& path) const
+{
+    std::optional<QString> exe = fileSetExecutableLine(readFileSetLines(path));
+    if (!exe)
+        return std::nullopt;
+    std::optional<AppRecord> record = readImage(joinAppPath(dirOf(path), *exe));
+    if (record)
+        record->installFile = path;
+    return record;
+}
+
+std::optional<AppRecord> AppReader::readInfoFile(const QString& path) const
+{
+    ReadScope scope;
+    const QString& mki = path;
+    const QString dir = dirOf(path);
+    const QString install = QStringLiteral("INSTALL");
+    const QString creator = QStringLiteral("CREATOR");
+    const QString pex = infoValue(mki, QStringLiteral("FILES"), QStringLiteral("PEX"));
+    if (pex.isEmpty())
+        return std::nullopt;
+    AppRecord s;
+    s.title = infoValue(mki, install, QStringLiteral("TITLE"));
+    s.version = infoValue(mki, install, QStringLiteral("VERSION"));
+    s.bios = infoValue(mki, install, QStringLiteral("BIOS"));
+    s.comment = StrReplace(infoValue(mki, install, QStringLiteral("MESSAGE")), QStringLiteral("$n"),
+                           QStringLiteral("\r\n"));
+    s.key = CutExt(joinAppPath(dir, pex));
+    s.installFile = path;
+    s.author = infoValue(mki, creator, QStringLiteral("NAME"));
+    s.url = infoValue(mki, creator, QStringLiteral("URL"));
+    s.email = infoValue(mki, creator, QStringLiteral("EMAIL"));
+    s.updated = infoValue(mki, creator, QStringLiteral("UPDATE"));
+    s.readme = infoValue(mki, install, QStringLiteral("README"));
+    if (!s.readme.isEmpty())
+        s.readme = joinAppPath(dir, s.readme);
+    const QString icon = infoValue(mki, install, QStringLiteral("ICON"));
+    QImage picture = icon.isEmpty() ? QImage() : loadIconPicture(joinAppPath(dir, icon));
+    // The image's icon also stands in for an ICON picture that cannot be read.
+    s.icon = !picture.isNull() ? picture : readImageIcon(joinAppPath(dir, pex));
+    return s;
+}
+
+std::optional<ImageTitle> AppReader::readImageTitle(const QString& path)
+{
+    std::optional<ImageTitle> title;
+    withImage(path, [&](ImageFile& image) { title = titleAndKey(image, path); });
+    return title;
+}
+
+QImage AppReader::readImageIcon(const QString& path) const
+{
+    QImage icon;
+    if (!withImage(path, [&](ImageFile& image) { icon = iconOf(image, defaultIconPath_); }))
+        icon = decodeIconBlock(readFileBytes(missingIconPath(), 0, ImageFile::kIconBytes));
+    return icon;
+}

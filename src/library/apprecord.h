@@ -1,0 +1,19 @@
+#pragma once
+// One app as read from its install file.
+#include <QImage>
+#include <QString>
+
+struct AppRecord {
+    QString key;          // full path of the app's executable image without its extension
+    QString installFile;  // the file a favourite stores: info file, file-set list or image
+    QString title;
+    QString version;
+    QString bios;         // the BIOS version the app asks for, as written
+    QString comment;      // line breaks as CR LF
+    QString readme;       // full path, or empty
+    QString author;
+    QString url;
+    QString email;
+    QString updated;
+    QImage icon;          // 32 x 32
+};

@@ -1,0 +1,97 @@
+#include "library/detailspanel.h"
+
+#include "common/place.h"
+#include "common/reportlist.h"
+#include "common/shellopen.h"
+#include "library/details.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+DetailsPanel::DetailsPanel(QWidget* parent)
+    : QWidget(parent),
+      sendButton_(place(new QToolButton(this), 0, 0, 67, 59)),
+      uninstallButton_(place(new QPushButton(QStringLiteral("削除"), this), 0, 104, 65, 25)),
+      readmeButton_(place(new QPushButton(QStringLiteral("readme"), this), 0, 144, 65, 25)),
+      detailsList_(place(reportList(this, {QStringLiteral("項目"), QStringLiteral("内容")}), 72, 0, 281, 121)),
+      tabFrame_(place(new QWidget(this), 72, 120, 281, 81)),
+      tabs_(new QTabBar(tabFrame_)),
+      tabText_(place(new QPlainTextEdit(this), 80, 144, 265, 49)),
+      checkStatus_(new QLabel(this))
+{
+    sendButton_->setText(QStringLiteral("転送"));
+    sendButton_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    sendButton_->setIconSize(QSize(32, 32));
+    sendButton_->setEnabled(false);
+    readmeButton_->setEnabled(false);
+    detailsList_->setColumnWidth(0, 112);
+
+    // The tab strip is a frame with tabs along its top; the text box lies inside it.
+    auto* body = new QLabel(tabFrame_);
+    body->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    tabs_->setDrawBase(false);
+    tabs_->setExpanding(false);
+    tabs_->move(2, 0);
+    const int tabHeight = 22;
+    tabs_->setFixedHeight(tabHeight);
+    body->setGeometry(0, tabHeight - 1, 281, 81 - tabHeight + 1);
+    tabs_->addTab(QStringLiteral("コメント"));
+    tabs_->addTab(QStringLiteral("転送ファイル"));
+    tabs_->raise();
+    tabText_->setReadOnly(true);
+    tabText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tabText_->raise();
+
+    connect(sendButton_, &QToolButton::clicked, this, &DetailsPanel::sendClicked);
+    connect(uninstallButton_, &QPushButton::clicked, this, &DetailsPanel::uninstallClicked);
+    connect(readmeButton_, &QPushButton::clicked, this, &DetailsPanel::readmeClicked);
+    connect(tabs_, &QTabBar::currentChanged, this, &DetailsPanel::tabChanged);
+    connect(detailsList_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { openRow(detailsList_->indexOfTopLevelItem(item)); });
+}
+
+void DetailsPanel::reset()
+{
+    detailsList_->clear();
+    for (const DetailsRow& row : detailsRows())
+        (new QTreeWidgetItem(detailsList_))->setText(0, row.caption);
+    tabs_->setCurrentIndex(CommentTab);
+    tabText_->clear();
+    sendButton_->setEnabled(false);
+    sendButton_->setIcon(QIcon());
+}
+
+void DetailsPanel::showApp(const AppDetails& details, const QImage& icon)
+{
+    for (int row = 0; row < detailsList_->topLevelItemCount() && row < details.values.size(); ++row)
+        detailsList_->topLevelItem(row)->setText(1, details.values[row]);
+    tabText_->setPlainText(details.comment);
+    sendButton_->setIcon(QIcon(QPixmap::fromImage(icon)));
+    sendButton_->setEnabled(details.send.canSend);
+    checkStatus_->setText(details.send.text);
+    readmeButton_->setEnabled(details.hasReadme);
+}
+
+void DetailsPanel::showText(const QString& text) { tabText_->setPlainText(text); }
+
+int DetailsPanel::currentTab() const { return tabs_->currentIndex(); }
+
+void DetailsPanel::setUninstallEnabled(bool enabled) { uninstallButton_->setEnabled(enabled); }
+
+void DetailsPanel::openRow(int row)
+{
+    QTreeWidgetItem* item = detailsList_->topLevelItem(row);
+    if (!item || row >= detailsRows().size())
+        return;
+    const QString value = item->text(1);
+    if (value.isEmpty())
+        return;
+    switch (detailsRows()[row].link) {
+    case DetailsLink::Web: ShellOpenWebAddress(value); break;
+    case DetailsLink::Mail: ShellOpenMail(value); break;
+    case DetailsLink::None: break;
+    }
+}

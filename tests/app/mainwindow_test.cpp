@@ -1,0 +1,298 @@
+#include "app/mainwindow.h"
+#include "app/settingsdialog.h"
+#include "appfixture.h"
+#include "device/clocksetter.h"
+#include "device/devicepanel.h"
+#include "favorites/applistmenu.h"
+#include "favorites/favouritestree.h"
+#include "library/applistmodel.h"
+#include "library/applistview.h"
+#include "library/detailspanel.h"
+#include "pexwriter.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+class Window : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        settings.iniPath = mokurenIni();
+        settings.installRecordPath = piecektzIni();
+    }
+    Settings settings;
+};
+
+QStringList headers(QTreeWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->columnCount(); ++i)
+        out << list->headerItem()->text(i);
+    return out;
+}
+
+QStringList captions(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+// Where a control sits in the window's client area.
+QRect placeIn(const QWidget* client, const QWidget* control)
+{
+    return QRect(control->mapTo(client, QPoint(0, 0)), control->size());
+}
+
+}  // namespace
+
+TEST_F(Window, ControlsSitWhereTheyBelong)
+{
+    MainWindow window(settings);
+    DetailsPanel* details = window.detailsPanel();
+    DevicePanel* device = window.devicePanel();
+    struct Place {
+        const char* name;
+        QWidget* widget;
+        QRect rect;
+    } places[] = {
+        {"favourites tree", window.favouritesTree(), {0, 0, 161, 161}},
+        {"app list", window.appList(), {168, 0, 353, 177}},
+        {"device title", device->titleLabel(), {0, 168, 97, 25}},
+        {"BIOS version", device->biosLabel(), {96, 180, 57, 17}},
+        {"device files", device->deviceFileList(), {0, 192, 161, 193}},
+        {"send", details->sendButton(), {168, 184, 67, 59}},
+        {"uninstall", details->uninstallButton(), {168, 288, 65, 25}},
+        {"readme", details->readmeButton(), {168, 328, 65, 25}},
+        {"refresh", device->refreshButton(), {168, 360, 65, 25}},
+        {"details", details->detailsList(), {240, 184, 281, 121}},
+        {"tabs", details->tabFrame(), {240, 304, 281, 81}},
+        {"tab text", details->tabText(), {248, 328, 265, 49}},
+        {"status bar", window.statusStrip(), {0, 387, 524, 17}},
+    };
+    for (const Place& p : places)
+        EXPECT_EQ(placeIn(window.centralWidget(), p.widget), p.rect) << p.name;
+    EXPECT_EQ(window.centralWidget()->size(), QSize(524, 404));
+}
+
+TEST_F(Window, EveryButtonTakesItsOwnClicks)
+{
+    // The device panel reaches into the details column for its refresh button:
+    // it must not cover the details panel's buttons.
+    MainWindow window(settings);
+    window.show();
+    QWidget* client = window.centralWidget();
+    const QWidget* buttons[] = {window.detailsPanel()->sendButton(), window.detailsPanel()->uninstallButton(),
+                                window.detailsPanel()->readmeButton(), window.devicePanel()->refreshButton()};
+    for (const QWidget* button : buttons) {
+        QPoint centre = placeIn(client, button).center();
+        EXPECT_EQ(client->childAt(centre), button) << centre.x() << "," << centre.y();
+    }
+}
+
+TEST_F(Window, CaptionsAndInitialStates)
+{
+    MainWindow window(settings);
+    DetailsPanel* details = window.detailsPanel();
+    DevicePanel* device = window.devicePanel();
+    QLabel* title = device->titleLabel();
+    EXPECT_EQ(title->text(), "P/ECE");
+    EXPECT_EQ(title->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(title->font().pointSize(), 18);
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_TRUE(title->font().italic());
+    EXPECT_TRUE(title->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(device->biosLabel()->text(), "Ver0.00");
+    EXPECT_TRUE(device->biosLabel()->alignment() & Qt::AlignRight);
+    EXPECT_EQ(headers(device->deviceFileList()), (QStringList{QStringLiteral("ファイル名"), QStringLiteral("サイズ")}));
+    EXPECT_EQ(device->deviceFileList()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(headers(details->detailsList()), (QStringList{QStringLiteral("項目"), QStringLiteral("内容")}));
+    EXPECT_EQ(window.appList()->viewMode(), QListView::IconMode);
+    EXPECT_EQ(details->sendButton()->text(), QStringLiteral("転送"));
+    EXPECT_FALSE(details->sendButton()->isEnabled());
+    EXPECT_EQ(details->uninstallButton()->text(), QStringLiteral("削除"));
+    EXPECT_TRUE(details->uninstallButton()->isEnabled());
+    EXPECT_EQ(details->readmeButton()->text(), "readme");
+    EXPECT_FALSE(details->readmeButton()->isEnabled());
+    EXPECT_EQ(device->refreshButton()->text(), QStringLiteral("←更新"));
+    EXPECT_TRUE(details->tabText()->isReadOnly());
+    EXPECT_EQ(window.listShown(), "default");
+}
+
+TEST_F(Window, MenusCarryTheirCaptions)
+{
+    MainWindow window(settings);
+    QStringList bar;
+    for (QAction* a : window.menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("ファイル"), QStringLiteral("ツール"), QStringLiteral("設定")}));
+    const MainWindow::Menus& menus = window.menus();
+    EXPECT_EQ(captions(menus.file), (QStringList{QStringLiteral("アプリの追加"), "-", QStringLiteral("終了")}));
+    EXPECT_EQ(captions(menus.tools), (QStringList{QStringLiteral("全ファイル転送"), QStringLiteral("時刻設定"),
+                                                   QStringLiteral("基準ディレクトリを開く")}));
+    EXPECT_EQ(captions(menus.settings),
+              (QStringList{QStringLiteral("お気に入りの編集"), QStringLiteral("環境設定")}));
+    EXPECT_EQ(captions(window.appListMenu()), (QStringList{QStringLiteral("保存ディレクトリを開く"),
+                                                            QStringLiteral("お気に入りへ"),
+                                                            QStringLiteral("お気に入りから削除")}));
+}
+
+TEST_F(Window, FixedSizeWithMinimiseButNoMaximise)
+{
+    MainWindow window(settings);
+    window.show();
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(Window, CaptionShowsTheVersion)
+{
+    MainWindow window(settings);
+    window.setCaption(false);
+    EXPECT_EQ(window.windowTitle(), "MOKUREN Ver 0.21");
+}
+
+TEST_F(Window, ExitSavesThePlacement)
+{
+    MainWindow window(settings);
+    window.show();
+    window.menus().exit->trigger();
+    EXPECT_FALSE(window.isVisible());
+    for (const char* key : {"FLAGS", "SHOWCMD", "MINPX", "MINPY", "MAXPX", "MAXPY", "NPL", "NPT", "NPR", "NPB"})
+        EXPECT_NE(GetIni("WINDOW", key, "absent", settings.iniPath), "absent") << key;
+}
+
+TEST_F(Window, CloseWhileIdleLeavesTheClockIdle)
+{
+    MainWindow window(settings);
+    window.show();
+    window.close();
+    EXPECT_EQ(window.clockSetter()->state(), ClockSetter::State::Idle);
+}
+
+TEST_F(Window, OpenBaseDirectoryAsksTheShell)
+{
+    settings.baseDir = DirWithSep(programDir);
+    MainWindow window(settings);
+    window.menus().openBaseDir->trigger();
+    ASSERT_EQ(ui.opened.size(), 1u);
+    EXPECT_EQ(ui.opened[0].toLocalFile(), QDir(programDir.path()).absolutePath());
+}
+
+TEST_F(Window, SettingsConfirmedTakeEffect)
+{
+    QTemporaryDir base;
+    WriteFile(DirWithSep(base) + "a/a.pex", MakePex("new base", QByteArray()));
+    settings.baseDir = "/old/";
+    settings.pieceDir = "/piece/";
+    settings.defaultIconPath = "/piece/APP/MENU2/P.PID";
+    MainWindow window(settings);
+    ui.dialogs.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<SettingsDialog&>(dialog);
+        form.baseDirEdit()->setText(base.path());
+        form.pieceDirEdit()->setText("/new/piece/");
+        form.okButton()->click();
+        return dialog.result();
+    });
+    window.menus().editSettings->trigger();
+    EXPECT_EQ(window.settings().baseDir, DirWithSep(base));
+    EXPECT_EQ(window.settings().pieceDir, "/new/piece/");
+    EXPECT_EQ(window.settings().defaultIconPath, "/piece/APP/MENU2/P.PID");  // worked out once, at start-up
+    EXPECT_EQ(window.appList()->apps().keys(), QStringList{DirWithSep(base) + "a/a"});
+    EXPECT_EQ(ui.dialogTitles.size(), 1u);
+}
+
+TEST_F(Window, SettingsCancelledChangeNothing)
+{
+    settings.baseDir = "/old/";
+    settings.pieceDir = "/piece/";
+    MainWindow window(settings);
+    ui.dialogs.push_back([](QDialog& dialog) {
+        static_cast<SettingsDialog&>(dialog).cancelButton()->click();
+        return dialog.result();
+    });
+    window.menus().editSettings->trigger();
+    EXPECT_EQ(window.settings().baseDir, "/old/");
+    EXPECT_FALSE(QFile::exists(mokurenIni()));
+}
+
+TEST_F(Window, ReportListsFitTheirColumnsWithoutScrolling)
+{
+    MainWindow window(settings);
+    window.show();
+    for (QTreeWidget* list : {window.devicePanel()->deviceFileList(), window.detailsPanel()->detailsList()}) {
+        int total = 0;
+        for (int c = 0; c < list->columnCount(); ++c)
+            total += list->columnWidth(c);
+        EXPECT_LE(total, list->viewport()->width() + 1) << list->objectName().toStdString();
+    }
+}
+
+TEST_F(Window, ShowsTreeAndUncategorisedApps)
+{
+    QTemporaryDir base;
+    settings.baseDir = DirWithSep(base);
+    WriteFile(settings.baseDir + "fav/f.pex", MakePex("favourite", QByteArray()));
+    WriteFile(settings.baseDir + "free.pex", MakePex("free", QByteArray()));
+    FavouritesStore favourites(settings.iniPath);
+    favourites.addApp(QStringLiteral("お気に入り1"), settings.baseDir + "fav/f.pex");
+    favourites.setNames({QStringLiteral("お気に入り1"), "Second"});
+    MainWindow window(settings);
+    window.populate();
+    QTreeWidget* tree = window.favouritesTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("お気に入り"));
+    EXPECT_EQ(root->data(0, Qt::UserRole).toString(), "favorite");
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("お気に入り1"));
+    EXPECT_EQ(root->child(1)->data(0, Qt::UserRole).toString(), "Second");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("未分類"));
+    EXPECT_EQ(tree->topLevelItem(1)->data(0, Qt::UserRole).toString(), "default");
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
+    EXPECT_EQ(window.appList()->apps().keys(), QStringList{settings.baseDir + "free"});
+    EXPECT_EQ(window.library().size(), 2);
+}
+
+TEST_F(Window, DetailsResetGivesEightRowsAndTheFirstTab)
+{
+    MainWindow window(settings);
+    DetailsPanel* details = window.detailsPanel();
+    details->tabs()->setCurrentIndex(1);
+    details->tabText()->setPlainText("old");
+    details->sendButton()->setEnabled(true);
+    details->sendButton()->setIcon(QIcon(QPixmap(8, 8)));
+    details->reset();
+    ASSERT_EQ(details->detailsList()->topLevelItemCount(), 8);
+    const QStringList captions{QStringLiteral("アプリケーション名"), QStringLiteral("バージョン番号"),
+                               QStringLiteral("対応BIOSバージョン"), QStringLiteral("全ファイルサイズ"), "",
+                               QStringLiteral("製作者"), "URL", QStringLiteral("メールアドレス")};
+    for (int i = 0; i < 8; ++i) {
+        QTreeWidgetItem* row = details->detailsList()->topLevelItem(i);
+        EXPECT_EQ(row->text(0), captions[i]) << i;
+        EXPECT_EQ(row->text(1), "") << i;
+    }
+    EXPECT_EQ(details->tabs()->count(), 2);
+    EXPECT_EQ(details->tabs()->tabText(0), QStringLiteral("コメント"));
+    EXPECT_EQ(details->tabs()->tabText(1), QStringLiteral("転送ファイル"));
+    EXPECT_EQ(details->currentTab(), 0);
+    EXPECT_TRUE(details->tabText()->toPlainText().isEmpty());
+    EXPECT_FALSE(details->sendButton()->isEnabled());
+    EXPECT_TRUE(details->sendButton()->icon().isNull());
+}

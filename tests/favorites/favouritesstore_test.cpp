@@ -1,0 +1,133 @@
+#include "common/cp932.h"
+#include "common/ini.h"
+#include "common/settings.h"
+#include "favorites/favouritesstore.h"
+#include "support/fakeui.h"
+#include "support/testfiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Favourites : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearIniCache();
+        settings.iniPath = DirWithSep(dir) + "MOKUREN.INI";
+    }
+    FavouritesStore favourites() const { return FavouritesStore(settings.iniPath); }
+    QString get(const QString& section, const QString& key) { return GetIni(section, key, "<none>", settings.iniPath); }
+    QTemporaryDir dir;
+    FakeUi ui;
+    Settings settings;
+};
+
+}  // namespace
+
+TEST_F(Favourites, NoFavouriteSectionGivesNoNames)
+{
+    EXPECT_TRUE(favourites().names().isEmpty());
+    EXPECT_TRUE(favourites().installFiles("x").isEmpty());
+}
+
+TEST_F(Favourites, MissingNamesReadErrAndCountsReadTheirLeadingNumber)
+{
+    WriteBytes(settings.iniPath, "[Favorite]\r\nN=3\r\n1=a\r\n3=c\r\n[a]\r\nN=2x\r\n1=p\r\n");
+    EXPECT_EQ(favourites().names(), (QStringList{"a", "Err", "c"}));
+    EXPECT_EQ(favourites().installFiles("a"), (QStringList{"p", "Err"}));
+    WriteBytes(settings.iniPath, "[Favorite]\r\nN=x3\r\n1=a\r\n");
+    EXPECT_TRUE(favourites().names().isEmpty());
+}
+
+TEST_F(Favourites, AddCreatesTheSectionAndAppends)
+{
+    favourites().addApp(QStringLiteral("ゲーム"), "/a.pex");
+    EXPECT_EQ(ReadBytes(settings.iniPath), cp932::encode(QStringLiteral("[ゲーム]\r\nN=1\r\n1=/a.pex\r\n")));
+    EXPECT_EQ(get(QStringLiteral("ゲーム"), "N"), "1");
+    EXPECT_EQ(get(QStringLiteral("ゲーム"), "1"), "/a.pex");
+    favourites().addApp(QStringLiteral("ゲーム"), "/b.pex");
+    EXPECT_EQ(favourites().installFiles(QStringLiteral("ゲーム")), (QStringList{"/a.pex", "/b.pex"}));
+}
+
+TEST_F(Favourites, DeleteKeepsTheKeysDense)
+{
+    for (const char* f : {"/1", "/2", "/3"})
+        favourites().addApp("F", f);
+    favourites().removeApp("F", "/2");
+    EXPECT_EQ(get("F", "N"), "2");
+    EXPECT_EQ(get("F", "1"), "/1");
+    EXPECT_EQ(get("F", "2"), "/3");
+    EXPECT_EQ(get("F", "3"), "<none>");
+    favourites().removeApp("F", "/1");
+    favourites().removeApp("F", "/3");
+    EXPECT_EQ(get("F", "N"), "0");
+    EXPECT_EQ(get("F", "1"), "<none>");
+    EXPECT_EQ(ReadBytes(settings.iniPath), "[F]\r\nN=0\r\n");
+}
+
+TEST_F(Favourites, DeleteOfAnUnlistedFileWritesNothing)
+{
+    favourites().addApp("F", "/1");
+    QByteArray before = ReadBytes(settings.iniPath);
+    favourites().removeApp("F", "/other");
+    favourites().removeApp("F", "/1 ");
+    EXPECT_EQ(ReadBytes(settings.iniPath), before);
+}
+
+TEST_F(Favourites, DeleteOfAFileListedTwiceRemovesBoth)
+{
+    WriteBytes(settings.iniPath, "[F]\r\nN=3\r\n1=/x\r\n2=/y\r\n3=/x\r\n");
+    favourites().removeApp("F", "/x");
+    EXPECT_EQ(favourites().installFiles("F"), QStringList{"/y"});
+    EXPECT_EQ(get("F", "2"), "<none>");
+}
+
+TEST_F(Favourites, RenameMovesTheEntries)
+{
+    favourites().addApp("Old", "/1");
+    favourites().addApp("Old", "/2");
+    WriteBytes(settings.iniPath, ReadBytes(settings.iniPath) + "[Other]\r\nK=v\r\n");
+    ClearIniCache();
+    favourites().rename("Old", "New");
+    EXPECT_EQ(favourites().installFiles("New"), (QStringList{"/1", "/2"}));
+    EXPECT_EQ(get("Old", "N"), "<none>");
+    EXPECT_EQ(get("Other", "K"), "v");
+}
+
+TEST_F(Favourites, RenameOfAFavouriteWithoutSection)
+{
+    favourites().rename("Never", "Now");
+    EXPECT_EQ(get("Now", "N"), "0");
+}
+
+TEST_F(Favourites, RenameToTheSameSectionWritesNothing)
+{
+    favourites().addApp("Name", "/1");
+    QByteArray before = ReadBytes(settings.iniPath);
+    favourites().rename("Name", "NAME");
+    EXPECT_EQ(ReadBytes(settings.iniPath), before);
+}
+
+TEST_F(Favourites, DeleteFavouriteRemovesItsSectionOnly)
+{
+    favourites().setNames({"A", "B"});
+    favourites().addApp("A", "/1");
+    favourites().remove("A");
+    EXPECT_EQ(get("A", "N"), "<none>");
+    EXPECT_EQ(favourites().names(), (QStringList{"A", "B"}));
+}
+
+TEST_F(Favourites, PutListReplacesTheNames)
+{
+    favourites().setNames({"1a", "2b", "3c", "4d", "5e"});
+    favourites().setNames({"x", "y"});
+    EXPECT_EQ(favourites().names(), (QStringList{"x", "y"}));
+    for (const char* k : {"3", "4", "5"})
+        EXPECT_EQ(get("Favorite", k), "<none>") << k;
+    favourites().setNames({});
+    EXPECT_EQ(get("Favorite", "N"), "0");
+    EXPECT_EQ(ReadBytes(settings.iniPath), "[Favorite]\r\nN=0\r\n");
+}
