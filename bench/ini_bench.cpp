@@ -66,13 +66,13 @@ void BM_IniParseOnce(benchmark::State& state)
 }
 BENCHMARK(BM_IniParseOnce)->Unit(benchmark::kMicrosecond);
 
-// 2,000 GetIni calls spread over the file, against one parse of it (the
+// 2,000 readIni calls spread over the file, against one parse of it (the
 // "x_one_parse" counter; the goal is at most 3).
 void BM_Ini2000Reads(benchmark::State& state)
 {
     QTemporaryDir dir;
     QString path = writeSettings(dir);
-    ClearIniCache();
+    clearIniCache();
     double parse = secondsOfOneParse(path);
     double total = 0;
     // Names made up front: the figure is the reads' cost alone.
@@ -85,7 +85,7 @@ void BM_Ini2000Reads(benchmark::State& state)
     for (auto _ : state) {
         total += cpuSecondsOf([&] {
             for (int i = 0; i < kReads; ++i)
-                benchmark::DoNotOptimize(GetIni(sections[i], keys[i], err, path));
+                benchmark::DoNotOptimize(readIni(sections[i], keys[i], err, path));
         });
     }
     state.counters["x_one_parse"] = total / static_cast<double>(state.iterations()) / parse;

@@ -39,19 +39,19 @@ struct Library {
 void writeApp(const QString& folder, int n, QStringList& installFiles)
 {
     QString name = QStringLiteral("APP%1").arg(n);
-    QByteArray icon = MakeIconBlock([n](int x, int y) { return (x * y + n) % 4; });
-    WriteFile(folder + name + ".PEX", MakePex(QStringLiteral("ゲーム%1").arg(n), icon, 2000 + n % 3000));
+    QByteArray icon = makeIconBlock([n](int x, int y) { return (x * y + n) % 4; });
+    writeFile(folder + name + ".PEX", makePex(QStringLiteral("ゲーム%1").arg(n), icon, 2000 + n % 3000));
     switch (n % 3) {
     case 0:
-        WriteFile(folder + name + ".MKI", "[INSTALL]\r\nTITLE=Game " + QByteArray::number(n) +
+        writeFile(folder + name + ".MKI", "[INSTALL]\r\nTITLE=Game " + QByteArray::number(n) +
                                                "\r\nVERSION=1.0\r\nBIOS=1.18\r\nMESSAGE=line$nline\r\n"
                                                "[FILES]\r\nPEX=" + name.toLatin1() + ".PEX\r\nN=1\r\n"
                                                "[CREATOR]\r\nNAME=someone\r\n");
         installFiles << folder + name + ".MKI";
         break;
     case 1:
-        WriteFile(folder + name + ".PFS", name.toLatin1() + ".PEX\r\n" + name.toLatin1() + ".DAT\r\n");
-        WriteFile(folder + name + ".DAT", QByteArray(100, 'd'));
+        writeFile(folder + name + ".PFS", name.toLatin1() + ".PEX\r\n" + name.toLatin1() + ".DAT\r\n");
+        writeFile(folder + name + ".DAT", QByteArray(100, 'd'));
         installFiles << folder + name + ".PFS";
         break;
     default:
@@ -63,7 +63,7 @@ Library& library()
 {
     static Library lib = [] {
         Library l;
-        QString base = AddSep(l.dir.path()) + "base/";
+        QString base = withTrailingSeparator(l.dir.path()) + "base/";
         QStringList installFiles;
         for (int t = 0; t < kTopFolders; ++t) {
             QString top = base + QStringLiteral("dir%1/").arg(t);
@@ -74,7 +74,7 @@ Library& library()
             }
         }
         Settings& settings = l.settings;
-        settings.iniPath = AddSep(l.dir.path()) + "MOKUREN.INI";
+        settings.iniPath = withTrailingSeparator(l.dir.path()) + "MOKUREN.INI";
         FavouritesStore favourites(settings.iniPath);
         QStringList names;
         for (int f = 0; f < kFavourites; ++f) {
@@ -84,7 +84,7 @@ Library& library()
         }
         favourites.setNames(names);
         settings.baseDir = base;
-        settings.pieceDir = AddSep(l.dir.path()) + "piece/";
+        settings.pieceDir = withTrailingSeparator(l.dir.path()) + "piece/";
         settings.defaultIconPath = settings.pieceDir + "APP/MENU2/P.PID";
         return l;
     }();

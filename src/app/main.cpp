@@ -5,6 +5,6 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    SetupApplication(app);
-    return RunProgram();
+    setUpApplication(app);
+    return runApplication();
 }

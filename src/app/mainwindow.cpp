@@ -99,7 +99,7 @@ void MainWindow::populate()
     scanLibrary();
 }
 
-void MainWindow::setCaption(bool preRelease) { setWindowTitle(CaptionText(preRelease)); }
+void MainWindow::setCaption(bool preRelease) { setWindowTitle(captionText(preRelease)); }
 
 void MainWindow::reloadLibrary()
 {
@@ -143,7 +143,7 @@ void MainWindow::showSelectedAppTab(int tab)
 void MainWindow::openSelectedReadme()
 {
     if (const AppRecord* app = selectedApp())
-        ShellOpen(app->readme);  // a readme that is a program, or gone, is not opened
+        shellOpen(app->readme);  // a readme that is a program, or gone, is not opened
 }
 
 void MainWindow::rebuildTree() { tree_->rebuild(favourites_.names()); }
@@ -181,7 +181,7 @@ void MainWindow::openSelectedAppFolder()
     if (appList_->apps().rowCount() == 0)
         return;
     if (const AppRecord* app = selectedApp())
-        ShellOpen(SplitPath(app->installFile)[0]);
+        shellOpen(splitPath(app->installFile)[0]);
 }
 
 void MainWindow::fileSelectedAppIntoFavourite()
@@ -193,7 +193,7 @@ void MainWindow::fileSelectedAppIntoFavourite()
         return;
     const QString installFile = app->installFile;
     FavouriteChooser chooser(favourites_.names(), listShown_, this);
-    Ui().execDialog(chooser);
+    uiServices().execDialog(chooser);
     if (!chooser.chosen() || chooser.chosen()->isEmpty())
         return;
     favourites_.addApp(*chooser.chosen(), installFile);
@@ -206,7 +206,7 @@ void MainWindow::removeSelectedAppFromFavourite()
     const QString favourite = listShown_;
     const AppRecord* app = selectedApp();
     const QString installFile = app ? app->installFile : QString();
-    if (MsgBox(QStringLiteral("お気に入りから削除しますか？\r\n（ファイル自体は削除されません）"), MsgIcon::Question,
+    if (showMessage(QStringLiteral("お気に入りから削除しますか？\r\n（ファイル自体は削除されません）"), MsgIcon::Question,
                MsgButtons::YesNo, 2, this) != MsgAnswer::Yes)
         return;
     if (app)
@@ -247,35 +247,35 @@ void MainWindow::sendSelectedApp()
     for (const QString& path : app ? fileSetPaths(*app) : QStringList()) {
         int result = DeviceLink().writeFile(path);
         if (result > 1000)
-            MsgBox(deviceErrorText(result), MsgIcon::Critical);
+            showMessage(deviceErrorText(result), MsgIcon::Critical);
     }
     device_->refresh();
 }
 
 void MainWindow::uninstallSelectedApp()
 {
-    if (MsgBoxTitled(QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"),
+    if (showTitledMessage(QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"),
                      QStringLiteral("簡易アンインストール"), MsgIcon::Question, MsgButtons::YesNo, 2,
                      this) != MsgAnswer::Yes)
         return;
     // No app selected: nothing to remove.
     const AppRecord* app = selectedApp();
     for (const QString& path : app ? fileSetPaths(*app) : QStringList()) {
-        int result = DeviceLink().deleteFile(SplitPath(path)[1].toLower());
+        int result = DeviceLink().deleteFile(splitPath(path)[1].toLower());
         if (result > 1000)
-            MsgBox(deviceErrorText(result), MsgIcon::Critical);
+            showMessage(deviceErrorText(result), MsgIcon::Critical);
     }
     device_->refresh();
 }
 
 int MainWindow::setDeviceClock() { return clockSetter_->setAtNextMinute(); }
 
-void MainWindow::openBaseDir() { ShellOpen(settings_.baseDir); }
+void MainWindow::openBaseDir() { shellOpen(settings_.baseDir); }
 
 void MainWindow::editSettings()
 {
     SettingsDialog dialog(settings_, this);
-    Ui().execDialog(dialog);
+    uiServices().execDialog(dialog);
     if (!dialog.confirmed())
         return;
     settings_ = *dialog.confirmed();
@@ -285,7 +285,7 @@ void MainWindow::editSettings()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    SaveWindowPos(this, settings_.iniPath, QStringLiteral("WINDOW"));
+    saveWindowPlacement(this, settings_.iniPath, QStringLiteral("WINDOW"));
     clockSetter_->stop();
     event->accept();
 }

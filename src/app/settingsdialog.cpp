@@ -43,30 +43,30 @@ SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
 void SettingsDialog::confirm()
 {
     if (baseDirEdit_->text().isEmpty() || pieceDirEdit_->text().isEmpty()) {
-        MsgBox(QStringLiteral("各項目を入力して下さい"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        showMessage(QStringLiteral("各項目を入力して下さい"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
         return;
     }
     Settings settings = current_;
-    settings.baseDir = AddSep(baseDirEdit_->text());
+    settings.baseDir = withTrailingSeparator(baseDirEdit_->text());
     settings.pieceDir = pieceDirEdit_->text();
-    PutIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath);
-    PutIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath);
+    writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath);
+    writeIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath);
     confirmed_ = settings;
     accept();
 }
 
 void SettingsDialog::browseBaseDir()
 {
-    QString chosen = BrowseFolder(this, QStringLiteral("基準ディレクトリを指定して下さい"), baseDirEdit_->text());
+    QString chosen = browseForFolder(this, QStringLiteral("基準ディレクトリを指定して下さい"), baseDirEdit_->text());
     if (!chosen.isEmpty())
         baseDirEdit_->setText(chosen);
 }
 
 void SettingsDialog::browsePieceDir()
 {
-    QString chosen = FileGet(QStringLiteral("P/ECEインストール先(PIECE.INF)|piece.inf"), QStringLiteral("OPEN"),
+    QString chosen = pickFile(QStringLiteral("P/ECEインストール先(PIECE.INF)|piece.inf"), QStringLiteral("OPEN"),
                              QString(), nullptr);
     if (chosen.isEmpty())
         return;
-    pieceDirEdit_->setText(AddSep(SplitPath(chosen)[0]));
+    pieceDirEdit_->setText(withTrailingSeparator(splitPath(chosen)[0]));
 }

@@ -12,7 +12,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-void SetupApplication(QApplication& app)
+void setUpApplication(QApplication& app)
 {
     // The window was drawn for this Japanese face; IPA's proportional Gothic stands in for it.
     const QString msPGothic = QStringLiteral("ＭＳ Ｐゴシック");
@@ -25,15 +25,15 @@ void SetupApplication(QApplication& app)
         app.installTranslator(translator);
 
     static QtUiServices services;
-    SetUi(&services);
+    setUiServices(&services);
 }
 
-std::unique_ptr<MainWindow> StartUp()
+std::unique_ptr<MainWindow> startUp()
 {
     Settings settings = readSettings();
     if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty()) {
         SettingsDialog dialog(settings);
-        Ui().execDialog(dialog);
+        uiServices().execDialog(dialog);
         if (dialog.confirmed())
             settings = *dialog.confirmed();
         if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty())
@@ -43,15 +43,15 @@ std::unique_ptr<MainWindow> StartUp()
 
     auto window = std::make_unique<MainWindow>(settings);
     window->populate();
-    RestoreWindowPos(window.get(), settings.iniPath, QStringLiteral("WINDOW"));
+    restoreWindowPlacement(window.get(), settings.iniPath, QStringLiteral("WINDOW"));
     window->setCaption(false);
     window->show();
     return window;
 }
 
-int RunProgram()
+int runApplication()
 {
-    std::unique_ptr<MainWindow> window = StartUp();
+    std::unique_ptr<MainWindow> window = startUp();
     if (!window)
         return 0;
     return QApplication::exec();

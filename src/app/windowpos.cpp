@@ -40,7 +40,7 @@ QMargins frameMargins(const QWidget* w)
 
 }  // namespace
 
-WindowPlacement GetWindowPlacement(const QWidget* window)
+WindowPlacement windowPlacement(const QWidget* window)
 {
     WindowPlacement p;
     p.flags = keptValue(window, 0, 0);
@@ -59,7 +59,7 @@ WindowPlacement GetWindowPlacement(const QWidget* window)
     return p;
 }
 
-void SetWindowPlacement(QWidget* window, const WindowPlacement& p)
+void setWindowPlacement(QWidget* window, const WindowPlacement& p)
 {
     const int kept[] = {p.flags, p.minX, p.minY, p.maxX, p.maxY};
     for (int i = 0; i < 5; ++i)
@@ -84,22 +84,22 @@ void SetWindowPlacement(QWidget* window, const WindowPlacement& p)
         window->setVisible(true);
 }
 
-void SaveWindowPos(QWidget* window, const QString& file, const QString& section)
+void saveWindowPlacement(QWidget* window, const QString& file, const QString& section)
 {
-    WindowPlacement p = GetWindowPlacement(window);
+    WindowPlacement p = windowPlacement(window);
     for (const Field& f : kFields)
-        PutIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
+        writeIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
 }
 
-void RestoreWindowPos(QWidget* window, const QString& file, const QString& section)
+void restoreWindowPlacement(QWidget* window, const QString& file, const QString& section)
 {
-    WindowPlacement p = GetWindowPlacement(window);
+    WindowPlacement p = windowPlacement(window);
     for (const Field& f : kFields) {
-        QString text = GetIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
+        QString text = readIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
         bool ok = false;
         int value = text.trimmed().toInt(&ok, 10);
         if (ok)
             p.*f.member = value;
     }
-    SetWindowPlacement(window, p);
+    setWindowPlacement(window, p);
 }

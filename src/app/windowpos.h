@@ -14,10 +14,10 @@ struct WindowPlacement {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-WindowPlacement GetWindowPlacement(const QWidget* window);
+WindowPlacement windowPlacement(const QWidget* window);
 // Moves the window and sets its state; a visible window is shown in that state.
-void SetWindowPlacement(QWidget* window, const WindowPlacement& placement);
+void setWindowPlacement(QWidget* window, const WindowPlacement& placement);
 
-void SaveWindowPos(QWidget* window, const QString& file, const QString& section);
+void saveWindowPlacement(QWidget* window, const QString& file, const QString& section);
 // Keys that are missing or not a 32-bit whole number leave their field as it is.
-void RestoreWindowPos(QWidget* window, const QString& file, const QString& section);
+void restoreWindowPlacement(QWidget* window, const QString& file, const QString& section);

@@ -59,7 +59,7 @@ FileStamp stampOf(const QString& path, const QByteArray& encoded)
     return s;
 }
 
-FileStamp stampOf(const QString& path) { return stampOf(path, EncodeFileName(path)); }
+FileStamp stampOf(const QString& path) { return stampOf(path, encodeFileName(path)); }
 
 struct CachedFile {
     QString path;
@@ -84,7 +84,7 @@ public:
         const quint64 scope = currentScope();
         if (cached && scope && it->checkedIn == scope)
             return it->doc;
-        const QByteArray encoded = cached ? it->encodedPath : EncodeFileName(path);
+        const QByteArray encoded = cached ? it->encodedPath : encodeFileName(path);
         FileStamp stamp = stampOf(path, encoded);
         if (cached && stamp.exists && it->stamp == stamp) {
             it->checkedIn = scope;
@@ -95,7 +95,7 @@ public:
             files_.erase(it);
         if (!stamp.exists) {
             // Files made on Windows are named in any letter case.
-            QString real = ResolveCase(path);
+            QString real = resolveCase(path);
             return real.isEmpty() || real == path ? nullptr : load(real);
         }
         RawFile file;
@@ -109,7 +109,7 @@ public:
     void remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc)
     {
         forget(path);
-        files_.push_front({path, EncodeFileName(path), stamp, std::move(doc), currentScope()});
+        files_.push_front({path, encodeFileName(path), stamp, std::move(doc), currentScope()});
         if (files_.size() > kCapacity)
             files_.pop_back();
     }
@@ -150,7 +150,7 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-QString GetIni(const QString& section, const QString& key, const QString& def, const QString& file)
+QString readIni(const QString& section, const QString& key, const QString& def, const QString& file)
 {
     std::optional<QString> found;
     if (auto doc = cache().load(file))
@@ -163,10 +163,10 @@ QString GetIni(const QString& section, const QString& key, const QString& def, c
     return cp932::decode(cp932::truncate(cp932::encode(def), IniDocument::kMaxValueBytes));
 }
 
-void PutIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)
+void writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)
 {
     // An existing file is written under the name it has on disk.
-    const QString existing = ResolveCase(file);
+    const QString existing = resolveCase(file);
     const QString& target = existing.isEmpty() ? file : existing;
     auto current = cache().load(target);
     IniDocument doc = current ? *current : IniDocument();
@@ -177,10 +177,10 @@ void PutIni(const QString& section, const std::optional<QString>& key, const QSt
         return;
     if (!writeWhole(target, doc.serialize())) {
         cache().forget(target);
-        MsgBox(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"), MsgIcon::Exclamation);
+        showMessage(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"), MsgIcon::Exclamation);
         return;
     }
     cache().remember(target, stampOf(target), std::make_shared<const IniDocument>(std::move(doc)));
 }
 
-void ClearIniCache() { cache().clear(); }
+void clearIniCache() { cache().clear(); }

@@ -5,12 +5,12 @@
 
 // The value of section/key in file, or def when the file, section or key is
 // missing. At most 255 bytes of the value (in CP932) come back.
-QString GetIni(const QString& section, const QString& key, const QString& def, const QString& file);
+QString readIni(const QString& section, const QString& key, const QString& def, const QString& file);
 
 // Writes value; an empty value removes the key, no key at all removes the whole
 // section. A failed write is shown to the user and otherwise ignored.
-void PutIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file);
+void writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file);
 
 // Forgets every parsed file (for tests that change files behind our back
 // within one clock tick).
-void ClearIniCache();
+void clearIniCache();

@@ -17,17 +17,17 @@ QString programDirOverride;
 
 }  // namespace
 
-QString AddSep(const QString& path)
+QString withTrailingSeparator(const QString& path)
 {
     return path.endsWith(kSep) ? path : path + kSep;
 }
 
-QString CutSep(const QString& path)
+QString withoutTrailingSeparator(const QString& path)
 {
     return path.endsWith(kSep) ? path.left(path.size() - 1) : path;
 }
 
-QString DQuote(const QString& text)
+QString quoted(const QString& text)
 {
     QString out = text;
     if (out.startsWith(u'"'))
@@ -37,32 +37,32 @@ QString DQuote(const QString& text)
     return out;
 }
 
-QString GetFileName(const QString& path)
+QString fileNameOf(const QString& path)
 {
-    return DQuote(path.mid(path.lastIndexOf(kSep) + 1));
+    return quoted(path.mid(path.lastIndexOf(kSep) + 1));
 }
 
-QString CutExt(const QString& path)
-{
-    qsizetype dot = path.lastIndexOf(u'.');
-    return dot < 0 ? path : DQuote(path.left(dot));
-}
-
-QString GetExt(const QString& path)
+QString withoutExtension(const QString& path)
 {
     qsizetype dot = path.lastIndexOf(u'.');
-    return dot < 0 ? QString() : DQuote(path.mid(dot + 1));
+    return dot < 0 ? path : quoted(path.left(dot));
 }
 
-QStringList SplitPath(const QString& path)
+QString extensionOf(const QString& path)
+{
+    qsizetype dot = path.lastIndexOf(u'.');
+    return dot < 0 ? QString() : quoted(path.mid(dot + 1));
+}
+
+QStringList splitPath(const QString& path)
 {
     qsizetype sep = path.lastIndexOf(kSep);
     if (sep < 0)
-        return {QString(), DQuote(path)};
-    return {DQuote(path.left(sep)), DQuote(path.mid(sep + 1))};
+        return {QString(), quoted(path)};
+    return {quoted(path.left(sep)), quoted(path.mid(sep + 1))};
 }
 
-QString GetWinDir(const QString& kind)
+QString platformDir(const QString& kind)
 {
 #ifdef _WIN32
     wchar_t buffer[260] = {};
@@ -84,7 +84,7 @@ QString GetWinDir(const QString& kind)
 #endif
 }
 
-QString GetRelPath(const QString& target, const QString& base)
+QString relativePath(const QString& target, const QString& base)
 {
 #ifdef _WIN32
     wchar_t buffer[MAX_PATH] = {};
@@ -103,7 +103,7 @@ QString GetRelPath(const QString& target, const QString& base)
 #endif
 }
 
-QString NativeSeparators(const QString& path)
+QString nativeSeparators(const QString& path)
 {
     QString out = path;
     out.replace(u'/', kSep);
@@ -111,16 +111,16 @@ QString NativeSeparators(const QString& path)
     return out;
 }
 
-QString ProgramDir()
+QString executableDir()
 {
     if (!programDirOverride.isEmpty())
         return programDirOverride;
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
 
-void SetProgramDirForTesting(const QString& dir) { programDirOverride = dir; }
+void setExecutableDirForTesting(const QString& dir) { programDirOverride = dir; }
 
-QByteArray EncodeFileName(const QString& path)
+QByteArray encodeFileName(const QString& path)
 {
     for (QChar c : path)
         if (c.unicode() >= 0x80)
@@ -128,7 +128,7 @@ QByteArray EncodeFileName(const QString& path)
     return path.toLatin1();
 }
 
-QString DecodeFileName(const char* name)
+QString decodeFileName(const char* name)
 {
     const qsizetype size = static_cast<qsizetype>(std::strlen(name));
     for (qsizetype i = 0; i < size; ++i)

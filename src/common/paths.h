@@ -10,29 +10,29 @@ inline constexpr QChar kSep = u'\\';
 inline constexpr QChar kSep = u'/';
 #endif
 
-QString AddSep(const QString& path);
-QString CutSep(const QString& path);
-QString DQuote(const QString& text);
-QString GetFileName(const QString& path);
-QString CutExt(const QString& path);
-QString GetExt(const QString& path);
+QString withTrailingSeparator(const QString& path);
+QString withoutTrailingSeparator(const QString& path);
+QString quoted(const QString& text);
+QString fileNameOf(const QString& path);
+QString withoutExtension(const QString& path);
+QString extensionOf(const QString& path);
 // [0] the directory without a trailing separator, [1] the file name.
-QStringList SplitPath(const QString& path);
+QStringList splitPath(const QString& path);
 // "WIN": the directory that holds the device software's install record (the
 // user's configuration directory here); "SYS": the system library directory.
-QString GetWinDir(const QString& kind);
+QString platformDir(const QString& kind);
 // The target file relative to the base directory, ".<sep>sub<sep>name" below it.
-QString GetRelPath(const QString& target, const QString& base);
+QString relativePath(const QString& target, const QString& base);
 
 // A path written on Windows (backslashes) or elsewhere (slashes) in native form.
-QString NativeSeparators(const QString& path);
+QString nativeSeparators(const QString& path);
 
 // The executable's own directory, without a trailing separator.
-QString ProgramDir();
+QString executableDir();
 // Tests run the program from a directory of their own.
-void SetProgramDirForTesting(const QString& dir);
+void setExecutableDirForTesting(const QString& dir);
 
 // A path in the file system's encoding and back; plain ASCII, the common case,
 // skips the locale's converter.
-QByteArray EncodeFileName(const QString& path);
-QString DecodeFileName(const char* name);
+QByteArray encodeFileName(const QString& path);
+QString decodeFileName(const char* name);

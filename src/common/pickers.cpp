@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QStringList>
 
-QString BrowseFolder(QWidget* owner, const QString& title, const QString& initialFolder)
+QString browseForFolder(QWidget* owner, const QString& title, const QString& initialFolder)
 {
-    QString chosen = Ui().browseFolder(owner, title, initialFolder);
+    QString chosen = uiServices().browseFolder(owner, title, initialFolder);
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
 }
 
-QString QtFilterFromCommonDialog(const QString& Kaku)
+QString qtFilterFromCommonDialog(const QString& Kaku)
 {
     const QStringList parts = Kaku.split(u'|');
     QStringList filters;
@@ -25,9 +25,9 @@ QString QtFilterFromCommonDialog(const QString& Kaku)
     return filters.join(QStringLiteral(";;"));
 }
 
-QString FileGet(const QString& Kaku, const QString& iomode, const QString& N, QWidget* hwnd)
+QString pickFile(const QString& Kaku, const QString& iomode, const QString& N, QWidget* hwnd)
 {
     bool save = iomode.toUpper() != QLatin1String("OPEN");
-    QString chosen = Ui().fileDialog(hwnd, QtFilterFromCommonDialog(Kaku), CutSep(N), save);
+    QString chosen = uiServices().fileDialog(hwnd, qtFilterFromCommonDialog(Kaku), withoutTrailingSeparator(N), save);
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
 }

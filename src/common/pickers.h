@@ -6,12 +6,12 @@
 class QWidget;
 
 // The chosen folder (native separators, no trailing separator unless a root), or empty.
-QString BrowseFolder(QWidget* owner, const QString& title, const QString& initialFolder);
+QString browseForFolder(QWidget* owner, const QString& title, const QString& initialFolder);
 
 // Kaku is the common dialog's filter: "description|patterns|description|patterns",
 // patterns separated by ";". iomode "OPEN" shows an open dialog, anything else a
 // save dialog. The chosen file's full path, or empty when cancelled.
-QString FileGet(const QString& Kaku, const QString& iomode, const QString& N, QWidget* hwnd);
+QString pickFile(const QString& Kaku, const QString& iomode, const QString& N, QWidget* hwnd);
 
 // The filter text in Qt's "Description (*.a *.b);;..." form.
-QString QtFilterFromCommonDialog(const QString& Kaku);
+QString qtFilterFromCommonDialog(const QString& Kaku);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-QString StrReplace(const QString& text, const QString& find, const QString& replacement)
+QString replaceAll(const QString& text, const QString& find, const QString& replacement)
 {
     if (find.isEmpty())
         return text;
@@ -19,13 +19,13 @@ QString StrReplace(const QString& text, const QString& find, const QString& repl
     return out;
 }
 
-QString CutNull(const QString& text)
+QString upToFirstNul(const QString& text)
 {
     qsizetype nul = text.indexOf(QChar(u'\0'));
     return nul < 0 ? text : text.left(nul);
 }
 
-QString CaptionText(bool preRelease)
+QString captionText(bool preRelease)
 {
     QString caption = QStringLiteral("%1 Ver %2.%3").arg(kAppTitle).arg(kVersion.major).arg(kVersion.minor);
     if (preRelease)
@@ -33,7 +33,7 @@ QString CaptionText(bool preRelease)
     return caption;
 }
 
-int LeadingCount(const QString& text)
+int leadingCount(const QString& text)
 {
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))

@@ -2,9 +2,9 @@
 #include <QString>
 
 // Every occurrence of find (non-empty) replaced; the replacement is never searched.
-QString StrReplace(const QString& text, const QString& find, const QString& replacement);
+QString replaceAll(const QString& text, const QString& find, const QString& replacement);
 // The text before its first NUL.
-QString CutNull(const QString& text);
+QString upToFirstNul(const QString& text);
 
 struct ProgramVersion {
     int major = 0;
@@ -14,8 +14,8 @@ struct ProgramVersion {
 inline constexpr ProgramVersion kVersion{};
 
 // "MOKUREN Ver 0.21", with " β<revision>" for a pre-release.
-QString CaptionText(bool preRelease);
+QString captionText(bool preRelease);
 
 // The whole number at the start of a text (blanks skipped, optional sign), as a
 // 16-bit count: 0 when the text does not begin with a number.
-int LeadingCount(const QString& text);
+int leadingCount(const QString& text);

@@ -47,7 +47,7 @@ bool RawFile::open(const QString& path)
 {
     if (fd_ >= 0)
         ::close(fd_);
-    fd_ = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     return fd_ >= 0;
 }
 

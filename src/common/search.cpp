@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #endif
 
-bool NameLess(const QString& a, const QString& b)
+bool nameLess(const QString& a, const QString& b)
 {
     // Most names are plain ASCII: compare those without a library call.
     const qsizetype n = std::min(a.size(), b.size());
@@ -35,7 +35,7 @@ bool NameLess(const QString& a, const QString& b)
     return c != 0 ? c < 0 : a < b;
 }
 
-DirListing ListDirAll(const QString& dir)
+DirListing listDirAll(const QString& dir)
 {
     DirListing listing;
 #ifdef _WIN32
@@ -50,7 +50,7 @@ DirListing ListDirAll(const QString& dir)
 #else
     // readdir's entry types spare a stat per entry: a library walk lists
     // thousands of folders.
-    QByteArray path = EncodeFileName(dir);
+    QByteArray path = encodeFileName(dir);
     DIR* d = ::opendir(path.constData());
     if (!d)
         return listing;
@@ -67,7 +67,7 @@ DirListing ListDirAll(const QString& dir)
                 continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        QString name = DecodeFileName(e->d_name);
+        QString name = decodeFileName(e->d_name);
         if (type == DT_DIR) {
             listing.dirs << name;
             if (link)
@@ -78,18 +78,18 @@ DirListing ListDirAll(const QString& dir)
     }
     ::closedir(d);
 #endif
-    std::sort(listing.files.begin(), listing.files.end(), NameLess);
-    std::sort(listing.dirs.begin(), listing.dirs.end(), NameLess);
+    std::sort(listing.files.begin(), listing.files.end(), nameLess);
+    std::sort(listing.dirs.begin(), listing.dirs.end(), nameLess);
     return listing;
 }
 
-QStringList ListDir(const QString& dir, DirEntries kind)
+QStringList listDir(const QString& dir, DirEntries kind)
 {
-    DirListing listing = ListDirAll(dir);
+    DirListing listing = listDirAll(dir);
     return kind == DirEntries::Files ? listing.files : listing.dirs;
 }
 
-bool MatchWildcard(const QString& pattern, const QString& name)
+bool matchWildcard(const QString& pattern, const QString& name)
 {
     if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
         return true;
@@ -127,7 +127,7 @@ bool MatchWildcard(const QString& pattern, const QString& name)
     return p == pattern.size();
 }
 
-QString ResolveCase(const QString& path)
+QString resolveCase(const QString& path)
 {
     if (path.isEmpty())
         return {};
@@ -142,7 +142,7 @@ QString ResolveCase(const QString& path)
     auto join = [&](const QString& name) {
         if (resolved.isEmpty())
             return absolute ? QString(kSep) + name : name;
-        return AddSep(resolved) + name;
+        return withTrailingSeparator(resolved) + name;
     };
     for (qsizetype i = absolute ? 1 : 0; i < parts.size(); ++i) {
         const QString& part = parts[i];
@@ -159,7 +159,7 @@ QString ResolveCase(const QString& path)
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
         for (const QString& candidate : names)
             if (QString::compare(candidate, part, Qt::CaseInsensitive) == 0 &&
-                (found.isEmpty() || NameLess(candidate, found)))
+                (found.isEmpty() || nameLess(candidate, found)))
                 found = candidate;
         if (found.isEmpty())
             return {};
@@ -168,19 +168,19 @@ QString ResolveCase(const QString& path)
     return !resolved.isEmpty() && QFileInfo::exists(resolved) ? resolved : QString();
 }
 
-QString FindPath(const QString& name)
+QString findPath(const QString& name)
 {
     if (name.isEmpty())
         return {};
     QString found;
     if (QDir::isAbsolutePath(name)) {
-        found = ResolveCase(name);
+        found = resolveCase(name);
     } else {
-        QStringList places{ProgramDir(), QDir::currentPath(), GetWinDir(QStringLiteral("SYS")),
-                           GetWinDir(QStringLiteral("WIN"))};
+        QStringList places{executableDir(), QDir::currentPath(), platformDir(QStringLiteral("SYS")),
+                           platformDir(QStringLiteral("WIN"))};
         places += qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
         for (const QString& place : places) {
-            found = ResolveCase(AddSep(QDir::toNativeSeparators(place)) + name);
+            found = resolveCase(withTrailingSeparator(QDir::toNativeSeparators(place)) + name);
             if (!found.isEmpty())
                 break;
         }
@@ -191,15 +191,15 @@ QString FindPath(const QString& name)
     return found.size() > 254 ? QString() : found;
 }
 
-QString SearchFile(const QString& dir, const QString& pattern)
+QString searchFile(const QString& dir, const QString& pattern)
 {
-    QString base = AddSep(dir);
-    const DirListing listing = ListDirAll(base);
+    QString base = withTrailingSeparator(dir);
+    const DirListing listing = listDirAll(base);
     for (const QString& file : listing.files)
-        if (MatchWildcard(pattern, file))
+        if (matchWildcard(pattern, file))
             return base + file;
     for (const QString& sub : listing.dirs) {
-        QString hit = SearchFile(base + sub + kSep, pattern);
+        QString hit = searchFile(base + sub + kSep, pattern);
         if (!hit.isEmpty())
             return hit;
     }

@@ -7,15 +7,15 @@
 // The full path of an existing file or directory, or empty. A bare or relative
 // name is looked for beside the program, in the working directory, the system
 // and Windows directories and along PATH.
-QString FindPath(const QString& name);
+QString findPath(const QString& name);
 
 // Depth-first search of dir's tree for the first ordinary file matching pattern
 // ("*" and "?" wildcards): a directory's own files before its subdirectories.
-QString SearchFile(const QString& dir, const QString& pattern);
+QString searchFile(const QString& dir, const QString& pattern);
 
 // The path as it is on disk, each component matched without case when the exact
 // name is missing; empty when some component does not exist.
-QString ResolveCase(const QString& path);
+QString resolveCase(const QString& path);
 
 // The visible entries of a directory (no names starting with "."), each list
 // in case-insensitive name order. Links count as what they point to.
@@ -24,13 +24,13 @@ struct DirListing {
     QStringList dirs;
     QStringList linkedDirs;  // those of dirs that are symbolic links
 };
-DirListing ListDirAll(const QString& dir);
+DirListing listDirAll(const QString& dir);
 
 enum class DirEntries { Files, Dirs };
-QStringList ListDir(const QString& dir, DirEntries kind);
+QStringList listDir(const QString& dir, DirEntries kind);
 
 // Windows wildcard match, case ignored; "*.*" matches every name.
-bool MatchWildcard(const QString& pattern, const QString& name);
+bool matchWildcard(const QString& pattern, const QString& name);
 
 // Case-insensitive name order, stable for names differing only in case.
-bool NameLess(const QString& a, const QString& b);
+bool nameLess(const QString& a, const QString& b);

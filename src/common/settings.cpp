@@ -6,10 +6,10 @@
 Settings readSettings()
 {
     Settings settings;
-    settings.iniPath = AddSep(ProgramDir()) + QStringLiteral("MOKUREN.INI");
-    settings.installRecordPath = GetWinDir(QStringLiteral("WIN")) + kSep + QStringLiteral("PIECEKTZ.INI");
-    settings.baseDir = GetIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), QString(), settings.iniPath);
-    settings.pieceDir = GetIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), QString(), settings.installRecordPath);
+    settings.iniPath = withTrailingSeparator(executableDir()) + QStringLiteral("MOKUREN.INI");
+    settings.installRecordPath = platformDir(QStringLiteral("WIN")) + kSep + QStringLiteral("PIECEKTZ.INI");
+    settings.baseDir = readIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), QString(), settings.iniPath);
+    settings.pieceDir = readIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), QString(), settings.installRecordPath);
     return settings;
 }
 

@@ -36,7 +36,7 @@ QUrl urlFor(const QString& target)
         bool mail = scheme == QLatin1String("mailto") && !url.path().isEmpty();
         return url.isValid() && (web || mail) ? url : QUrl();
     }
-    QString path = ResolveCase(target);
+    QString path = resolveCase(target);
     if (path.isEmpty())
         return {};
     QFileInfo info(path);
@@ -49,31 +49,31 @@ QUrl urlFor(const QString& target)
 
 }  // namespace
 
-bool ShellOpenWebAddress(const QString& address)
+bool openWebAddress(const QString& address)
 {
     QUrl url = urlFor(address.trimmed());
     if (!url.isValid() || url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 || url.isLocalFile())
         return false;
-    Ui().openUrl(url);
+    uiServices().openUrl(url);
     return true;
 }
 
-bool ShellOpenMail(const QString& address)
+bool openMailAddress(const QString& address)
 {
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(address.trimmed());  // a "?" stays part of the address, never starts fields
     if (!url.isValid() || url.path().isEmpty())
         return false;
-    Ui().openUrl(url);
+    uiServices().openUrl(url);
     return true;
 }
 
-bool ShellOpen(const QString& target)
+bool shellOpen(const QString& target)
 {
     QUrl url = urlFor(target);
     if (!url.isValid())
         return false;
-    Ui().openUrl(url);
+    uiServices().openUrl(url);
     return true;
 }

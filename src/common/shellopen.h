@@ -4,9 +4,9 @@
 // Opens a folder, a document, a web address (http, https, ftp) or a "mailto:"
 // address with the desktop's handler. Never starts a program: anything else,
 // and any executable file, is refused. Returns whether it was handed on.
-bool ShellOpen(const QString& target);
+bool shellOpen(const QString& target);
 
 // A web address from an app's details: http, https and ftp only.
-bool ShellOpenWebAddress(const QString& address);
+bool openWebAddress(const QString& address);
 // A new mail to the address; the address cannot add fields to the mail.
-bool ShellOpenMail(const QString& address);
+bool openMailAddress(const QString& address);

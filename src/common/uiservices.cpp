@@ -36,17 +36,17 @@ QList<MsgAnswer> answersOf(MsgButtons buttons)
     return {MsgAnswer::Ok};
 }
 
-UiServices& Ui() { return installed ? *installed : fallback; }
+UiServices& uiServices() { return installed ? *installed : fallback; }
 
-void SetUi(UiServices* services) { installed = services; }
+void setUiServices(UiServices* services) { installed = services; }
 
-MsgAnswer MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, int defaultButton, QWidget* owner)
+MsgAnswer showMessage(const QString& text, MsgIcon icon, MsgButtons buttons, int defaultButton, QWidget* owner)
 {
-    return MsgBoxTitled(text, kAppTitle, icon, buttons, defaultButton, owner);
+    return showTitledMessage(text, kAppTitle, icon, buttons, defaultButton, owner);
 }
 
-MsgAnswer MsgBoxTitled(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                        int defaultButton, QWidget* owner)
 {
-    return Ui().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton});
+    return uiServices().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton});
 }

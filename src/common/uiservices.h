@@ -42,13 +42,13 @@ public:
 
 // The installed services; a silent fallback that answers every box with its
 // default button when none is installed.
-UiServices& Ui();
+UiServices& uiServices();
 // Installs services (not owned); nullptr restores the fallback.
-void SetUi(UiServices* services);
+void setUiServices(UiServices* services);
 
 // A message box titled MOKUREN.
-MsgAnswer MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok, int defaultButton = 1,
+MsgAnswer showMessage(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok, int defaultButton = 1,
                  QWidget* owner = nullptr);
 // The few boxes with a title of their own.
-MsgAnswer MsgBoxTitled(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                        int defaultButton, QWidget* owner = nullptr);

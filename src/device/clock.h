@@ -10,9 +10,9 @@ public:
     virtual int realMs(int clockMs) const { return clockMs; }
 };
 
-ClockSource& Clock();
+ClockSource& clockSource();
 // Installs a clock (not owned); nullptr restores the real one.
-void SetClock(ClockSource* clock);
+void setClockSource(ClockSource* clock);
 
 // The title during the countdown: "… 時刻設定完了まで、あと 42 秒" at second 18.
-QString CountdownTitle(const QString& savedTitle, int second);
+QString countdownTitle(const QString& savedTitle, int second);

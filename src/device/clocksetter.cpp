@@ -36,7 +36,7 @@ int ClockSetter::setAtNextMinute()
     tick.setTimerType(Qt::PreciseTimer);
     bool minuteReached = false;
     auto step = [&] {
-        QDateTime now = Clock().now();
+        QDateTime now = clockSource().now();
         int second = now.time().second();
         if (second == 0 || state_ != State::Waiting) {
             minuteReached = second == 0;
@@ -45,12 +45,12 @@ int ClockSetter::setAtNextMinute()
         }
         if (second != lastShown) {
             lastShown = second;
-            window_->setWindowTitle(CountdownTitle(saved, second));
+            window_->setWindowTitle(countdownTitle(saved, second));
         }
-        tick.start(Clock().realMs(1000 - now.time().msec()) + 1);
+        tick.start(clockSource().realMs(1000 - now.time().msec()) + 1);
     };
     connect(&tick, &QTimer::timeout, &wait, step);
-    if (Clock().now().time().second() != 0) {
+    if (clockSource().now().time().second() != 0) {
         QTimer::singleShot(0, &wait, step);
         wait_ = &wait;
         wait.exec();
@@ -61,9 +61,9 @@ int ClockSetter::setAtNextMinute()
     if (state_ != State::Waiting || !minuteReached)
         return 0;  // stopped by the window's closing: the clock is not touched
 
-    int result = DeviceLink().setClock(Clock().now());
+    int result = DeviceLink().setClock(clockSource().now());
     window_->setWindowTitle(saved);
-    MsgBox(QStringLiteral("時刻設定完了"), MsgIcon::Information, MsgButtons::Ok, 1, window_);
+    showMessage(QStringLiteral("時刻設定完了"), MsgIcon::Information, MsgButtons::Ok, 1, window_);
     state_ = State::Idle;
     return result;
 }

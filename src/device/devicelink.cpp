@@ -65,13 +65,13 @@ int DeviceLink::readFile(const QString& deviceName, const QString& folder) const
     if (deviceName.isEmpty() || deviceName == QLatin1String(".") || deviceName == QLatin1String("..") ||
         deviceName.contains(u'/') || deviceName.contains(u'\\'))
         return 1;
-    QString target = AddSep(folder) + deviceName;
+    QString target = withTrailingSeparator(folder) + deviceName;
     return bracket([&] { return ismPFFSRead(cp932::encode(deviceName), target); });
 }
 
 int DeviceLink::writeFile(const QString& pcPath) const
 {
-    QByteArray name = cp932::encode(GetFileName(pcPath).toLower());
+    QByteArray name = cp932::encode(fileNameOf(pcPath).toLower());
     return bracket([&] { return ismPFFSWrite(name, pcPath); });
 }
 

@@ -81,7 +81,7 @@ void DevicePanel::refresh()
 
 bool DevicePanel::confirm(const QString& what, int defaultButton)
 {
-    return MsgBox(what + QStringLiteral("\r\nよろしいですか？"), MsgIcon::Question, MsgButtons::YesNo, defaultButton,
+    return showMessage(what + QStringLiteral("\r\nよろしいですか？"), MsgIcon::Question, MsgButtons::YesNo, defaultButton,
                   this) == MsgAnswer::Yes;
 }
 
@@ -97,7 +97,7 @@ void DevicePanel::deleteSelectedFiles()
             continue;
         int result = link_.deleteFile(row->text(0));
         if (result > 1000)
-            MsgBox(deviceErrorText(result) + QStringLiteral("\r\n") + row->text(0), MsgIcon::Critical);
+            showMessage(deviceErrorText(result) + QStringLiteral("\r\n") + row->text(0), MsgIcon::Critical);
     }
     refresh();
 }
@@ -108,9 +108,9 @@ void DevicePanel::runCurrentFile()
     if (fileList_->topLevelItemCount() == 0 || !current)
         return;
     const QString name = current->text(0);
-    const QString program = AddSep(ProgramDir());
+    const QString program = withTrailingSeparator(executableDir());
     const QString srf = program + QStringLiteral("exec.srf");
-    if (GetExt(name) != QLatin1String("pex") || !QFile::exists(srf))
+    if (extensionOf(name) != QLatin1String("pex") || !QFile::exists(srf))
         return;
     if (!confirm(QStringLiteral("選択ファイルを実行します"), 2))
         return;
@@ -130,13 +130,13 @@ void DevicePanel::sendFiles(const QStringList& paths)
     if (paths.isEmpty())
         return;
     fileList_->setFocus();
-    if (MsgBox(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"), MsgIcon::Question,
+    if (showMessage(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"), MsgIcon::Question,
                MsgButtons::YesNo, 1, this) == MsgAnswer::No)
         return;
     for (const QString& path : paths) {
         int result = link_.writeFile(path);
         if (result > 1000)
-            MsgBox(deviceErrorText(result), MsgIcon::Critical);
+            showMessage(deviceErrorText(result), MsgIcon::Critical);
     }
     refresh();
 }

@@ -83,7 +83,7 @@ int readForSending(const QString& pcPath, QByteArray& content, int tooLargeResul
 
 }  // namespace
 
-void SetIsmReplyTimeout(int milliseconds) { replyTimeoutMs = milliseconds; }
+void setIsmReplyTimeout(int milliseconds) { replyTimeoutMs = milliseconds; }
 
 int ismInit()
 {

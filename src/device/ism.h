@@ -22,4 +22,4 @@ int ismWriteSrfFile(const QString& pcPath, int mode);
 int ismRTCSet(int year, int month, int day, int hour, int minute, int second);
 
 // How long to wait for a reply before giving up with a timeout.
-void SetIsmReplyTimeout(int milliseconds);
+void setIsmReplyTimeout(int milliseconds);

@@ -16,7 +16,7 @@ QString numberKey(int i) { return QString::number(i); }
 
 int FavouritesStore::count(const QString& section) const
 {
-    return LeadingCount(GetIni(section, kCount, QStringLiteral("0"), iniPath_));
+    return leadingCount(readIni(section, kCount, QStringLiteral("0"), iniPath_));
 }
 
 QStringList FavouritesStore::entries(const QString& section) const
@@ -24,7 +24,7 @@ QStringList FavouritesStore::entries(const QString& section) const
     QStringList out;
     int n = count(section);
     for (int i = 1; i <= n; ++i)
-        out << GetIni(section, numberKey(i), kErr, iniPath_);
+        out << readIni(section, numberKey(i), kErr, iniPath_);
     return out;
 }
 
@@ -35,8 +35,8 @@ QStringList FavouritesStore::installFiles(const QString& favourite) const { retu
 void FavouritesStore::addApp(const QString& favourite, const QString& installFile)
 {
     int n = count(favourite) + 1;
-    PutIni(favourite, kCount, QString::number(n), iniPath_);
-    PutIni(favourite, numberKey(n), installFile, iniPath_);
+    writeIni(favourite, kCount, QString::number(n), iniPath_);
+    writeIni(favourite, numberKey(n), installFile, iniPath_);
 }
 
 void FavouritesStore::removeApp(const QString& favourite, const QString& installFile)
@@ -44,18 +44,18 @@ void FavouritesStore::removeApp(const QString& favourite, const QString& install
     int n = count(favourite);
     QStringList held;
     for (int i = 1; i <= n; ++i)
-        held << GetIni(favourite, numberKey(i), QString(), iniPath_);
+        held << readIni(favourite, numberKey(i), QString(), iniPath_);
     if (!held.contains(installFile))
         return;
     int kept = 0;
     for (const QString& entry : held)
         if (entry != installFile)
-            PutIni(favourite, numberKey(++kept), entry, iniPath_);
+            writeIni(favourite, numberKey(++kept), entry, iniPath_);
     // Every copy of the file goes (an edited file may list it twice), and the
     // keys stay dense.
-    PutIni(favourite, kCount, QString::number(kept), iniPath_);
+    writeIni(favourite, kCount, QString::number(kept), iniPath_);
     for (int i = kept + 1; i <= n; ++i)
-        PutIni(favourite, numberKey(i), QString(), iniPath_);
+        writeIni(favourite, numberKey(i), QString(), iniPath_);
 }
 
 void FavouritesStore::rename(const QString& oldName, const QString& newName)
@@ -63,20 +63,20 @@ void FavouritesStore::rename(const QString& oldName, const QString& newName)
     if (IniDocument::sameName(oldName, newName))
         return;
     int n = count(oldName);
-    PutIni(newName, kCount, QString::number(n), iniPath_);
+    writeIni(newName, kCount, QString::number(n), iniPath_);
     for (int i = 1; i <= n; ++i)
-        PutIni(newName, numberKey(i), GetIni(oldName, numberKey(i), kErr, iniPath_), iniPath_);
+        writeIni(newName, numberKey(i), readIni(oldName, numberKey(i), kErr, iniPath_), iniPath_);
     remove(oldName);
 }
 
-void FavouritesStore::remove(const QString& favourite) { PutIni(favourite, std::nullopt, QString(), iniPath_); }
+void FavouritesStore::remove(const QString& favourite) { writeIni(favourite, std::nullopt, QString(), iniPath_); }
 
 void FavouritesStore::setNames(const QStringList& names)
 {
     int n = count(kFavorite);
     for (int i = 1; i <= n; ++i)
-        PutIni(kFavorite, numberKey(i), QString(), iniPath_);
-    PutIni(kFavorite, kCount, QString::number(names.size()), iniPath_);
+        writeIni(kFavorite, numberKey(i), QString(), iniPath_);
+    writeIni(kFavorite, kCount, QString::number(names.size()), iniPath_);
     for (int i = 0; i < names.size(); ++i)
-        PutIni(kFavorite, numberKey(i + 1), names[i], iniPath_);
+        writeIni(kFavorite, numberKey(i + 1), names[i], iniPath_);
 }

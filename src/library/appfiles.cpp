@@ -33,7 +33,7 @@ QStringList readFileSetFile(const QString& path)
 
 QString dirOf(const QString& path) { return path.left(std::max<qsizetype>(0, path.lastIndexOf(kSep))); }
 
-QString joinAppPath(const QString& dir, const QString& relative) { return dir + kSep + NativeSeparators(relative); }
+QString joinAppPath(const QString& dir, const QString& relative) { return dir + kSep + nativeSeparators(relative); }
 
 QByteArray readFileBytes(const QString& path, qint64 offset, qint64 count)
 {
@@ -70,7 +70,7 @@ QImage decodeIconBlock(QByteArrayView block)
 
 QImage loadIconPicture(const QString& path)
 {
-    QString real = ResolveCase(path);
+    QString real = resolveCase(path);
     QImageReader reader(real.isEmpty() ? path : real);
     QImage picture = reader.read();
     if (picture.isNull())

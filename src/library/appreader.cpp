@@ -17,7 +17,7 @@ QString titleOf(QByteArrayView field)
     return cp932::decode(title.data(), title.size());
 }
 
-QString missingIconPath() { return AddSep(ProgramDir()) + QStringLiteral("x.pid"); }
+QString missingIconPath() { return withTrailingSeparator(executableDir()) + QStringLiteral("x.pid"); }
 
 // The icon block an image points at: its own, or the default icon.
 QImage iconOf(ImageFile& image, const QString& defaultIconPath)
@@ -30,7 +30,7 @@ QImage iconOf(ImageFile& image, const QString& defaultIconPath)
 
 ImageTitle titleAndKey(ImageFile& image, const QString& path)
 {
-    return {titleOf(image.at(image.titleOffset(), ImageFile::kTitleBytes)), CutExt(path)};
+    return {titleOf(image.at(image.titleOffset(), ImageFile::kTitleBytes)), withoutExtension(path)};
 }
 
 // Runs use on the image at path; false when there is no such image.
@@ -47,30 +47,30 @@ bool withImage(const QString& path, Use use)
 
 QString infoValue(const QString& file, const QString& section, const QString& key)
 {
-    return GetIni(section, key, QString(), file);
+    return readIni(section, key, QString(), file);
 }
 
 }  // namespace
 
 QString AppReader::appKeyOf(const QString& installFile)
 {
-    QString kind = GetExt(installFile).toUpper();
+    QString kind = extensionOf(installFile).toUpper();
     if (kind == QLatin1String("MKI"))
-        return CutExt(joinAppPath(dirOf(installFile),
+        return withoutExtension(joinAppPath(dirOf(installFile),
                                   infoValue(installFile, QStringLiteral("FILES"), QStringLiteral("PEX"))));
     if (kind == QLatin1String("PFS")) {
         std::optional<QString> exe = fileSetExecutableLine(readFileSetLines(installFile));
-        return exe ? CutExt(joinAppPath(dirOf(installFile), *exe)) : QString();
+        return exe ? withoutExtension(joinAppPath(dirOf(installFile), *exe)) : QString();
     }
     if (kind == QLatin1String("PEX"))
-        return CutExt(installFile);
+        return withoutExtension(installFile);
     return {};
 }
 
 std::optional<AppRecord> AppReader::read(const QString& installFile) const
 {
     ReadScope scope;
-    QString kind = GetExt(installFile).toUpper();
+    QString kind = extensionOf(installFile).toUpper();
     if (kind == QLatin1String("MKI"))
         return readInfoFile(installFile);
     if (kind == QLatin1String("PFS"))
@@ -126,9 +126,9 @@ std::optional<AppRecord> AppReader::readInfoFile(const QString& path) const
     s.title = infoValue(mki, install, QStringLiteral("TITLE"));
     s.version = infoValue(mki, install, QStringLiteral("VERSION"));
     s.bios = infoValue(mki, install, QStringLiteral("BIOS"));
-    s.comment = StrReplace(infoValue(mki, install, QStringLiteral("MESSAGE")), QStringLiteral("$n"),
+    s.comment = replaceAll(infoValue(mki, install, QStringLiteral("MESSAGE")), QStringLiteral("$n"),
                            QStringLiteral("\r\n"));
-    s.key = CutExt(joinAppPath(dir, pex));
+    s.key = withoutExtension(joinAppPath(dir, pex));
     s.installFile = path;
     s.author = infoValue(mki, creator, QStringLiteral("NAME"));
     s.url = infoValue(mki, creator, QStringLiteral("URL"));

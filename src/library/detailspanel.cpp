@@ -90,8 +90,8 @@ void DetailsPanel::openRow(int row)
     if (value.isEmpty())
         return;
     switch (detailsRows()[row].link) {
-    case DetailsLink::Web: ShellOpenWebAddress(value); break;
-    case DetailsLink::Mail: ShellOpenMail(value); break;
+    case DetailsLink::Web: openWebAddress(value); break;
+    case DetailsLink::Mail: openMailAddress(value); break;
     case DetailsLink::None: break;
     }
 }

@@ -28,15 +28,15 @@ QString fileSetText(const AppRecord& app, int& count)
     ReadScope scope;
     const QString inst = app.installFile;
     const QString dir = dirOf(inst);
-    const QString kind = GetExt(inst).toUpper();
+    const QString kind = extensionOf(inst).toUpper();
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     if (kind == QLatin1String("MKI")) {
         const QString& mki = inst;
-        count = LeadingCount(GetIni(QStringLiteral("FILES"), QStringLiteral("N"), QStringLiteral("0"), mki));
-        text = joinAppPath(dir, GetIni(QStringLiteral("FILES"), QStringLiteral("PEX"), QString(), mki)) + crlf;
+        count = leadingCount(readIni(QStringLiteral("FILES"), QStringLiteral("N"), QStringLiteral("0"), mki));
+        text = joinAppPath(dir, readIni(QStringLiteral("FILES"), QStringLiteral("PEX"), QString(), mki)) + crlf;
         for (int i = 1; i <= count - 1; ++i)
-            text += joinAppPath(dir, GetIni(QStringLiteral("FILES"), QString::number(i + 1), QString(), mki)) + crlf;
+            text += joinAppPath(dir, readIni(QStringLiteral("FILES"), QString::number(i + 1), QString(), mki)) + crlf;
     } else if (kind == QLatin1String("PFS")) {
         for (const QString& line : readFileSetLines(inst)) {
             ++count;
@@ -74,7 +74,7 @@ qint64 fileSetDeviceBytes(const AppRecord& app)
     qint64 total = 0;
     bool missing = false;
     for (const QString& path : fileSetPaths(app)) {
-        QString real = FindPath(path);
+        QString real = findPath(path);
         QFileInfo info(real);
         if (real.isEmpty() || !info.isFile()) {
             missing = true;

@@ -15,7 +15,7 @@ bool openOnDisk(RawFile& file, const QString& path)
 {
     if (file.open(path))
         return true;
-    QString real = ResolveCase(path);
+    QString real = resolveCase(path);
     return !real.isEmpty() && real != path && file.open(real);
 }
 

@@ -25,7 +25,7 @@ struct Walk {
 
     void enter(const QString& dir)
     {
-        DirListing listing = ListDirAll(dir);
+        DirListing listing = listDirAll(dir);
         listing.dirs.removeAll(QStringLiteral("SYSTEM"));
         scanFolder(library, list, dir, listing.files, reader);
         for (const QString& sub : std::as_const(listing.dirs)) {
@@ -54,7 +54,7 @@ void loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, c
 
 void scanLibrary(AppLibrary& library, AppListModel& list, const QString& root, const AppReader& reader)
 {
-    QString start = AddSep(root);
+    QString start = withTrailingSeparator(root);
     Walk walk{library, list, reader, {QFileInfo(start).canonicalFilePath()}};
     walk.enter(start);
 }
@@ -68,7 +68,7 @@ void scanFolder(AppLibrary& library, AppListModel& list, const QString& folder, 
     ReadScope scope;
     for (int p = 0; p < 3; ++p) {
         for (const QString& file : files) {
-            if (!MatchWildcard(patterns[p], file))
+            if (!matchWildcard(patterns[p], file))
                 continue;
             const QString path = folder + file;
             if (library.contains(AppReader::appKeyOf(path)))

@@ -20,23 +20,23 @@ protected:
         ASSERT_TRUE(configDir.isValid());
         savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
-        SetProgramDirForTesting(QDir::toNativeSeparators(programDir.path()));
-        ClearIniCache();
+        setExecutableDirForTesting(QDir::toNativeSeparators(programDir.path()));
+        clearIniCache();
     }
     void TearDown() override
     {
-        SetProgramDirForTesting(QString());
+        setExecutableDirForTesting(QString());
         qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
-    QString mokurenIni() const { return DirWithSep(programDir) + "MOKUREN.INI"; }
-    QString piecektzIni() const { return DirWithSep(configDir) + "PIECEKTZ.INI"; }
+    QString mokurenIni() const { return dirWithSeparator(programDir) + "MOKUREN.INI"; }
+    QString piecektzIni() const { return dirWithSeparator(configDir) + "PIECEKTZ.INI"; }
     void writeSettings(const QString& base, const QString& piece)
     {
         if (!base.isEmpty())
-            WriteBytes(mokurenIni(), ("[MAIN]\r\nDIR=" + base + "\r\n").toUtf8());
+            writeBytes(mokurenIni(), ("[MAIN]\r\nDIR=" + base + "\r\n").toUtf8());
         if (!piece.isEmpty())
-            WriteBytes(piecektzIni(), ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
+            writeBytes(piecektzIni(), ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
     }
     QStringList filesIn(const QTemporaryDir& dir) const
     {

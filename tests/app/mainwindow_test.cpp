@@ -174,7 +174,7 @@ TEST_F(Window, ExitSavesThePlacement)
     window.menus().exit->trigger();
     EXPECT_FALSE(window.isVisible());
     for (const char* key : {"FLAGS", "SHOWCMD", "MINPX", "MINPY", "MAXPX", "MAXPY", "NPL", "NPT", "NPR", "NPB"})
-        EXPECT_NE(GetIni("WINDOW", key, "absent", settings.iniPath), "absent") << key;
+        EXPECT_NE(readIni("WINDOW", key, "absent", settings.iniPath), "absent") << key;
 }
 
 TEST_F(Window, CloseWhileIdleLeavesTheClockIdle)
@@ -187,7 +187,7 @@ TEST_F(Window, CloseWhileIdleLeavesTheClockIdle)
 
 TEST_F(Window, OpenBaseDirectoryAsksTheShell)
 {
-    settings.baseDir = DirWithSep(programDir);
+    settings.baseDir = dirWithSeparator(programDir);
     MainWindow window(settings);
     window.menus().openBaseDir->trigger();
     ASSERT_EQ(ui.opened.size(), 1u);
@@ -197,7 +197,7 @@ TEST_F(Window, OpenBaseDirectoryAsksTheShell)
 TEST_F(Window, SettingsConfirmedTakeEffect)
 {
     QTemporaryDir base;
-    WriteFile(DirWithSep(base) + "a/a.pex", MakePex("new base", QByteArray()));
+    writeFile(dirWithSeparator(base) + "a/a.pex", makePex("new base", QByteArray()));
     settings.baseDir = "/old/";
     settings.pieceDir = "/piece/";
     settings.defaultIconPath = "/piece/APP/MENU2/P.PID";
@@ -210,10 +210,10 @@ TEST_F(Window, SettingsConfirmedTakeEffect)
         return dialog.result();
     });
     window.menus().editSettings->trigger();
-    EXPECT_EQ(window.settings().baseDir, DirWithSep(base));
+    EXPECT_EQ(window.settings().baseDir, dirWithSeparator(base));
     EXPECT_EQ(window.settings().pieceDir, "/new/piece/");
     EXPECT_EQ(window.settings().defaultIconPath, "/piece/APP/MENU2/P.PID");  // worked out once, at start-up
-    EXPECT_EQ(window.appList()->apps().keys(), QStringList{DirWithSep(base) + "a/a"});
+    EXPECT_EQ(window.appList()->apps().keys(), QStringList{dirWithSeparator(base) + "a/a"});
     EXPECT_EQ(ui.dialogTitles.size(), 1u);
 }
 
@@ -246,9 +246,9 @@ TEST_F(Window, ReportListsFitTheirColumnsWithoutScrolling)
 TEST_F(Window, ShowsTreeAndUncategorisedApps)
 {
     QTemporaryDir base;
-    settings.baseDir = DirWithSep(base);
-    WriteFile(settings.baseDir + "fav/f.pex", MakePex("favourite", QByteArray()));
-    WriteFile(settings.baseDir + "free.pex", MakePex("free", QByteArray()));
+    settings.baseDir = dirWithSeparator(base);
+    writeFile(settings.baseDir + "fav/f.pex", makePex("favourite", QByteArray()));
+    writeFile(settings.baseDir + "free.pex", makePex("free", QByteArray()));
     FavouritesStore favourites(settings.iniPath);
     favourites.addApp(QStringLiteral("お気に入り1"), settings.baseDir + "fav/f.pex");
     favourites.setNames({QStringLiteral("お気に入り1"), "Second"});

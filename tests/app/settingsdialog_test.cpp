@@ -67,12 +67,12 @@ TEST_F(SettingsForm, OkStoresBaseWithOneSeparatorAndPieceAsTyped)
         EXPECT_EQ(form.result(), QDialog::Accepted) << c.base;
         EXPECT_EQ(after(form).baseDir, c.storedBase);
         EXPECT_EQ(after(form).pieceDir, c.piece);
-        EXPECT_EQ(GetIni("MAIN", "DIR", "", settings.iniPath), QString(c.storedBase).trimmed());
+        EXPECT_EQ(readIni("MAIN", "DIR", "", settings.iniPath), QString(c.storedBase).trimmed());
         EXPECT_TRUE(form.confirmed());
     }
     // The file keeps the value as written, blanks included.
-    EXPECT_EQ(ReadBytes(settings.iniPath), "[MAIN]\r\nDIR= /\r\n");
-    EXPECT_EQ(ReadBytes(settings.installRecordPath), "[PIECE]\r\nDIR=/p/\r\n");
+    EXPECT_EQ(readBytes(settings.iniPath), "[MAIN]\r\nDIR= /\r\n");
+    EXPECT_EQ(readBytes(settings.installRecordPath), "[PIECE]\r\nDIR=/p/\r\n");
 }
 
 TEST_F(SettingsForm, EmptyFieldWarnsAndWritesNothing)
@@ -141,8 +141,8 @@ TEST_F(SettingsForm, PickedPieceInfGivesItsFolderWithASeparator)
 
 TEST_F(SettingsForm, FailedWritesStillTakeEffectForThisRun)
 {
-    settings.iniPath = DirWithSep(programDir) + "gone/MOKUREN.INI";
-    settings.installRecordPath = DirWithSep(configDir) + "gone/PIECEKTZ.INI";
+    settings.iniPath = dirWithSeparator(programDir) + "gone/MOKUREN.INI";
+    settings.installRecordPath = dirWithSeparator(configDir) + "gone/PIECEKTZ.INI";
     SettingsDialog form(settings);
     form.baseDirEdit()->setText("/apps");
     form.pieceDirEdit()->setText("/piece/");

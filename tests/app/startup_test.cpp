@@ -48,7 +48,7 @@ TEST_F(Start, FirstRunCancelledEndsWithNothingShownOrWritten)
         form.cancelButton()->click();
         return dialog.result();
     });
-    EXPECT_EQ(StartUp(), nullptr);
+    EXPECT_EQ(startUp(), nullptr);
     EXPECT_TRUE(sawEmptyFields);
     EXPECT_EQ(ui.dialogTitles, std::vector<QString>{QStringLiteral("環境設定")});
     EXPECT_TRUE(filesIn(programDir).isEmpty());
@@ -60,11 +60,11 @@ TEST_F(Start, FirstRunCancelledEndsWithNothingShownOrWritten)
 TEST_F(Start, FirstRunConfirmedWritesBothFilesAndOpensTheWindow)
 {
     ui.dialogs.push_back(answerSettings("/data/apps", "/opt/piece/", true));
-    auto form = StartUp();
+    auto form = startUp();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(GetIni("MAIN", "DIR", "", mokurenIni()), "/data/apps/");
-    EXPECT_EQ(GetIni("PIECE", "DIR", "", piecektzIni()), "/opt/piece/");
-    EXPECT_EQ(ReadBytes(mokurenIni()), "[MAIN]\r\nDIR=/data/apps/\r\n");
+    EXPECT_EQ(readIni("MAIN", "DIR", "", mokurenIni()), "/data/apps/");
+    EXPECT_EQ(readIni("PIECE", "DIR", "", piecektzIni()), "/opt/piece/");
+    EXPECT_EQ(readBytes(mokurenIni()), "[MAIN]\r\nDIR=/data/apps/\r\n");
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
     EXPECT_EQ(form->settings().baseDir, "/data/apps/");
@@ -74,7 +74,7 @@ TEST_F(Start, FirstRunConfirmedWritesBothFilesAndOpensTheWindow)
 TEST_F(Start, SettingsLeftEmptyEndTheProgram)
 {
     writeSettings("/data/apps/", "");
-    QByteArray before = ReadBytes(mokurenIni());
+    QByteArray before = readBytes(mokurenIni());
     QString shownBase;
     ui.dialogs.push_back([&](QDialog& dialog) {
         auto& form = static_cast<SettingsDialog&>(dialog);
@@ -85,18 +85,18 @@ TEST_F(Start, SettingsLeftEmptyEndTheProgram)
         form.cancelButton()->click();
         return dialog.result();
     });
-    EXPECT_EQ(StartUp(), nullptr);
+    EXPECT_EQ(startUp(), nullptr);
     EXPECT_EQ(shownBase, "/data/apps/");
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("各項目を入力して下さい"));
-    EXPECT_EQ(ReadBytes(mokurenIni()), before);
+    EXPECT_EQ(readBytes(mokurenIni()), before);
     EXPECT_FALSE(QFile::exists(piecektzIni()));
 }
 
 TEST_F(Start, BothSettingsPresentSkipTheDialog)
 {
     writeSettings("/data/apps/", "/opt/piece/");
-    auto form = StartUp();
+    auto form = startUp();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(ui.dialogTitles.empty());
     EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
@@ -112,14 +112,14 @@ TEST_F(Start, BothSettingsPresentSkipTheDialog)
 TEST_F(Start, DefaultIconPathRunsStraightOnFromThePieceDirectory)
 {
     writeSettings("/data/apps/", "/opt/piece");
-    auto form = StartUp();
+    auto form = startUp();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->settings().defaultIconPath, "/opt/pieceAPP/MENU2/P.PID");
 }
 
 TEST_F(Start, ProgramInTheRootDirectoryHasOneSeparator)
 {
-    SetProgramDirForTesting(QString(kSep));
+    setExecutableDirForTesting(QString(kSep));
     EXPECT_EQ(startSettings().iniPath, QString(kSep) + "MOKUREN.INI");
 }
 
@@ -128,14 +128,14 @@ TEST_F(Start, PlacementSurvivesARestart)
     writeSettings("/data/apps/", "/opt/piece/");
     QPoint moved;
     {
-        auto form = StartUp();
+        auto form = startUp();
         ASSERT_NE(form, nullptr);
         form->move(123, 77);
         moved = form->frameGeometry().topLeft();
         form->close();
     }
-    EXPECT_EQ(GetIni("WINDOW", "SHOWCMD", "", mokurenIni()), "1");
-    auto again = StartUp();
+    EXPECT_EQ(readIni("WINDOW", "SHOWCMD", "", mokurenIni()), "1");
+    auto again = startUp();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->frameGeometry().topLeft(), moved);
 }
@@ -143,14 +143,14 @@ TEST_F(Start, PlacementSurvivesARestart)
 TEST_F(Start, WindowOpensWithTheUncategorisedApps)
 {
     QTemporaryDir base;
-    QString baseDir = DirWithSep(base);
-    WriteFile(baseDir + "game/GAME.MKI", "[INSTALL]\r\nTITLE=Game\r\n[FILES]\r\nPEX=GAME.PEX\r\n");
-    WriteFile(baseDir + "game/GAME.PEX", MakePex("image", QByteArray()));
-    WriteFile(baseDir + "fav.pex", MakePex("filed", QByteArray()));
+    QString baseDir = dirWithSeparator(base);
+    writeFile(baseDir + "game/GAME.MKI", "[INSTALL]\r\nTITLE=Game\r\n[FILES]\r\nPEX=GAME.PEX\r\n");
+    writeFile(baseDir + "game/GAME.PEX", makePex("image", QByteArray()));
+    writeFile(baseDir + "fav.pex", makePex("filed", QByteArray()));
     writeSettings(baseDir, "/opt/piece/");
-    WriteBytes(mokurenIni(), ReadBytes(mokurenIni()) + "[Favorite]\r\nN=1\r\n1=F\r\n[F]\r\nN=1\r\n1=" +
+    writeBytes(mokurenIni(), readBytes(mokurenIni()) + "[Favorite]\r\nN=1\r\n1=F\r\n[F]\r\nN=1\r\n1=" +
                                  (baseDir + "fav.pex").toUtf8() + "\r\n");
-    auto form = StartUp();
+    auto form = startUp();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->appList()->apps().keys(), QStringList{baseDir + "game/GAME"});
     EXPECT_EQ(form->appList()->apps().titleAt(0), "Game");

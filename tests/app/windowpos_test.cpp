@@ -31,40 +31,40 @@ QList<QByteArray> keysInFileOrder(const QByteArray& bytes)
 TEST_F(Placement, SaveWritesTheTenKeysInOrder)
 {
     window.move(40, 50);
-    SaveWindowPos(&window, settings.iniPath, "WINDOW");
-    EXPECT_EQ(keysInFileOrder(ReadBytes(settings.iniPath)),
+    saveWindowPlacement(&window, settings.iniPath, "WINDOW");
+    EXPECT_EQ(keysInFileOrder(readBytes(settings.iniPath)),
               (QList<QByteArray>{"FLAGS", "MAXPX", "MAXPY", "MINPX", "MINPY", "NPB", "NPL", "NPR", "NPT", "SHOWCMD"}));
     QRect frame = window.frameGeometry();
-    EXPECT_EQ(GetIni("WINDOW", "NPL", "", settings.iniPath), QString::number(frame.left()));
-    EXPECT_EQ(GetIni("WINDOW", "NPT", "", settings.iniPath), QString::number(frame.top()));
-    EXPECT_EQ(GetIni("WINDOW", "NPR", "", settings.iniPath), QString::number(frame.left() + frame.width()));
-    EXPECT_EQ(GetIni("WINDOW", "NPB", "", settings.iniPath), QString::number(frame.top() + frame.height()));
-    EXPECT_EQ(GetIni("WINDOW", "SHOWCMD", "", settings.iniPath), "1");
-    EXPECT_EQ(GetIni("WINDOW", "MINPX", "", settings.iniPath), "-1");
-    EXPECT_EQ(GetIni("WINDOW", "FLAGS", "", settings.iniPath), "0");
+    EXPECT_EQ(readIni("WINDOW", "NPL", "", settings.iniPath), QString::number(frame.left()));
+    EXPECT_EQ(readIni("WINDOW", "NPT", "", settings.iniPath), QString::number(frame.top()));
+    EXPECT_EQ(readIni("WINDOW", "NPR", "", settings.iniPath), QString::number(frame.left() + frame.width()));
+    EXPECT_EQ(readIni("WINDOW", "NPB", "", settings.iniPath), QString::number(frame.top() + frame.height()));
+    EXPECT_EQ(readIni("WINDOW", "SHOWCMD", "", settings.iniPath), "1");
+    EXPECT_EQ(readIni("WINDOW", "MINPX", "", settings.iniPath), "-1");
+    EXPECT_EQ(readIni("WINDOW", "FLAGS", "", settings.iniPath), "0");
 }
 
 TEST_F(Placement, RoundTripRestoresPositionAndKeptValues)
 {
-    WriteBytes(settings.iniPath, "[WINDOW]\r\nFLAGS=2\r\nMAXPX=-8\r\nMAXPY=-9\r\nMINPX=-32000\r\nMINPY=-32000\r\n"
+    writeBytes(settings.iniPath, "[WINDOW]\r\nFLAGS=2\r\nMAXPX=-8\r\nMAXPY=-9\r\nMINPX=-32000\r\nMINPY=-32000\r\n"
                         "NPB=420\r\nNPL=200\r\nNPR=500\r\nNPT=220\r\nSHOWCMD=1\r\n");
-    RestoreWindowPos(&window, settings.iniPath, "WINDOW");
+    restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(200, 220));
     QFile::remove(settings.iniPath);
-    ClearIniCache();
-    SaveWindowPos(&window, settings.iniPath, "WINDOW");
-    EXPECT_EQ(GetIni("WINDOW", "FLAGS", "", settings.iniPath), "2");
-    EXPECT_EQ(GetIni("WINDOW", "MAXPX", "", settings.iniPath), "-8");
-    EXPECT_EQ(GetIni("WINDOW", "MINPY", "", settings.iniPath), "-32000");
-    EXPECT_EQ(GetIni("WINDOW", "NPL", "", settings.iniPath), "200");
-    EXPECT_EQ(GetIni("WINDOW", "NPT", "", settings.iniPath), "220");
+    clearIniCache();
+    saveWindowPlacement(&window, settings.iniPath, "WINDOW");
+    EXPECT_EQ(readIni("WINDOW", "FLAGS", "", settings.iniPath), "2");
+    EXPECT_EQ(readIni("WINDOW", "MAXPX", "", settings.iniPath), "-8");
+    EXPECT_EQ(readIni("WINDOW", "MINPY", "", settings.iniPath), "-32000");
+    EXPECT_EQ(readIni("WINDOW", "NPL", "", settings.iniPath), "200");
+    EXPECT_EQ(readIni("WINDOW", "NPT", "", settings.iniPath), "220");
 }
 
 TEST_F(Placement, NoSectionLeavesTheWindowWhereItIs)
 {
     window.move(11, 22);
     QRect before = window.frameGeometry();
-    RestoreWindowPos(&window, settings.iniPath, "WINDOW");
+    restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
     EXPECT_EQ(window.frameGeometry(), before);
     EXPECT_FALSE(QFile::exists(settings.iniPath));
 }
@@ -83,17 +83,17 @@ TEST_F(Placement, MissingOrBadKeysKeepTheirFields)
     };
     for (const Case& c : cases) {
         window.move(11, 22);
-        WriteBytes(settings.iniPath, c.section);
-        ClearIniCache();
-        RestoreWindowPos(&window, settings.iniPath, "WINDOW");
+        writeBytes(settings.iniPath, c.section);
+        clearIniCache();
+        restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
         EXPECT_EQ(window.frameGeometry().topLeft(), c.expected) << c.section;
     }
 }
 
 TEST_F(Placement, MinimisedComesBackMinimisedAtItsNormalPlace)
 {
-    WriteBytes(settings.iniPath, "[WINDOW]\r\nSHOWCMD=2\r\nNPL=150\r\nNPT=160\r\n");
-    RestoreWindowPos(&window, settings.iniPath, "WINDOW");
+    writeBytes(settings.iniPath, "[WINDOW]\r\nSHOWCMD=2\r\nNPL=150\r\nNPT=160\r\n");
+    restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
     window.show();
     EXPECT_TRUE(window.isMinimized());
     window.showNormal();
@@ -105,20 +105,20 @@ TEST_F(Placement, MinimisedWindowIsSavedAsMinimised)
     window.show();
     window.move(60, 70);
     window.showMinimized();
-    SaveWindowPos(&window, settings.iniPath, "WINDOW");
-    EXPECT_EQ(GetIni("WINDOW", "SHOWCMD", "", settings.iniPath), "2");
-    EXPECT_EQ(GetIni("WINDOW", "NPL", "", settings.iniPath), QString::number(window.frameGeometry().left()));
+    saveWindowPlacement(&window, settings.iniPath, "WINDOW");
+    EXPECT_EQ(readIni("WINDOW", "SHOWCMD", "", settings.iniPath), "2");
+    EXPECT_EQ(readIni("WINDOW", "NPL", "", settings.iniPath), QString::number(window.frameGeometry().left()));
 }
 
 TEST_F(Placement, FarAwayValuesAreAppliedUnchanged)
 {
-    WriteBytes(settings.iniPath, "[WINDOW]\r\nNPL=5000\r\nNPT=3000\r\n");
-    RestoreWindowPos(&window, settings.iniPath, "WINDOW");
+    writeBytes(settings.iniPath, "[WINDOW]\r\nNPL=5000\r\nNPT=3000\r\n");
+    restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(5000, 3000));
 }
 
 TEST_F(Placement, FailedSaveReportsEachKeyAndGoesOn)
 {
-    SaveWindowPos(&window, DirWithSep(programDir) + "no/such/MOKUREN.INI", "WINDOW");
+    saveWindowPlacement(&window, dirWithSeparator(programDir) + "no/such/MOKUREN.INI", "WINDOW");
     EXPECT_EQ(ui.shown.size(), 10u);
 }

@@ -19,9 +19,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ClearIniCache();
+        clearIniCache();
     }
-    QString file(const char* name = "T.INI") const { return DirWithSep(dir) + QString::fromLatin1(name); }
+    QString file(const char* name = "T.INI") const { return dirWithSeparator(dir) + QString::fromLatin1(name); }
 
     QTemporaryDir dir;
     FakeUi ui;
@@ -31,49 +31,49 @@ protected:
 
 TEST_F(Ini, MissingFileSectionOrKeyGivesTheDefault)
 {
-    EXPECT_EQ(GetIni("MAIN", "DIR", "def", file("NONE.INI")), "def");
-    WriteBytes(file(), "[MAIN]\r\nDIR=x\r\n");
-    EXPECT_EQ(GetIni("OTHER", "DIR", "def", file()), "def");
-    EXPECT_EQ(GetIni("MAIN", "NOPE", "def", file()), "def");
-    EXPECT_EQ(GetIni("MAIN", "DIR", "def", file()), "x");
+    EXPECT_EQ(readIni("MAIN", "DIR", "def", file("NONE.INI")), "def");
+    writeBytes(file(), "[MAIN]\r\nDIR=x\r\n");
+    EXPECT_EQ(readIni("OTHER", "DIR", "def", file()), "def");
+    EXPECT_EQ(readIni("MAIN", "NOPE", "def", file()), "def");
+    EXPECT_EQ(readIni("MAIN", "DIR", "def", file()), "x");
 }
 
 TEST_F(Ini, PresentEmptyValueIsNotTheDefault)
 {
-    WriteBytes(file(), "[MAIN]\r\nDIR=\r\n");
-    EXPECT_EQ(GetIni("MAIN", "DIR", "def", file()), "");
+    writeBytes(file(), "[MAIN]\r\nDIR=\r\n");
+    EXPECT_EQ(readIni("MAIN", "DIR", "def", file()), "");
 }
 
 TEST_F(Ini, NamesIgnoreAsciiCaseAndBlanksAndQuotes)
 {
-    WriteBytes(file(), "[Main]\r\n  Dir  =  \"C:\\x y\"  \r\nQ='a'\r\nH=\"a'\r\n");
-    EXPECT_EQ(GetIni("MAIN", "DIR", "", file()), "C:\\x y");
-    EXPECT_EQ(GetIni("main", "dir", "", file()), "C:\\x y");
-    EXPECT_EQ(GetIni("MAIN", "Q", "", file()), "a");
-    EXPECT_EQ(GetIni("MAIN", "H", "", file()), "\"a'");  // unmatched quotes stay
+    writeBytes(file(), "[Main]\r\n  Dir  =  \"C:\\x y\"  \r\nQ='a'\r\nH=\"a'\r\n");
+    EXPECT_EQ(readIni("MAIN", "DIR", "", file()), "C:\\x y");
+    EXPECT_EQ(readIni("main", "dir", "", file()), "C:\\x y");
+    EXPECT_EQ(readIni("MAIN", "Q", "", file()), "a");
+    EXPECT_EQ(readIni("MAIN", "H", "", file()), "\"a'");  // unmatched quotes stay
 }
 
 TEST_F(Ini, FirstDuplicateWinsAndIsTheOneWritten)
 {
-    WriteBytes(file(), "[A]\r\nK=1\r\nK=2\r\n[a]\r\nK=3\r\nL=4\r\n");
-    EXPECT_EQ(GetIni("A", "K", "", file()), "1");
-    EXPECT_EQ(GetIni("A", "L", "none", file()), "none");  // only in the ignored duplicate
-    PutIni("A", "K", "9", file());
-    EXPECT_EQ(ReadBytes(file()), "[A]\r\nK=9\r\nK=2\r\n[a]\r\nK=3\r\nL=4\r\n");
+    writeBytes(file(), "[A]\r\nK=1\r\nK=2\r\n[a]\r\nK=3\r\nL=4\r\n");
+    EXPECT_EQ(readIni("A", "K", "", file()), "1");
+    EXPECT_EQ(readIni("A", "L", "none", file()), "none");  // only in the ignored duplicate
+    writeIni("A", "K", "9", file());
+    EXPECT_EQ(readBytes(file()), "[A]\r\nK=9\r\nK=2\r\n[a]\r\nK=3\r\nL=4\r\n");
 }
 
 TEST_F(Ini, Cp932KeysSectionsAndValues)
 {
-    PutIni(QStringLiteral("ソフト表"), QStringLiteral("表示"), QStringLiteral("能力"), file());
-    EXPECT_EQ(ReadBytes(file()), cp932::encode(QStringLiteral("[ソフト表]\r\n表示=能力\r\n")));
-    EXPECT_EQ(GetIni(QStringLiteral("ソフト表"), QStringLiteral("表示"), "", file()), QStringLiteral("能力"));
+    writeIni(QStringLiteral("ソフト表"), QStringLiteral("表示"), QStringLiteral("能力"), file());
+    EXPECT_EQ(readBytes(file()), cp932::encode(QStringLiteral("[ソフト表]\r\n表示=能力\r\n")));
+    EXPECT_EQ(readIni(QStringLiteral("ソフト表"), QStringLiteral("表示"), "", file()), QStringLiteral("能力"));
 }
 
 TEST_F(Ini, TrailByteThatLooksLikeABracketOrEqualsIsNotOne)
 {
     // "ー" is 0x81 0x5B ('[' as its trail byte); "ソ" is 0x83 0x5C.
-    WriteBytes(file(), cp932::encode(QStringLiteral("[ゲーム]\r\nソー=ー]\r\n")));
-    EXPECT_EQ(GetIni(QStringLiteral("ゲーム"), QStringLiteral("ソー"), "", file()), QStringLiteral("ー]"));
+    writeBytes(file(), cp932::encode(QStringLiteral("[ゲーム]\r\nソー=ー]\r\n")));
+    EXPECT_EQ(readIni(QStringLiteral("ゲーム"), QStringLiteral("ソー"), "", file()), QStringLiteral("ー]"));
 }
 
 TEST_F(Ini, ValuesAreCutTo255BytesOnACharacterBoundary)
@@ -81,102 +81,102 @@ TEST_F(Ini, ValuesAreCutTo255BytesOnACharacterBoundary)
     QByteArray exact(255, 'a');
     QByteArray longer(300, 'b');
     QByteArray kana = QByteArray(254, 'c') + QByteArray("\x82\xa0\x82\xa0");  // a kana straddles byte 255
-    WriteBytes(file(), "[S]\r\nE=" + exact + "\r\nL=" + longer + "\r\nK=" + kana + "\r\n");
-    EXPECT_EQ(GetIni("S", "E", "", file()), QString::fromLatin1(exact));
-    EXPECT_EQ(GetIni("S", "L", "", file()), QString::fromLatin1(longer.left(255)));
-    EXPECT_EQ(GetIni("S", "K", "", file()), QString::fromLatin1(QByteArray(254, 'c')));
-    EXPECT_EQ(GetIni("S", "X", QString(300, 'd'), file()).size(), 255);
+    writeBytes(file(), "[S]\r\nE=" + exact + "\r\nL=" + longer + "\r\nK=" + kana + "\r\n");
+    EXPECT_EQ(readIni("S", "E", "", file()), QString::fromLatin1(exact));
+    EXPECT_EQ(readIni("S", "L", "", file()), QString::fromLatin1(longer.left(255)));
+    EXPECT_EQ(readIni("S", "K", "", file()), QString::fromLatin1(QByteArray(254, 'c')));
+    EXPECT_EQ(readIni("S", "X", QString(300, 'd'), file()).size(), 255);
 }
 
 TEST_F(Ini, NewKeysAndSectionsGoToTheEndAndOtherLinesStayByteForByte)
 {
     const QByteArray original = "; note\n[A]\r\nK=1\r\n\r\n[B]   \r\n  X = y \r\n";
-    WriteBytes(file(), original);
-    PutIni("A", "NEW", "2", file());
-    PutIni("C", "Z", "3", file());
-    EXPECT_EQ(ReadBytes(file()), "; note\n[A]\r\nK=1\r\nNEW=2\r\n\r\n[B]   \r\n  X = y \r\n[C]\r\nZ=3\r\n");
+    writeBytes(file(), original);
+    writeIni("A", "NEW", "2", file());
+    writeIni("C", "Z", "3", file());
+    EXPECT_EQ(readBytes(file()), "; note\n[A]\r\nK=1\r\nNEW=2\r\n\r\n[B]   \r\n  X = y \r\n[C]\r\nZ=3\r\n");
 }
 
 TEST_F(Ini, UpdatedKeyKeepsItsPlace)
 {
-    WriteBytes(file(), "[A]\r\nK1=1\r\nK2=2\r\nK3=3\r\n");
-    PutIni("a", "k2", QStringLiteral("two"), file());
-    EXPECT_EQ(ReadBytes(file()), "[A]\r\nK1=1\r\nK2=two\r\nK3=3\r\n");
+    writeBytes(file(), "[A]\r\nK1=1\r\nK2=2\r\nK3=3\r\n");
+    writeIni("a", "k2", QStringLiteral("two"), file());
+    EXPECT_EQ(readBytes(file()), "[A]\r\nK1=1\r\nK2=two\r\nK3=3\r\n");
 }
 
 TEST_F(Ini, EmptyValueRemovesTheKey)
 {
-    WriteBytes(file(), "[A]\r\nK=1\r\nL=2\r\n");
-    PutIni("A", "K", "", file());
-    EXPECT_EQ(GetIni("A", "K", "def", file()), "def");
-    EXPECT_EQ(ReadBytes(file()), "[A]\r\nL=2\r\n");
+    writeBytes(file(), "[A]\r\nK=1\r\nL=2\r\n");
+    writeIni("A", "K", "", file());
+    EXPECT_EQ(readIni("A", "K", "def", file()), "def");
+    EXPECT_EQ(readBytes(file()), "[A]\r\nL=2\r\n");
 }
 
 TEST_F(Ini, NoKeyRemovesTheWholeSectionOnly)
 {
-    WriteBytes(file(), "[A]\r\nK=1\r\n[B]\r\nK=2\r\nL=3\r\n[C]\r\nK=4\r\n");
-    PutIni("b", std::nullopt, "", file());
-    EXPECT_EQ(GetIni("B", "K", "def", file()), "def");
-    EXPECT_EQ(GetIni("B", "L", "def", file()), "def");
-    EXPECT_EQ(ReadBytes(file()), "[A]\r\nK=1\r\n[C]\r\nK=4\r\n");
+    writeBytes(file(), "[A]\r\nK=1\r\n[B]\r\nK=2\r\nL=3\r\n[C]\r\nK=4\r\n");
+    writeIni("b", std::nullopt, "", file());
+    EXPECT_EQ(readIni("B", "K", "def", file()), "def");
+    EXPECT_EQ(readIni("B", "L", "def", file()), "def");
+    EXPECT_EQ(readBytes(file()), "[A]\r\nK=1\r\n[C]\r\nK=4\r\n");
 }
 
 TEST_F(Ini, RemovingWhatIsNotThereWritesNothing)
 {
-    PutIni("A", "K", "", file());
-    PutIni("A", std::nullopt, "", file());
+    writeIni("A", "K", "", file());
+    writeIni("A", std::nullopt, "", file());
     EXPECT_FALSE(QFile::exists(file()));
     EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(Ini, FileWithoutFinalLineEndOrWithLfOnly)
 {
-    WriteBytes(file(), "[A]\nK=1\nL=2");
-    EXPECT_EQ(GetIni("A", "L", "", file()), "2");
-    PutIni("A", "M", "3", file());
-    EXPECT_EQ(ReadBytes(file()), "[A]\nK=1\nL=2\r\nM=3\r\n");
+    writeBytes(file(), "[A]\nK=1\nL=2");
+    EXPECT_EQ(readIni("A", "L", "", file()), "2");
+    writeIni("A", "M", "3", file());
+    EXPECT_EQ(readBytes(file()), "[A]\nK=1\nL=2\r\nM=3\r\n");
 }
 
 TEST_F(Ini, ValueWrittenIsSeenByTheNextRead)
 {
-    PutIni("A", "K", "1", file());
-    EXPECT_EQ(GetIni("A", "K", "", file()), "1");
-    PutIni("A", "K", "22", file());
-    EXPECT_EQ(GetIni("A", "K", "", file()), "22");
+    writeIni("A", "K", "1", file());
+    EXPECT_EQ(readIni("A", "K", "", file()), "1");
+    writeIni("A", "K", "22", file());
+    EXPECT_EQ(readIni("A", "K", "", file()), "22");
 }
 
 TEST_F(Ini, ChangeByAnotherProgramIsSeen)
 {
-    WriteBytes(file(), "[A]\r\nK=1\r\n");
-    EXPECT_EQ(GetIni("A", "K", "", file()), "1");
+    writeBytes(file(), "[A]\r\nK=1\r\n");
+    EXPECT_EQ(readIni("A", "K", "", file()), "1");
     // Same size, different content: the stamp still changes with the write.
-    WriteBytes(file(), "[A]\r\nK=2\r\n");
-    EXPECT_EQ(GetIni("A", "K", "", file()), "2");
+    writeBytes(file(), "[A]\r\nK=2\r\n");
+    EXPECT_EQ(readIni("A", "K", "", file()), "2");
     QFile::remove(file());
-    EXPECT_EQ(GetIni("A", "K", "gone", file()), "gone");
+    EXPECT_EQ(readIni("A", "K", "gone", file()), "gone");
 }
 
 TEST_F(Ini, FailedWriteShowsTheMessageAndGoesOn)
 {
-    QString target = DirWithSep(dir) + "missing/dir/MOKUREN.INI";
-    PutIni("MAIN", "DIR", "x", target);
+    QString target = dirWithSeparator(dir) + "missing/dir/MOKUREN.INI";
+    writeIni("MAIN", "DIR", "x", target);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, target + QStringLiteral("\r\nへの書き込みに失敗しました"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(ui.shown[0].title, "MOKUREN");
-    EXPECT_EQ(GetIni("MAIN", "DIR", "def", target), "def");
+    EXPECT_EQ(readIni("MAIN", "DIR", "def", target), "def");
 }
 
 TEST_F(Ini, ReadOnlyFileIsNotReplaced)
 {
-    WriteBytes(file(), "[A]\r\nK=1\r\n");
+    writeBytes(file(), "[A]\r\nK=1\r\n");
     QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadUser);
-    PutIni("A", "K", "2", file());
+    writeIni("A", "K", "2", file());
     QFile::setPermissions(file(), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ReadBytes(file()), "[A]\r\nK=1\r\n");
-    EXPECT_EQ(GetIni("A", "K", "", file()), "1");
+    EXPECT_EQ(readBytes(file()), "[A]\r\nK=1\r\n");
+    EXPECT_EQ(readIni("A", "K", "", file()), "1");
 }
 
 TEST_F(Ini, BadFilesReadAsBestTheyCan)
@@ -195,36 +195,36 @@ TEST_F(Ini, BadFilesReadAsBestTheyCan)
         {"empty", "", "L", "def"},
     };
     for (const Case& c : cases) {
-        WriteBytes(file(), c.bytes);
-        ClearIniCache();
-        EXPECT_EQ(GetIni("A", c.key, "def", file()), QString::fromLatin1(c.expected)) << c.what;
+        writeBytes(file(), c.bytes);
+        clearIniCache();
+        EXPECT_EQ(readIni("A", c.key, "def", file()), QString::fromLatin1(c.expected)) << c.what;
     }
 }
 
 TEST_F(Ini, TenMegabyteLineDoesNotHurt)
 {
     QByteArray big = "[A]\r\nBIG=" + QByteArray(10 * 1024 * 1024, 'x') + "\r\nK=1\r\n";
-    WriteBytes(file(), big);
-    EXPECT_EQ(GetIni("A", "BIG", "", file()).size(), 255);
-    EXPECT_EQ(GetIni("A", "K", "", file()), "1");
-    PutIni("A", "K", "2", file());
-    EXPECT_EQ(ReadBytes(file()).size(), big.size());
+    writeBytes(file(), big);
+    EXPECT_EQ(readIni("A", "BIG", "", file()).size(), 255);
+    EXPECT_EQ(readIni("A", "K", "", file()), "1");
+    writeIni("A", "K", "2", file());
+    EXPECT_EQ(readBytes(file()).size(), big.size());
 }
 
 TEST_F(Ini, WriteReplacesTheFileWholeLeavingNoTemporaryBehind)
 {
-    PutIni("A", "K", "1", file());
-    PutIni("A", "L", "2", file());
+    writeIni("A", "K", "1", file());
+    writeIni("A", "L", "2", file());
     QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(entries, QStringList{"T.INI"});
 }
 
 TEST_F(Ini, LineBreaksInAValueCannotAddKeysOrSections)
 {
-    PutIni("A", "TITLE", "x\r\n[B]\r\nEVIL=1", file());
-    EXPECT_EQ(GetIni("B", "EVIL", "none", file()), "none");
-    EXPECT_EQ(GetIni("A", "TITLE", "", file()), "x  [B]  EVIL=1");
-    EXPECT_EQ(ReadBytes(file()), "[A]\r\nTITLE=x  [B]  EVIL=1\r\n");
+    writeIni("A", "TITLE", "x\r\n[B]\r\nEVIL=1", file());
+    EXPECT_EQ(readIni("B", "EVIL", "none", file()), "none");
+    EXPECT_EQ(readIni("A", "TITLE", "", file()), "x  [B]  EVIL=1");
+    EXPECT_EQ(readBytes(file()), "[A]\r\nTITLE=x  [B]  EVIL=1\r\n");
 }
 
 TEST(IniDocument, SerializeOfParseIsIdentity)

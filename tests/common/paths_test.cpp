@@ -29,40 +29,40 @@ void runTable(const char* name, F f, std::initializer_list<Case> cases)
 
 }  // namespace
 
-TEST(Paths, AddSep)
+TEST(Paths, WithTrailingSeparator)
 {
-    runTable("AddSep", AddSep, {{"", "\\"}, {"C:\\a", "C:\\a\\"}, {"C:\\a\\", "C:\\a\\"}, {"C:\\a\\\\", "C:\\a\\\\"}});
+    runTable("withTrailingSeparator", withTrailingSeparator, {{"", "\\"}, {"C:\\a", "C:\\a\\"}, {"C:\\a\\", "C:\\a\\"}, {"C:\\a\\\\", "C:\\a\\\\"}});
 }
 
-TEST(Paths, CutSep)
+TEST(Paths, WithoutTrailingSeparator)
 {
-    runTable("CutSep", CutSep, {{"", ""}, {"a", "a"}, {"C:\\a\\", "C:\\a"}, {"C:\\a\\\\", "C:\\a\\"}, {"\\", ""}});
+    runTable("withoutTrailingSeparator", withoutTrailingSeparator, {{"", ""}, {"a", "a"}, {"C:\\a\\", "C:\\a"}, {"C:\\a\\\\", "C:\\a\\"}, {"\\", ""}});
 }
 
-TEST(Paths, DQuote)
+TEST(Paths, Quoted)
 {
-    runTable("DQuote", DQuote,
+    runTable("quoted", quoted,
              {{"\"a\"", "a"}, {"\"a", "a"}, {"a\"", "a"}, {"\"", ""}, {"\"\"", ""}, {"\"\"\"", "\""}, {"a", "a"},
               {"", ""}, {"a\"b", "a\"b"}});
 }
 
-TEST(Paths, GetFileName)
+TEST(Paths, FileNameOf)
 {
-    runTable("GetFileName", GetFileName,
+    runTable("fileNameOf", fileNameOf,
              {{"name.pex", "name.pex"}, {"\"name.pex\"", "name.pex"}, {"C:\\a\\", ""}, {"\"C:\\a\\b.txt\"", "b.txt"},
               {"C:\\a\\b.txt", "b.txt"}, {"", ""}});
 }
 
-TEST(Paths, CutExt)
+TEST(Paths, WithoutExtension)
 {
-    runTable("CutExt", CutExt,
+    runTable("withoutExtension", withoutExtension,
              {{"\"abc\"", "\"abc\""}, {"abc", "abc"}, {"C:\\my.dir\\readme", "C:\\my"}, {"\"C:\\a\\b.txt\"", "C:\\a\\b"},
               {"a.b.c", "a.b"}, {"x.", "x"}, {".pex", ""}});
 }
 
-TEST(Paths, GetExt)
+TEST(Paths, ExtensionOf)
 {
-    runTable("GetExt", GetExt,
+    runTable("extensionOf", extensionOf,
              {{"\"abc\"", ""}, {"C:\\my.dir\\readme", "dir\\readme"}, {"\"x.txt\"", "txt"}, {"x.", ""}, {"A.PeX", "PeX"},
               {"a.b.c", "c"}});
 }
@@ -81,61 +81,61 @@ TEST(Paths, SplitPath)
         {"", "", ""},
     };
     for (const Split& c : cases) {
-        QStringList parts = SplitPath(N(c.in));
+        QStringList parts = splitPath(N(c.in));
         ASSERT_EQ(parts.size(), 2);
         EXPECT_EQ(parts[0], N(c.dir)) << c.in;
         EXPECT_EQ(parts[1], N(c.name)) << c.in;
     }
 }
 
-TEST(Paths, StrReplace)
+TEST(Paths, ReplaceAll)
 {
-    EXPECT_EQ(StrReplace("a$n$nb", "$n", "\r\n"), "a\r\n\r\nb");
-    EXPECT_EQ(StrReplace("aaa", "a", "aa"), "aaaaaa");  // the replacement is never searched
-    EXPECT_EQ(StrReplace("a/b/c/", "/", "\\"), "a\\b\\c\\");
-    EXPECT_EQ(StrReplace("$N", "$n", "x"), "$N");  // case counts
-    EXPECT_EQ(StrReplace("", "$n", "x"), "");
+    EXPECT_EQ(replaceAll("a$n$nb", "$n", "\r\n"), "a\r\n\r\nb");
+    EXPECT_EQ(replaceAll("aaa", "a", "aa"), "aaaaaa");  // the replacement is never searched
+    EXPECT_EQ(replaceAll("a/b/c/", "/", "\\"), "a\\b\\c\\");
+    EXPECT_EQ(replaceAll("$N", "$n", "x"), "$N");  // case counts
+    EXPECT_EQ(replaceAll("", "$n", "x"), "");
 }
 
-TEST(Paths, CutNull)
+TEST(Paths, UpToFirstNul)
 {
-    EXPECT_EQ(CutNull(""), "");
-    EXPECT_EQ(CutNull(QString::fromLatin1("ab\0cd\0", 6)), "ab");
-    EXPECT_EQ(CutNull(QString::fromLatin1("\0", 1)), "");
+    EXPECT_EQ(upToFirstNul(""), "");
+    EXPECT_EQ(upToFirstNul(QString::fromLatin1("ab\0cd\0", 6)), "ab");
+    EXPECT_EQ(upToFirstNul(QString::fromLatin1("\0", 1)), "");
 }
 
-TEST(Paths, GetWinDir)
+TEST(Paths, PlatformDir)
 {
-    EXPECT_EQ(GetWinDir("WIN"), QDir::toNativeSeparators(QDir::cleanPath(qEnvironmentVariable("XDG_CONFIG_HOME"))));
-    EXPECT_FALSE(GetWinDir("SYS").isEmpty());
-    EXPECT_FALSE(GetWinDir("WIN").endsWith(kSep));
+    EXPECT_EQ(platformDir("WIN"), QDir::toNativeSeparators(QDir::cleanPath(qEnvironmentVariable("XDG_CONFIG_HOME"))));
+    EXPECT_FALSE(platformDir("SYS").isEmpty());
+    EXPECT_FALSE(platformDir("WIN").endsWith(kSep));
     for (const char* other : {"win", "Sys", "", "WINDOWS"})
-        EXPECT_EQ(GetWinDir(other), "") << other;
+        EXPECT_EQ(platformDir(other), "") << other;
 }
 
 TEST(Paths, GetWinDirFallsBackToHomeConfig)
 {
     QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CONFIG_HOME");
-    QString dir = GetWinDir("WIN");
+    QString dir = platformDir("WIN");
     qputenv("XDG_CONFIG_HOME", saved);
     EXPECT_EQ(dir, QDir::homePath() + "/.config");
 }
 
 TEST(Paths, GetRelPathBelowTheBase)
 {
-    EXPECT_EQ(GetRelPath(N("\\base\\readme.txt"), N("\\base")), N(".\\readme.txt"));
-    EXPECT_EQ(GetRelPath(N("\\base\\doc\\sub\\readme.txt"), N("\\base\\")), N(".\\doc\\sub\\readme.txt"));
-    EXPECT_EQ(GetRelPath(N("\\other\\x.txt"), N("\\base")), N("..\\other\\x.txt"));
+    EXPECT_EQ(relativePath(N("\\base\\readme.txt"), N("\\base")), N(".\\readme.txt"));
+    EXPECT_EQ(relativePath(N("\\base\\doc\\sub\\readme.txt"), N("\\base\\")), N(".\\doc\\sub\\readme.txt"));
+    EXPECT_EQ(relativePath(N("\\other\\x.txt"), N("\\base")), N("..\\other\\x.txt"));
 }
 
 TEST(Paths, NativeSeparatorsTakesBothForms)
 {
-    EXPECT_EQ(NativeSeparators("APP\\MENU2/P.PID"), N("APP\\MENU2\\P.PID"));
+    EXPECT_EQ(nativeSeparators("APP\\MENU2/P.PID"), N("APP\\MENU2\\P.PID"));
 }
 
 TEST(Paths, CaptionText)
 {
-    EXPECT_EQ(CaptionText(false), "MOKUREN Ver 0.21");
-    EXPECT_EQ(CaptionText(true), QStringLiteral("MOKUREN Ver 0.21 β0"));
+    EXPECT_EQ(captionText(false), "MOKUREN Ver 0.21");
+    EXPECT_EQ(captionText(true), QStringLiteral("MOKUREN Ver 0.21 β0"));
 }

@@ -23,15 +23,15 @@ TEST(PickerFilter, CommonDialogFilterBecomesQtFilter)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(QtFilterFromCommonDialog(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(qtFilterFromCommonDialog(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST_F(Pickers, FileGetOpenAndSaveAndCancel)
 {
     ui.files.push_back("/x/a.lzh");
-    EXPECT_EQ(FileGet("A|*.lzh", "open", "", nullptr), "/x/a.lzh");
+    EXPECT_EQ(pickFile("A|*.lzh", "open", "", nullptr), "/x/a.lzh");
     EXPECT_FALSE(ui.fileRequests.back().save);
-    EXPECT_EQ(FileGet("A|*.lzh", "SAVE", "/x/name/", nullptr), "");
+    EXPECT_EQ(pickFile("A|*.lzh", "SAVE", "/x/name/", nullptr), "");
     EXPECT_TRUE(ui.fileRequests.back().save);
     EXPECT_EQ(ui.fileRequests.back().initialName, "/x/name");
 }
@@ -39,8 +39,8 @@ TEST_F(Pickers, FileGetOpenAndSaveAndCancel)
 TEST_F(Pickers, BrowseFolderPassesTitleAndStart)
 {
     ui.folders.push_back("/chosen");
-    EXPECT_EQ(BrowseFolder(nullptr, "title", "/start"), "/chosen");
-    EXPECT_EQ(BrowseFolder(nullptr, "title", "/start"), "");
+    EXPECT_EQ(browseForFolder(nullptr, "title", "/start"), "/chosen");
+    EXPECT_EQ(browseForFolder(nullptr, "title", "/start"), "");
     ASSERT_EQ(ui.folderRequests.size(), 2u);
     EXPECT_EQ(ui.folderRequests[0].title, "title");
     EXPECT_EQ(ui.folderRequests[0].initialFolder, "/start");

@@ -12,8 +12,8 @@ namespace {
 class Search : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString root() const { return DirWithSep(dir); }
-    void touch(const QString& rel) { WriteBytes(root() + NativeSeparators(rel), "x"); }
+    QString root() const { return dirWithSeparator(dir); }
+    void touch(const QString& rel) { writeBytes(root() + nativeSeparators(rel), "x"); }
     QTemporaryDir dir;
 };
 
@@ -34,14 +34,14 @@ TEST(Wildcard, MatchesLikeWindows)
         {"*.MKI", "a.mkii", false},       {"*.pex", "ゲーム.PEX", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+        EXPECT_EQ(matchWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }
 
 TEST_F(Search, TopDirectoryWinsOverSubdirectories)
 {
     touch("a/readme.txt");
     touch("readme.txt");
-    EXPECT_EQ(SearchFile(dir.path(), "readme.txt"), root() + "readme.txt");
+    EXPECT_EQ(searchFile(dir.path(), "readme.txt"), root() + "readme.txt");
 }
 
 TEST_F(Search, DepthFirstInCaseInsensitiveNameOrder)
@@ -51,9 +51,9 @@ TEST_F(Search, DepthFirstInCaseInsensitiveNameOrder)
     touch("a/other.dat");
     touch("a/sub/x.txt");
     // a's whole tree comes before b, and b before C.
-    EXPECT_EQ(SearchFile(root(), "x.txt"), root() + NativeSeparators("a/sub/x.txt"));
+    EXPECT_EQ(searchFile(root(), "x.txt"), root() + nativeSeparators("a/sub/x.txt"));
     QDir(root() + "a").removeRecursively();
-    EXPECT_EQ(SearchFile(root(), "X.TXT"), root() + NativeSeparators("b/deep/x.txt"));
+    EXPECT_EQ(searchFile(root(), "X.TXT"), root() + nativeSeparators("b/deep/x.txt"));
 }
 
 TEST_F(Search, HiddenEntriesAndDirectoriesAreNotMatched)
@@ -61,22 +61,22 @@ TEST_F(Search, HiddenEntriesAndDirectoriesAreNotMatched)
     touch(".hidden/x.txt");
     touch(".x.txt");
     QDir().mkpath(root() + "x.txt.d");
-    EXPECT_EQ(SearchFile(root(), "*.txt"), "");
-    EXPECT_EQ(SearchFile(root(), "x.txt*"), "");
+    EXPECT_EQ(searchFile(root(), "*.txt"), "");
+    EXPECT_EQ(searchFile(root(), "x.txt*"), "");
 }
 
 TEST_F(Search, NothingFoundGivesEmpty)
 {
     touch("a/b/c/d.dat");
-    EXPECT_EQ(SearchFile(root(), "*.txt"), "");
-    EXPECT_EQ(SearchFile(root() + "missing", "*.txt"), "");
+    EXPECT_EQ(searchFile(root(), "*.txt"), "");
+    EXPECT_EQ(searchFile(root() + "missing", "*.txt"), "");
 }
 
 TEST_F(Search, FirstFileInNameOrderWins)
 {
     touch("B.txt");
     touch("a.txt");
-    EXPECT_EQ(SearchFile(root(), "*.txt"), root() + "a.txt");
+    EXPECT_EQ(searchFile(root(), "*.txt"), root() + "a.txt");
 }
 
 TEST_F(Search, ListDirIsCaseInsensitivelySortedAndVisibleOnly)
@@ -87,32 +87,32 @@ TEST_F(Search, ListDirIsCaseInsensitivelySortedAndVisibleOnly)
     touch(".dot");
     QDir().mkpath(root() + "Sub");
     QDir().mkpath(root() + "SYSTEM");
-    EXPECT_EQ(ListDir(root(), DirEntries::Files), (QStringList{"A.pex", "b.pex", "c.PEX"}));
-    EXPECT_EQ(ListDir(root(), DirEntries::Dirs), (QStringList{"Sub", "SYSTEM"}));
+    EXPECT_EQ(listDir(root(), DirEntries::Files), (QStringList{"A.pex", "b.pex", "c.PEX"}));
+    EXPECT_EQ(listDir(root(), DirEntries::Dirs), (QStringList{"Sub", "SYSTEM"}));
 }
 
 TEST_F(Search, ResolveCaseFindsEachComponentWithoutCase)
 {
     touch("Game/Data/GAME.PEX");
-    EXPECT_EQ(ResolveCase(root() + NativeSeparators("game/DATA/game.pex")),
-              root() + NativeSeparators("Game/Data/GAME.PEX"));
-    EXPECT_EQ(ResolveCase(root() + NativeSeparators("Game/Data/GAME.PEX")),
-              root() + NativeSeparators("Game/Data/GAME.PEX"));
-    EXPECT_EQ(ResolveCase(root() + NativeSeparators("game/nothere/game.pex")), "");
-    EXPECT_EQ(ResolveCase(""), "");
+    EXPECT_EQ(resolveCase(root() + nativeSeparators("game/DATA/game.pex")),
+              root() + nativeSeparators("Game/Data/GAME.PEX"));
+    EXPECT_EQ(resolveCase(root() + nativeSeparators("Game/Data/GAME.PEX")),
+              root() + nativeSeparators("Game/Data/GAME.PEX"));
+    EXPECT_EQ(resolveCase(root() + nativeSeparators("game/nothere/game.pex")), "");
+    EXPECT_EQ(resolveCase(""), "");
 }
 
 TEST_F(Search, FindPathOfFullPathsAndBareNames)
 {
     touch("Piece.inf");
-    EXPECT_EQ(FindPath(root() + "piece.INF"), root() + "Piece.inf");
-    EXPECT_EQ(FindPath(dir.path()), dir.path());
-    EXPECT_EQ(FindPath(root() + "none.txt"), "");
-    EXPECT_EQ(FindPath(""), "");
+    EXPECT_EQ(findPath(root() + "piece.INF"), root() + "Piece.inf");
+    EXPECT_EQ(findPath(dir.path()), dir.path());
+    EXPECT_EQ(findPath(root() + "none.txt"), "");
+    EXPECT_EQ(findPath(""), "");
     // A bare name is looked for beside the program, among other places.
-    SetProgramDirForTesting(QDir::toNativeSeparators(dir.path()));
-    EXPECT_EQ(FindPath("PIECE.INF"), root() + "Piece.inf");
-    SetProgramDirForTesting(QString());
+    setExecutableDirForTesting(QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(findPath("PIECE.INF"), root() + "Piece.inf");
+    setExecutableDirForTesting(QString());
 }
 
 TEST_F(Search, FindPathRefusesResultsLongerThanTheBuffer)
@@ -120,16 +120,16 @@ TEST_F(Search, FindPathRefusesResultsLongerThanTheBuffer)
     QString deep = root();
     while (deep.size() < 260)
         deep += "abcdefghij" + QString(kSep);
-    WriteBytes(deep + "f.txt", "x");
-    EXPECT_EQ(FindPath(deep + "f.txt"), "");
+    writeBytes(deep + "f.txt", "x");
+    EXPECT_EQ(findPath(deep + "f.txt"), "");
 }
 
 TEST_F(Search, JapaneseNamesOnDisk)
 {
     touch(QStringLiteral("ゲーム/テスト.PEX"));
-    EXPECT_EQ(ListDir(root(), DirEntries::Dirs), QStringList{QStringLiteral("ゲーム")});
-    EXPECT_EQ(ListDir(root() + QStringLiteral("ゲーム"), DirEntries::Files), QStringList{QStringLiteral("テスト.PEX")});
-    EXPECT_EQ(SearchFile(root(), "*.pex"), root() + NativeSeparators(QStringLiteral("ゲーム/テスト.PEX")));
-    EXPECT_EQ(EncodeFileName(QStringLiteral("/a/ゲーム")), QStringLiteral("/a/ゲーム").toUtf8());
-    EXPECT_EQ(DecodeFileName("plain.pex"), "plain.pex");
+    EXPECT_EQ(listDir(root(), DirEntries::Dirs), QStringList{QStringLiteral("ゲーム")});
+    EXPECT_EQ(listDir(root() + QStringLiteral("ゲーム"), DirEntries::Files), QStringList{QStringLiteral("テスト.PEX")});
+    EXPECT_EQ(searchFile(root(), "*.pex"), root() + nativeSeparators(QStringLiteral("ゲーム/テスト.PEX")));
+    EXPECT_EQ(encodeFileName(QStringLiteral("/a/ゲーム")), QStringLiteral("/a/ゲーム").toUtf8());
+    EXPECT_EQ(decodeFileName("plain.pex"), "plain.pex");
 }

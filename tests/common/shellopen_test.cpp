@@ -21,7 +21,7 @@ TEST(ShellOpen, WebAndMailAddressesOnly)
     };
     for (const Case& c : cases) {
         FakeUi ui;
-        EXPECT_EQ(ShellOpen(c.target), c.opens) << c.target;
+        EXPECT_EQ(shellOpen(c.target), c.opens) << c.target;
         EXPECT_EQ(ui.opened.size(), c.opens ? 1u : 0u) << c.target;
     }
 }
@@ -29,20 +29,20 @@ TEST(ShellOpen, WebAndMailAddressesOnly)
 TEST(ShellOpen, ExistingDocumentsAndFoldersButNoPrograms)
 {
     QTemporaryDir dir;
-    QString root = DirWithSep(dir);
-    WriteBytes(root + "readme.txt", "hello");
-    WriteBytes(root + "tool", "#!/bin/sh\n");
+    QString root = dirWithSeparator(dir);
+    writeBytes(root + "readme.txt", "hello");
+    writeBytes(root + "tool", "#!/bin/sh\n");
     QFile::setPermissions(root + "tool", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    WriteBytes(root + "setup.exe", "MZ");
-    WriteBytes(root + "run.desktop", "[Desktop Entry]");
+    writeBytes(root + "setup.exe", "MZ");
+    writeBytes(root + "run.desktop", "[Desktop Entry]");
 
     FakeUi ui;
-    EXPECT_TRUE(ShellOpen(root + "README.TXT"));
-    EXPECT_TRUE(ShellOpen(root));
-    EXPECT_FALSE(ShellOpen(root + "tool"));
-    EXPECT_FALSE(ShellOpen(root + "setup.exe"));
-    EXPECT_FALSE(ShellOpen(root + "run.desktop"));
-    EXPECT_FALSE(ShellOpen(root + "missing.txt"));
+    EXPECT_TRUE(shellOpen(root + "README.TXT"));
+    EXPECT_TRUE(shellOpen(root));
+    EXPECT_FALSE(shellOpen(root + "tool"));
+    EXPECT_FALSE(shellOpen(root + "setup.exe"));
+    EXPECT_FALSE(shellOpen(root + "run.desktop"));
+    EXPECT_FALSE(shellOpen(root + "missing.txt"));
     ASSERT_EQ(ui.opened.size(), 2u);
     EXPECT_EQ(ui.opened[0], QUrl::fromLocalFile(root + "readme.txt"));
     EXPECT_TRUE(ui.opened[1].isLocalFile());

@@ -31,14 +31,14 @@ protected:
     }
     void TearDown() override
     {
-        SetClock(nullptr);
+        setClockSource(nullptr);
         window.reset();
         DeviceFixture::TearDown();
     }
     void useClock(const QDateTime& start, int speed)
     {
         clock = std::make_unique<FastClock>(start, speed);
-        SetClock(clock.get());
+        setClockSource(clock.get());
     }
     ClockSetter::State state() const { return window->clockSetter()->state(); }
     std::unique_ptr<FastClock> clock;
@@ -55,7 +55,7 @@ QDateTime at(int year, int month, int day, int hour, int minute, int second, int
 
 TEST(Countdown, TitleText)
 {
-    EXPECT_EQ(CountdownTitle("MOKUREN Ver 0.21", 18), QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 42 秒"));
+    EXPECT_EQ(countdownTitle("MOKUREN Ver 0.21", 18), QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 42 秒"));
 }
 
 TEST_F(ClockSetting, CountsDownAndSetsTheNextMinute)

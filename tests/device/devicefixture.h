@@ -22,18 +22,18 @@ protected:
     {
         ASSERT_TRUE(program.isValid() && pc.isValid());
         resetProgramState(program);
-        SetIsmReplyTimeout(1500);
+        setIsmReplyTimeout(1500);
     }
     void TearDown() override
     {
-        SetIsmReplyTimeout(3000);
-        SetProgramDirForTesting(QString());
+        setIsmReplyTimeout(3000);
+        setExecutableDirForTesting(QString());
     }
     // A PC file of the test's own.
     QString pcFile(const QString& name, const QByteArray& bytes)
     {
-        QString path = DirWithSep(pc) + name;
-        WriteBytes(path, bytes);
+        QString path = dirWithSeparator(pc) + name;
+        writeBytes(path, bytes);
         return path;
     }
     QStringList deviceNames() const { return emu.fileNames(); }

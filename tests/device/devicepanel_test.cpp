@@ -134,7 +134,7 @@ TEST_F(Panel, RunStartsTheProgramThroughTheLauncher)
 {
     ASSERT_TRUE(emu.start());
     link.writeFile(pcFile("game.pex", "g"));
-    WriteBytes(AddSep(ProgramDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
     panel.refresh();
     selectRows({0});
     ui.answers.push_back(MsgAnswer::Yes);
@@ -148,7 +148,7 @@ TEST_F(Panel, RunStartsTheProgramThroughTheLauncher)
     QByteArray request;
     EXPECT_EQ(image->read("exec.dat", request), 0);
     EXPECT_EQ(request, "0,game.pex\r\n\r\n");
-    EXPECT_FALSE(QFile::exists(AddSep(ProgramDir()) + "exec.dat"));
+    EXPECT_FALSE(QFile::exists(withTrailingSeparator(executableDir()) + "exec.dat"));
     EXPECT_EQ(rows(), QStringList{"game.pex=1"});  // no refresh after running
 }
 
@@ -228,6 +228,6 @@ TEST_F(Panel, DeviceKilledDuringADropKeepsTheProgramWorking)
     killer.join();
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].text, QStringLiteral("タイムアウト"));
-    EXPECT_EQ(ReadBytes(file), QByteArray(3000, 'k'));
+    EXPECT_EQ(readBytes(file), QByteArray(3000, 'k'));
     EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }

@@ -57,7 +57,7 @@ TEST_F(Link, WriteReadDeleteRoundTrip)
     EXPECT_EQ(deviceNames(), QStringList{"data.bin"});
     QTemporaryDir back;
     EXPECT_EQ(link.readFile("data.bin", back.path()), 0);  // folder without a trailing separator
-    EXPECT_EQ(ReadBytes(back.path() + "/data.bin"), content);
+    EXPECT_EQ(readBytes(back.path() + "/data.bin"), content);
     EXPECT_EQ(link.deleteFile("data.bin"), 0);
     EXPECT_TRUE(deviceNames().isEmpty());
     int missing = link.deleteFile("data.bin");
@@ -104,7 +104,7 @@ TEST_F(Link, DeviceErrors)
 TEST_F(Link, MissingPcFileIsAPlainFailure)
 {
     ASSERT_TRUE(emu.start());
-    int result = link.writeFile(DirWithSep(pc) + "gone.pex");
+    int result = link.writeFile(dirWithSeparator(pc) + "gone.pex");
     EXPECT_GT(result, 0);
     EXPECT_LE(result, 1000);
 }
@@ -135,7 +135,7 @@ TEST_F(Link, DeviceKilledDuringASend)
     int result = link.writeFile(file);
     killer.join();
     EXPECT_EQ(result, 1001);
-    EXPECT_EQ(ReadBytes(file), QByteArray(9000, 'k'));
+    EXPECT_EQ(readBytes(file), QByteArray(9000, 'k'));
     BiosVersion v;
     EXPECT_EQ(link.biosVersion(v), -1);  // gone: no device
 }

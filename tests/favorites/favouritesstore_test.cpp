@@ -15,11 +15,11 @@ class Favourites : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearIniCache();
-        settings.iniPath = DirWithSep(dir) + "MOKUREN.INI";
+        clearIniCache();
+        settings.iniPath = dirWithSeparator(dir) + "MOKUREN.INI";
     }
     FavouritesStore favourites() const { return FavouritesStore(settings.iniPath); }
-    QString get(const QString& section, const QString& key) { return GetIni(section, key, "<none>", settings.iniPath); }
+    QString get(const QString& section, const QString& key) { return readIni(section, key, "<none>", settings.iniPath); }
     QTemporaryDir dir;
     FakeUi ui;
     Settings settings;
@@ -35,17 +35,17 @@ TEST_F(Favourites, NoFavouriteSectionGivesNoNames)
 
 TEST_F(Favourites, MissingNamesReadErrAndCountsReadTheirLeadingNumber)
 {
-    WriteBytes(settings.iniPath, "[Favorite]\r\nN=3\r\n1=a\r\n3=c\r\n[a]\r\nN=2x\r\n1=p\r\n");
+    writeBytes(settings.iniPath, "[Favorite]\r\nN=3\r\n1=a\r\n3=c\r\n[a]\r\nN=2x\r\n1=p\r\n");
     EXPECT_EQ(favourites().names(), (QStringList{"a", "Err", "c"}));
     EXPECT_EQ(favourites().installFiles("a"), (QStringList{"p", "Err"}));
-    WriteBytes(settings.iniPath, "[Favorite]\r\nN=x3\r\n1=a\r\n");
+    writeBytes(settings.iniPath, "[Favorite]\r\nN=x3\r\n1=a\r\n");
     EXPECT_TRUE(favourites().names().isEmpty());
 }
 
 TEST_F(Favourites, AddCreatesTheSectionAndAppends)
 {
     favourites().addApp(QStringLiteral("ゲーム"), "/a.pex");
-    EXPECT_EQ(ReadBytes(settings.iniPath), cp932::encode(QStringLiteral("[ゲーム]\r\nN=1\r\n1=/a.pex\r\n")));
+    EXPECT_EQ(readBytes(settings.iniPath), cp932::encode(QStringLiteral("[ゲーム]\r\nN=1\r\n1=/a.pex\r\n")));
     EXPECT_EQ(get(QStringLiteral("ゲーム"), "N"), "1");
     EXPECT_EQ(get(QStringLiteral("ゲーム"), "1"), "/a.pex");
     favourites().addApp(QStringLiteral("ゲーム"), "/b.pex");
@@ -65,21 +65,21 @@ TEST_F(Favourites, DeleteKeepsTheKeysDense)
     favourites().removeApp("F", "/3");
     EXPECT_EQ(get("F", "N"), "0");
     EXPECT_EQ(get("F", "1"), "<none>");
-    EXPECT_EQ(ReadBytes(settings.iniPath), "[F]\r\nN=0\r\n");
+    EXPECT_EQ(readBytes(settings.iniPath), "[F]\r\nN=0\r\n");
 }
 
 TEST_F(Favourites, DeleteOfAnUnlistedFileWritesNothing)
 {
     favourites().addApp("F", "/1");
-    QByteArray before = ReadBytes(settings.iniPath);
+    QByteArray before = readBytes(settings.iniPath);
     favourites().removeApp("F", "/other");
     favourites().removeApp("F", "/1 ");
-    EXPECT_EQ(ReadBytes(settings.iniPath), before);
+    EXPECT_EQ(readBytes(settings.iniPath), before);
 }
 
 TEST_F(Favourites, DeleteOfAFileListedTwiceRemovesBoth)
 {
-    WriteBytes(settings.iniPath, "[F]\r\nN=3\r\n1=/x\r\n2=/y\r\n3=/x\r\n");
+    writeBytes(settings.iniPath, "[F]\r\nN=3\r\n1=/x\r\n2=/y\r\n3=/x\r\n");
     favourites().removeApp("F", "/x");
     EXPECT_EQ(favourites().installFiles("F"), QStringList{"/y"});
     EXPECT_EQ(get("F", "2"), "<none>");
@@ -89,8 +89,8 @@ TEST_F(Favourites, RenameMovesTheEntries)
 {
     favourites().addApp("Old", "/1");
     favourites().addApp("Old", "/2");
-    WriteBytes(settings.iniPath, ReadBytes(settings.iniPath) + "[Other]\r\nK=v\r\n");
-    ClearIniCache();
+    writeBytes(settings.iniPath, readBytes(settings.iniPath) + "[Other]\r\nK=v\r\n");
+    clearIniCache();
     favourites().rename("Old", "New");
     EXPECT_EQ(favourites().installFiles("New"), (QStringList{"/1", "/2"}));
     EXPECT_EQ(get("Old", "N"), "<none>");
@@ -106,9 +106,9 @@ TEST_F(Favourites, RenameOfAFavouriteWithoutSection)
 TEST_F(Favourites, RenameToTheSameSectionWritesNothing)
 {
     favourites().addApp("Name", "/1");
-    QByteArray before = ReadBytes(settings.iniPath);
+    QByteArray before = readBytes(settings.iniPath);
     favourites().rename("Name", "NAME");
-    EXPECT_EQ(ReadBytes(settings.iniPath), before);
+    EXPECT_EQ(readBytes(settings.iniPath), before);
 }
 
 TEST_F(Favourites, DeleteFavouriteRemovesItsSectionOnly)
@@ -129,5 +129,5 @@ TEST_F(Favourites, PutListReplacesTheNames)
         EXPECT_EQ(get("Favorite", k), "<none>") << k;
     favourites().setNames({});
     EXPECT_EQ(get("Favorite", "N"), "0");
-    EXPECT_EQ(ReadBytes(settings.iniPath), "[Favorite]\r\nN=0\r\n");
+    EXPECT_EQ(readBytes(settings.iniPath), "[Favorite]\r\nN=0\r\n");
 }

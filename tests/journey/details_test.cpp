@@ -75,8 +75,8 @@ TEST_F(Journey, JustFitsAndOneSectorShort)
     pex("a/a.pex", "a", kTwoSectorBody);
     ismInit();
     ismPFFSWrite("filler.dat", [&] {
-        QString f = DirWithSep(program) + "filler";
-        WriteBytes(f, QByteArray(10, 'f'));
+        QString f = dirWithSeparator(program) + "filler";
+        writeBytes(f, QByteArray(10, 'f'));
         return f;
     }());
     ismExit();
@@ -84,7 +84,7 @@ TEST_F(Journey, JustFitsAndOneSectorShort)
     click(at("a/a"));
     EXPECT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     ismInit();
-    ismPFFSWrite("filler2.dat", DirWithSep(program) + "filler");
+    ismPFFSWrite("filler2.dat", dirWithSeparator(program) + "filler");
     ismExit();
     window->devicePanel()->refresh();  // one sector free
     click(at("a/a"));

@@ -33,21 +33,21 @@ protected:
         ASSERT_TRUE(base.isValid() && program.isValid());
         settings = librarySettings(resetProgramState(program), base, program);
         window = std::make_unique<MainWindow>(settings);
-        SetIsmReplyTimeout(1500);
+        setIsmReplyTimeout(1500);
     }
     void TearDown() override
     {
         window.reset();
-        SetIsmReplyTimeout(3000);
-        SetProgramDirForTesting(QString());
+        setIsmReplyTimeout(3000);
+        setExecutableDirForTesting(QString());
     }
 
-    QString at(const QString& rel) const { return settings.baseDir + NativeSeparators(rel); }
+    QString at(const QString& rel) const { return settings.baseDir + nativeSeparators(rel); }
     void pex(const QString& rel, const QString& title, qint64 body = 0)
     {
-        WriteFile(at(rel), MakePex(title, MakeIconBlock([](int x, int y) { return (x + y) % 4; }), body));
+        writeFile(at(rel), makePex(title, makeIconBlock([](int x, int y) { return (x + y) % 4; }), body));
     }
-    void text(const QString& rel, const QByteArray& bytes) { WriteFile(at(rel), bytes); }
+    void text(const QString& rel, const QByteArray& bytes) { writeFile(at(rel), bytes); }
     FavouritesStore favourites() const { return FavouritesStore(settings.iniPath); }
 
     // What start-up does for the window.

@@ -54,8 +54,8 @@ TEST_F(Journey, UninstallWithoutASelectedAppLeavesTheDeviceAlone)
     openWindow();
     window->detailsPanel()->sendButton()->click();  // nothing selected: nothing sent
     ismInit();
-    WriteBytes(DirWithSep(program) + "x", "x");
-    ismPFFSWrite("a.pex", DirWithSep(program) + "x");
+    writeBytes(dirWithSeparator(program) + "x", "x");
+    ismPFFSWrite("a.pex", dirWithSeparator(program) + "x");
     ismExit();
     ui.answers.push_back(MsgAnswer::Yes);
     window->detailsPanel()->uninstallButton()->click();
@@ -104,9 +104,9 @@ TEST_F(Journey, DeviceFilledAfterTheClickReportsEachFailingFile)
     openWindow();
     click(at("f/f"));
     ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
-    WriteBytes(DirWithSep(program) + "filler", QByteArray(8000, 'x'));
+    writeBytes(dirWithSeparator(program) + "filler", QByteArray(8000, 'x'));
     ismInit();
-    ismPFFSWrite("filler", DirWithSep(program) + "filler");
+    ismPFFSWrite("filler", dirWithSeparator(program) + "filler");
     ismExit();
     window->detailsPanel()->sendButton()->click();
     ASSERT_EQ(ui.shown.size(), 1u);

@@ -241,10 +241,10 @@ TEST_F(Journey, FavouriteHoldingOneAppTwice)
     ASSERT_TRUE(emu.start());
     pex("a/a.pex", "a");
     pex("b/b.pex", "b");
-    WriteBytes(settings.iniPath, ("[Favorite]\r\nN=1\r\n1=F\r\n[F]\r\nN=3\r\n1=" + at("a/a.pex") + "\r\n2=" +
+    writeBytes(settings.iniPath, ("[Favorite]\r\nN=1\r\n1=F\r\n[F]\r\nN=3\r\n1=" + at("a/a.pex") + "\r\n2=" +
                          at("gone/gone.pex") + "\r\n3=" + at("a/a.pex") + "\r\n")
                             .toUtf8());
-    ClearIniCache();
+    clearIniCache();
     openWindow();
     EXPECT_EQ(listed(), QStringList{at("b/b")});
     window->showList("F");

@@ -135,7 +135,7 @@ TEST_F(AppFiles, TitleField)
         {cp932::encode(QStringLiteral("ゲーム")), QStringLiteral("ゲーム")},
     };
     for (const Case& c : cases) {
-        WriteFile(at("T/t.pex"), MakePex(PexFields{c.field, {}, 40}));
+        writeFile(at("T/t.pex"), makePex(PexFields{c.field, {}, 40}));
         std::optional<ImageTitle> read = AppReader::readImageTitle(at("T/t.pex"));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->title, c.title);
@@ -146,7 +146,7 @@ TEST_F(AppFiles, TitleField)
 
 TEST_F(AppFiles, IconBlockDecodesFourGreys)
 {
-    QByteArray block = MakeIconBlock([](int x, int y) { return (x + 2 * y) % 4; });
+    QByteArray block = makeIconBlock([](int x, int y) { return (x + 2 * y) % 4; });
     QImage icon = decodeIconBlock(block);
     const int greys[4] = {255, 170, 85, 0};
     for (int y = 0; y < 32; ++y)
@@ -163,23 +163,23 @@ TEST_F(AppFiles, IconBlockDecodesFourGreys)
 
 TEST_F(AppFiles, ImageWithoutIconUsesTheDefaultIcon)
 {
-    WriteFile(settings.defaultIconPath, MakeIconBlock([](int, int) { return 2; }));
-    WriteFile(at("D/d.pex"), MakePex(PexFields{"D", {}, 0}));
+    writeFile(settings.defaultIconPath, makeIconBlock([](int, int) { return 2; }));
+    writeFile(at("D/d.pex"), makePex(PexFields{"D", {}, 0}));
     ASSERT_TRUE(keep(reader().readProgramImage(at("D/d.pex"))));
     expectPlainIcon(library.icon(at("D/d")), 85);
 }
 
 TEST_F(AppFiles, DefaultIconFoundWhateverItsCaseOnDisk)
 {
-    WriteFile(settings.pieceDir + NativeSeparators("app/Menu2/p.pid"), MakeIconBlock([](int, int) { return 1; }));
-    WriteFile(at("D/d.pex"), MakePex(PexFields{"D", {}, 0}));
+    writeFile(settings.pieceDir + nativeSeparators("app/Menu2/p.pid"), makeIconBlock([](int, int) { return 1; }));
+    writeFile(at("D/d.pex"), makePex(PexFields{"D", {}, 0}));
     ASSERT_TRUE(keep(reader().readProgramImage(at("D/d.pex"))));
     expectPlainIcon(library.icon(at("D/d")), 170);
 }
 
 TEST_F(AppFiles, MissingImageOfAnInfoFileUsesXPid)
 {
-    WriteFile(AddSep(ProgramDir()) + "x.pid", MakeIconBlock([](int, int) { return 3; }));
+    writeFile(withTrailingSeparator(executableDir()) + "x.pid", makeIconBlock([](int, int) { return 3; }));
     text("M/m.mki", "[FILES]\r\nPEX=m.pex\r\n");
     ASSERT_TRUE(keep(reader().readInfoFile(at("M/m.mki"))));
     expectPlainIcon(library.icon(at("M/m")), 0);
@@ -190,7 +190,7 @@ TEST_F(AppFiles, MissingFallbackFilesGiveWhiteIcons)
     text("M/m.mki", "[FILES]\r\nPEX=m.pex\r\n");
     ASSERT_TRUE(keep(reader().readInfoFile(at("M/m.mki"))));
     expectPlainIcon(library.icon(at("M/m")), 255);
-    WriteFile(at("D/d.pex"), MakePex(PexFields{"D", {}, 0}));
+    writeFile(at("D/d.pex"), makePex(PexFields{"D", {}, 0}));
     ASSERT_TRUE(keep(reader().readProgramImage(at("D/d.pex"))));
     expectPlainIcon(library.icon(at("D/d")), 255);
 }
@@ -211,7 +211,7 @@ TEST_F(AppFiles, IconKeyPictureWinsOverTheImageIcon)
     for (const Case& c : cases) {
         ASSERT_TRUE(c.image.save(at(QString("P/") + c.file), c.format)) << c.file;
         text("P/p.mki", QByteArray("[INSTALL]\r\nICON=") + c.file + "\r\n[FILES]\r\nPEX=p.pex\r\n");
-        ClearIniCache();
+        clearIniCache();
         library.clear();
         ASSERT_TRUE(keep(reader().readInfoFile(at("P/p.mki"))));
         QImage icon = library.icon(at("P/p"));
@@ -255,9 +255,9 @@ TEST_F(AppFiles, BrokenImagesReadMissingBytesAsZero)
         {"title cut by the end", withOffsets(12, 0x200, 14), "AA"},
     };
     for (const Case& c : cases) {
-        WriteFile(at("B/b.pex"), c.bytes);
+        writeFile(at("B/b.pex"), c.bytes);
         library.clear();
-        WriteFile(settings.defaultIconPath, QByteArray());  // an empty default icon file
+        writeFile(settings.defaultIconPath, QByteArray());  // an empty default icon file
         ASSERT_TRUE(keep(reader().readProgramImage(at("B/b.pex")))) << c.what;
         EXPECT_EQ(last->title, c.title) << c.what;
         expectPlainIcon(library.icon(at("B/b")), 255);

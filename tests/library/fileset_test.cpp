@@ -55,7 +55,7 @@ TEST_F(FileSet, InfoFileGivesImageThenFilesTwoToN)
     };
     for (const Case& c : cases) {
         text("I/app.mki", "[FILES]\r\nPEX=main.pex\r\n" + c.n + "2=data1.dat\r\n3=data2.dat\r\n");
-        ClearIniCache();
+        clearIniCache();
         library.clear();
         QString key = load("I/app.mki");
         int rt = 0;
@@ -96,7 +96,7 @@ TEST_F(FileSet, SizesAreWholeSectors)
     text("S/d", QByteArray(6144, 'x'));
     text("S/e", QByteArray());
     QString key = load("S/s.pfs");
-    qint64 pexSectors = (MakePex("S", MakeIconBlock([](int, int) { return 3; })).size() + 4095) / 4096;
+    qint64 pexSectors = (makePex("S", makeIconBlock([](int, int) { return 3; })).size() + 4095) / 4096;
     EXPECT_EQ(deviceBytes(key), (pexSectors + 1 + 1 + 2 + 2 + 0) * 4096);
 }
 

@@ -23,15 +23,15 @@ protected:
         ASSERT_TRUE(base.isValid() && program.isValid() && piece.isValid());
         settings = librarySettings(resetProgramState(program), base, piece);
     }
-    void TearDown() override { SetProgramDirForTesting(QString()); }
+    void TearDown() override { setExecutableDirForTesting(QString()); }
 
     // A path below the base directory, written with slashes.
-    QString at(const QString& rel) const { return settings.baseDir + NativeSeparators(rel); }
+    QString at(const QString& rel) const { return settings.baseDir + nativeSeparators(rel); }
     void pex(const QString& rel, const QString& title, int shade = 3, qint64 body = 0)
     {
-        WriteFile(at(rel), MakePex(title, MakeIconBlock([=](int, int) { return shade; }), body));
+        writeFile(at(rel), makePex(title, makeIconBlock([=](int, int) { return shade; }), body));
     }
-    void text(const QString& rel, const QByteArray& bytes) { WriteFile(at(rel), bytes); }
+    void text(const QString& rel, const QByteArray& bytes) { writeFile(at(rel), bytes); }
 
     AppReader reader() const { return AppReader(settings.defaultIconPath); }
     FavouritesStore favourites() const { return FavouritesStore(settings.iniPath); }

@@ -95,7 +95,7 @@ TEST_F(Scan, ReloadLeavesOnlyTheFavouritesApps)
     favourites().addApp("F", at("fav/f.pex"));
     favourites().addApp("F", "Err");
     favourites().setNames({"F", "Empty"});
-    PutIni("F", "N", "5", settings.iniPath);  // entries 3..5 read "Err"
+    writeIni("F", "N", "5", settings.iniPath);  // entries 3..5 read "Err"
     EXPECT_EQ(scanTitles(), QStringList{"free"});
     library.clear();
     loadFavouriteApps(library, favourites(), reader());

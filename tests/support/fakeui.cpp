@@ -1,8 +1,8 @@
 #include "support/fakeui.h"
 
-FakeUi::FakeUi() { SetUi(this); }
+FakeUi::FakeUi() { setUiServices(this); }
 
-FakeUi::~FakeUi() { SetUi(nullptr); }
+FakeUi::~FakeUi() { setUiServices(nullptr); }
 
 MsgAnswer FakeUi::messageBox(QWidget*, const MessageRequest& request)
 {

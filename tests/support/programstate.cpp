@@ -8,8 +8,8 @@
 
 Settings resetProgramState(const QTemporaryDir& program)
 {
-    ClearIniCache();
-    SetProgramDirForTesting(QDir::toNativeSeparators(program.path()));
+    clearIniCache();
+    setExecutableDirForTesting(QDir::toNativeSeparators(program.path()));
     Settings settings = readSettings();
     settings.baseDir.clear();
     settings.pieceDir.clear();
@@ -19,8 +19,8 @@ Settings resetProgramState(const QTemporaryDir& program)
 Settings librarySettings(const Settings& settings, const QTemporaryDir& base, const QTemporaryDir& piece)
 {
     Settings out = settings;
-    out.baseDir = DirWithSep(base);
-    out.pieceDir = DirWithSep(piece);
+    out.baseDir = dirWithSeparator(base);
+    out.pieceDir = dirWithSeparator(piece);
     out.defaultIconPath = defaultIconPathFor(out.pieceDir);
     return out;
 }

@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-QByteArray ReadBytes(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -20,4 +20,4 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
-QString DirWithSep(const QTemporaryDir& dir) { return AddSep(QDir::toNativeSeparators(dir.path())); }
+QString dirWithSeparator(const QTemporaryDir& dir) { return withTrailingSeparator(QDir::toNativeSeparators(dir.path())); }

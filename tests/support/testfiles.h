@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-QByteArray ReadBytes(const QString& path);
-void WriteBytes(const QString& path, const QByteArray& bytes);
+QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& bytes);
 // The directory's path with the native separator at its end.
-QString DirWithSep(const QTemporaryDir& dir);
+QString dirWithSeparator(const QTemporaryDir& dir);
