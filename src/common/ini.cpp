@@ -163,8 +163,12 @@ QString readIni(const QString& section, const QString& key, const QString& def, 
     return cp932::decode(cp932::truncate(cp932::encode(def), IniDocument::kMaxValueBytes));
 }
 
-void writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)
+bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)
 {
+    const bool removal = !key || value.isEmpty();
+    if (!removal && (!IniDocument::canWriteSection(section) || !IniDocument::canWriteKey(*key) ||
+                     !IniDocument::canWriteValue(value)))
+        return false;
     // An existing file is written under the name it has on disk.
     const QString existing = resolveCase(file);
     const QString& target = existing.isEmpty() ? file : existing;
@@ -173,14 +177,19 @@ void writeIni(const QString& section, const std::optional<QString>& key, const Q
     bool changed = !key ? doc.removeSection(section)
                    : value.isEmpty() ? doc.removeKey(section, *key)
                                      : doc.setValue(section, *key, value);
-    if (!changed)
-        return;
-    if (!writeWhole(target, doc.serialize())) {
+    bool written = true;
+    if (changed)
+        written = writeWhole(target, doc.serialize());
+    else if (!current)
+        written = QFileInfo(QFileInfo(target).absolutePath()).isDir();  // nothing to remove, but nowhere to write either
+    if (!written) {
         cache().forget(target);
         showMessage(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"), MsgIcon::Exclamation);
-        return;
+        return false;
     }
-    cache().remember(target, stampOf(target), std::make_shared<const IniDocument>(std::move(doc)));
+    if (changed)
+        cache().remember(target, stampOf(target), std::make_shared<const IniDocument>(std::move(doc)));
+    return true;
 }
 
 void clearIniCache() { cache().clear(); }

@@ -8,8 +8,9 @@
 QString readIni(const QString& section, const QString& key, const QString& def, const QString& file);
 
 // Writes value; an empty value removes the key, no key at all removes the whole
-// section. A failed write is shown to the user and otherwise ignored.
-void writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file);
+// section. False when the write failed (shown to the user) or when the
+// section, key or value cannot be written as given (see IniDocument).
+bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file);
 
 // Forgets every parsed file (for tests that change files behind our back
 // within one clock tick).

@@ -2,6 +2,8 @@
 
 #include "common/cp932.h"
 
+#include <cstring>
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -49,7 +51,17 @@ bool isBlankLine(QByteArrayView text)
     return true;
 }
 
-// Section name of a "[name]" line, or nullopt for any other line.
+// The last position of ch in text, stepping over double-byte characters.
+qsizetype findLastSingleByte(QByteArrayView text, char ch, qsizetype from)
+{
+    qsizetype found = -1;
+    for (qsizetype at = findSingleByte(text, ch, from); at >= 0; at = findSingleByte(text, ch, at + 1))
+        found = at;
+    return found;
+}
+
+// Section name of a "[name]" line, or nullopt for any other line. The name
+// runs to the last "]": "[A]B]" is the section "A]B".
 std::optional<QByteArrayView> sectionName(QByteArrayView text)
 {
     qsizetype start = 0;
@@ -57,18 +69,46 @@ std::optional<QByteArrayView> sectionName(QByteArrayView text)
         ++start;
     if (start >= text.size() || text[start] != '[')
         return std::nullopt;
-    qsizetype close = findSingleByte(text, ']', start + 1);
+    qsizetype close = findLastSingleByte(text, ']', start + 1);
     return trimmed(text, start + 1, close < 0 ? text.size() : close);
 }
 
-// A line break inside a name or value would split its line and let the text
-// that follows pose as new keys or sections; it is written as a blank instead.
-QByteArray oneLine(const QString& text)
+QString trimmedName(const QString& name)
 {
-    QByteArray bytes = cp932::encode(text);
-    bytes.replace('\r', ' ').replace('\n', ' ');
-    return bytes;
+    qsizetype from = 0;
+    qsizetype to = name.size();
+    while (from < to && (name[from] == u' ' || name[from] == u'\t'))
+        ++from;
+    while (to > from && (name[to - 1] == u' ' || name[to - 1] == u'\t'))
+        --to;
+    return name.sliced(from, to - from);
 }
+
+bool holdsLineBreak(const QString& text) { return text.contains(u'\r') || text.contains(u'\n'); }
+
+}  // namespace
+
+bool IniDocument::canWriteSection(const QString& section)
+{
+    if (holdsLineBreak(section))
+        return false;
+    const QByteArray line = "[" + cp932::encode(section) + "]";
+    std::optional<QByteArrayView> name = sectionName(line);
+    return name && IniName{decoded(*name)} == IniName{trimmedName(section)};
+}
+
+bool IniDocument::canWriteKey(const QString& key)
+{
+    if (holdsLineBreak(key))
+        return false;
+    const QByteArray encoded = cp932::encode(key);
+    QByteArrayView name = trimmed(encoded, 0, encoded.size());
+    return findSingleByte(encoded, '=') < 0 && !name.startsWith('[') && !name.startsWith(';');
+}
+
+bool IniDocument::canWriteValue(const QString& value) { return !holdsLineBreak(value); }
+
+namespace {
 
 }  // namespace
 
@@ -76,29 +116,46 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
 {
     IniDocument doc;
     doc.source_ = bytes;
+    // An end-of-file mark left by old editors belongs to no line.
+    qsizetype size = bytes.size();
+    if (size > 0 && bytes[size - 1] == '\x1A')
+        --size;
+    doc.trailer_ = bytes.sliced(size);
     doc.lines_.reserve(static_cast<size_t>(bytes.count('\n') + 1));
+    const char* data = bytes.constData();
     qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype nl = bytes.indexOf('\n', pos);
+    bool styleKnown = false;
+    bool seenCrLf = false;
+    while (pos < size) {
+        // A line ends with CR LF, LF or a lone CR.
+        const void* lf = std::memchr(data + pos, '\n', static_cast<size_t>(size - pos));
+        const void* cr = std::memchr(data + pos, '\r', static_cast<size_t>(size - pos));
+        qsizetype end = lf ? static_cast<const char*>(lf) - data : size;
+        if (cr && static_cast<const char*>(cr) - data < end)
+            end = static_cast<const char*>(cr) - data;
         Line line;
-        if (nl < 0) {
-            line.offset = pos;
-            line.length = bytes.size() - pos;
+        line.offset = pos;
+        line.length = end - pos;
+        if (end >= size) {
             line.eol = Eol::None;
-            pos = bytes.size();
+            pos = size;
+        } else if (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') {
+            line.eol = Eol::CrLf;
+            pos = end + 2;
         } else {
-            qsizetype end = nl;
-            line.eol = Eol::Lf;
-            if (end > pos && bytes[end - 1] == '\r') {
-                --end;
-                line.eol = Eol::CrLf;
-            }
-            line.offset = pos;
-            line.length = end - pos;
-            pos = nl + 1;
+            line.eol = data[end] == '\r' ? Eol::Cr : Eol::Lf;
+            pos = end + 1;
+        }
+        // Lines we add end with CR LF, unless the file's own never do.
+        seenCrLf = seenCrLf || line.eol == Eol::CrLf;
+        if (!styleKnown && line.eol != Eol::None) {
+            doc.newEol_ = line.eol;
+            styleKnown = true;
         }
         doc.lines_.push_back(std::move(line));
     }
+    if (seenCrLf)
+        doc.newEol_ = Eol::CrLf;
     doc.reindex();
     return doc;
 }
@@ -133,7 +190,7 @@ void IniDocument::reindex()
 
 const IniDocument::Section* IniDocument::findSection(const QString& section) const
 {
-    return sections_.find(IniName{section});
+    return sections_.find(IniName{trimmedName(section)});
 }
 
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
@@ -151,18 +208,20 @@ void IniDocument::terminateLine(int index)
 {
     Line& line = lines_[static_cast<size_t>(index)];
     if (line.eol == Eol::None)
-        line.eol = Eol::CrLf;
+        line.eol = newEol_;
 }
 
 bool IniDocument::setValue(const QString& section, const QString& key, const QString& value)
 {
-    QByteArray encodedValue = oneLine(value);
+    if (!canWriteSection(section) || !canWriteKey(key) || !canWriteValue(value))
+        return false;
+    QByteArray encodedValue = cp932::encode(value);
     const Section* s = findSection(section);
     if (!s) {
         if (!lines_.empty())
             terminateLine(static_cast<int>(lines_.size()) - 1);
-        lines_.push_back(Line::owned("[" + oneLine(section) + "]"));
-        lines_.push_back(Line::owned(oneLine(key) + "=" + encodedValue));
+        lines_.push_back(newLine("[" + cp932::encode(section) + "]"));
+        lines_.push_back(newLine(cp932::encode(key) + "=" + encodedValue));
         reindex();
         return true;
     }
@@ -175,12 +234,12 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         if (replaced == text)
             return false;
         Eol eol = line.eol;
-        line = Line::owned(replaced);
+        line = newLine(replaced);
         line.eol = eol;
     } else {
         int after = s->lastContent;
         terminateLine(after);
-        lines_.insert(lines_.begin() + after + 1, Line::owned(oneLine(key) + "=" + encodedValue));
+        lines_.insert(lines_.begin() + after + 1, newLine(cp932::encode(key) + "=" + encodedValue));
     }
     reindex();
     return true;
@@ -222,10 +281,13 @@ QByteArray IniDocument::serialize() const
     out.reserve(total);
     for (const Line& line : lines_) {
         out += textOf(line);
-        if (line.eol == Eol::CrLf)
-            out += "\r\n";
-        else if (line.eol == Eol::Lf)
-            out += '\n';
+        switch (line.eol) {
+        case Eol::CrLf: out += "\r\n"; break;
+        case Eol::Lf: out += '\n'; break;
+        case Eol::Cr: out += '\r'; break;
+        case Eol::None: break;
+        }
     }
+    out += trailer_;
     return out;
 }

@@ -60,7 +60,15 @@ public:
     // ASCII case), trimmed, unquoted and cut to 255 bytes; nullopt when absent.
     std::optional<QString> value(const QString& section, const QString& key) const;
 
-    // Each returns true when the document changed.
+    // Whether a name or value comes back as given once written: no line
+    // breaks; no "=" in a key, nor a key that would read as a section or a
+    // comment; a section name that its "[...]" line gives back.
+    static bool canWriteSection(const QString& section);
+    static bool canWriteKey(const QString& key);
+    static bool canWriteValue(const QString& value);
+
+    // Each returns true when the document changed; setValue refuses (false)
+    // what cannot be written as given.
     bool setValue(const QString& section, const QString& key, const QString& value);
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
@@ -71,7 +79,7 @@ public:
     static bool sameName(const QString& a, const QString& b) { return IniName{a} == IniName{b}; }
 
 private:
-    enum class Eol : unsigned char { None, Lf, CrLf };  // None: an unterminated last line
+    enum class Eol : unsigned char { None, Lf, CrLf, Cr };  // None: an unterminated last line
     // A line read from the file points into the file's bytes; a line the
     // program wrote holds its own.
     struct Line {
@@ -79,8 +87,8 @@ private:
         qsizetype length = 0;
         QByteArray own;
         Eol eol = Eol::CrLf;
-        static Line owned(QByteArray text) { return Line{-1, 0, std::move(text), Eol::CrLf}; }
     };
+    Line newLine(QByteArray text) const { return Line{-1, 0, std::move(text), newEol_}; }
     QByteArrayView textOf(const Line& line) const
     {
         return line.offset >= 0 ? QByteArrayView(source_).sliced(line.offset, line.length) : QByteArrayView(line.own);
@@ -100,6 +108,8 @@ private:
     void terminateLine(int index);
 
     QByteArray source_;
+    QByteArray trailer_;        // an end-of-file mark after the last line
+    Eol newEol_ = Eol::CrLf;    // how lines the program adds end
     std::vector<Line> lines_;
     NameIndex<Section> sections_;
 };

@@ -123,10 +123,19 @@ TEST_F(Ini, NoKeyRemovesTheWholeSectionOnly)
 
 TEST_F(Ini, RemovingWhatIsNotThereWritesNothing)
 {
-    writeIni("A", "K", "", file());
-    writeIni("A", std::nullopt, "", file());
+    EXPECT_TRUE(writeIni("A", "K", "", file()));
+    EXPECT_TRUE(writeIni("A", std::nullopt, "", file()));
     EXPECT_FALSE(QFile::exists(file()));
     EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(Ini, RemovalInAFolderThatDoesNotExistFails)
+{
+    const QString gone = dirWithSeparator(dir) + "gone/T.INI";
+    EXPECT_FALSE(writeIni("A", "K", "", gone));
+    EXPECT_FALSE(writeIni("A", std::nullopt, "", gone));
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[0].text, gone + QStringLiteral("\r\nへの書き込みに失敗しました"));
 }
 
 TEST_F(Ini, FileWithoutFinalLineEndOrWithLfOnly)
@@ -134,7 +143,83 @@ TEST_F(Ini, FileWithoutFinalLineEndOrWithLfOnly)
     writeBytes(file(), "[A]\nK=1\nL=2");
     EXPECT_EQ(readIni("A", "L", "", file()), "2");
     writeIni("A", "M", "3", file());
-    EXPECT_EQ(readBytes(file()), "[A]\nK=1\nL=2\r\nM=3\r\n");
+    writeIni("B", "N", "4", file());
+    // Lines added to an LF-only file end like the file's own.
+    EXPECT_EQ(readBytes(file()), "[A]\nK=1\nL=2\nM=3\n[B]\nN=4\n");
+}
+
+TEST_F(Ini, LineEndsOfEveryKind)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QByteArray afterAdding;  // the file once [A] M=3 is added
+    } cases[] = {
+        {"CR CR LF", "[A]\r\r\nK=1\r\r\nL=2\r\r\n", "[A]\r\r\nK=1\r\r\nL=2\rM=3\r\n\r\n"},
+        {"end-of-file mark", "[A]\r\nK=1\r\nL=2\x1A", "[A]\r\nK=1\r\nL=2\r\nM=3\r\n\x1A"},
+        {"mark after the last line end", "[A]\r\nK=1\r\nL=2\r\n\x1A", "[A]\r\nK=1\r\nL=2\r\nM=3\r\n\x1A"},
+        {"lone CR", "[A]\rK=1\rL=2\r", "[A]\rK=1\rL=2\rM=3\r"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(file(), c.bytes);
+        clearIniCache();
+        EXPECT_EQ(readIni("A", "K", "none", file()), "1") << c.what;
+        EXPECT_EQ(readIni("A", "L", "none", file()), "2") << c.what;
+        EXPECT_TRUE(writeIni("A", "M", "3", file())) << c.what;
+        EXPECT_EQ(readBytes(file()), c.afterAdding) << c.what;
+        EXPECT_EQ(readIni("A", "L", "none", file()), "2") << c.what;
+    }
+}
+
+TEST_F(Ini, SectionNamesRunToTheLastBracketAndAreTrimmed)
+{
+    writeBytes(file(), "[A]B]\r\nK=1\r\n[[New]]\r\nK=2\r\n[ RPG ]\r\nK=3\r\n");
+    EXPECT_EQ(readIni("A]B", "K", "none", file()), "1");
+    EXPECT_EQ(readIni("A", "K", "none", file()), "none");
+    EXPECT_EQ(readIni("[New]", "K", "none", file()), "2");
+    EXPECT_EQ(readIni("RPG", "K", "none", file()), "3");
+    EXPECT_EQ(readIni(" RPG\t", "K", "none", file()), "3");
+    // Written to, each is the same section again: no second copy appended.
+    EXPECT_TRUE(writeIni("A]B", "L", "x", file()));
+    EXPECT_TRUE(writeIni("[New]", "L", "y", file()));
+    EXPECT_TRUE(writeIni("RPG", "L", "z", file()));
+    EXPECT_EQ(readBytes(file()), "[A]B]\r\nK=1\r\nL=x\r\n[[New]]\r\nK=2\r\nL=y\r\n[ RPG ]\r\nK=3\r\nL=z\r\n");
+}
+
+TEST_F(Ini, SectionWrittenWithABracketReadsBack)
+{
+    for (const char* name : {"A]B", "[New]", "x ] y", "]"}) {
+        ASSERT_TRUE(writeIni(name, "N", "1", file())) << name;
+        ASSERT_TRUE(writeIni(name, "N", "2", file())) << name;
+        EXPECT_EQ(readIni(name, "N", "none", file()), "2") << name;
+    }
+    EXPECT_EQ(readBytes(file()).count("N="), 4);
+}
+
+TEST_F(Ini, WhatCannotBeWrittenAsGivenIsRefused)
+{
+    struct Case {
+        const char* what;
+        QString section;
+        QString key;
+        QString value;
+    } cases[] = {
+        {"line break in a value", "A", "TITLE", "x\r\n[B]\r\nEVIL=1"},
+        {"lone LF in a value", "A", "TITLE", "x\nEVIL=1"},
+        {"= in a key", "A", "K=V", "x"},
+        {"key read as a section", "A", "[B]", "x"},
+        {"key read as a section after blanks", "A", "  [B", "x"},
+        {"key read as a comment", "A", ";K", "x"},
+        {"line break in a key", "A", "K\r\nL", "x"},
+        {"line break in a section", "A]\r\n[B", "K", "x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(writeIni(c.section, c.key, c.value, file())) << c.what;
+        EXPECT_FALSE(QFile::exists(file())) << c.what;
+    }
+    EXPECT_TRUE(ui.shown.empty());  // the caller says why
+    EXPECT_TRUE(writeIni("A", "K", "a=b;[c]", file()));
+    EXPECT_EQ(readIni("A", "K", "", file()), "a=b;[c]");
 }
 
 TEST_F(Ini, ValueWrittenIsSeenByTheNextRead)
@@ -189,7 +274,7 @@ TEST_F(Ini, BadFilesReadAsBestTheyCan)
     } cases[] = {
         {"NUL bytes", BYTES("[A]\r\nK=a\0b\r\nL=2\r\n"), "L", "2"},
         {"binary junk", BYTES("\xff\xfe\x00\x01\r\n[A]\r\n\x81=\x9f\r\nL=2"), "L", "2"},
-        {"CR only", "[A]\rK=1\rL=2", "L", "def"},
+        {"CR only", "[A]\rK=1\rL=2", "L", "2"},  // lone CRs end lines too
         {"keys before any section", "K=0\r\n[A]\r\nL=2\r\n", "L", "2"},
         {"unterminated section name", "[A\r\nL=2\r\n", "L", "2"},
         {"empty", "", "L", "def"},
@@ -221,10 +306,10 @@ TEST_F(Ini, WriteReplacesTheFileWholeLeavingNoTemporaryBehind)
 
 TEST_F(Ini, LineBreaksInAValueCannotAddKeysOrSections)
 {
-    writeIni("A", "TITLE", "x\r\n[B]\r\nEVIL=1", file());
+    writeIni("A", "TITLE", "old", file());
+    EXPECT_FALSE(writeIni("A", "TITLE", "x\r\n[B]\r\nEVIL=1", file()));
     EXPECT_EQ(readIni("B", "EVIL", "none", file()), "none");
-    EXPECT_EQ(readIni("A", "TITLE", "", file()), "x  [B]  EVIL=1");
-    EXPECT_EQ(readBytes(file()), "[A]\r\nTITLE=x  [B]  EVIL=1\r\n");
+    EXPECT_EQ(readBytes(file()), "[A]\r\nTITLE=old\r\n");
 }
 
 TEST(IniDocument, SerializeOfParseIsIdentity)
