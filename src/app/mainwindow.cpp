@@ -278,9 +278,16 @@ void MainWindow::editSettings()
     uiServices().execDialog(dialog);
     if (!dialog.confirmed())
         return;
+    // Everything that came from the old folders is read again from the new ones.
     settings_ = *dialog.confirmed();
+    settings_.defaultIconPath = defaultIconPathFor(settings_.pieceDir);
+    reader_ = AppReader(settings_.defaultIconPath);
+    rebuildTree();
+    tree_->selectNode(kUncategorisedKey);
+    listShown_ = kUncategorisedKey;
     reloadLibrary();
     scanLibrary();
+    details_->setUninstallEnabled(appList_->apps().rowCount() > 0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

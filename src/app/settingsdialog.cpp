@@ -6,6 +6,7 @@
 #include "common/place.h"
 #include "common/uiservices.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +51,8 @@ void SettingsDialog::confirm()
     settings.baseDir = withTrailingSeparator(baseDirEdit_->text());
     settings.pieceDir = pieceDirEdit_->text();
     writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath);
+    // A fresh account may have no configuration folder yet.
+    makePrivateFolder(QFileInfo(settings.installRecordPath).absolutePath());
     writeIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath);
     confirmed_ = settings;
     accept();

@@ -2,7 +2,11 @@
 
 #include "common/ini.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
 #include <QMargins>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
@@ -66,9 +70,12 @@ void setWindowPlacement(QWidget* window, const WindowPlacement& p)
         window->setProperty(kKeptProperty[i], kept[i]);
 
     QMargins m = frameMargins(window);
-    QSize inner(p.right - p.left - m.left() - m.right(), p.bottom - p.top - m.top() - m.bottom());
-    if (inner.isValid() && !inner.isEmpty() && window->minimumSize() != window->maximumSize())
-        window->resize(inner);
+    // Wide arithmetic: the values come from a file and may be anything.
+    const qint64 innerWidth = qint64(p.right) - p.left - m.left() - m.right();
+    const qint64 innerHeight = qint64(p.bottom) - p.top - m.top() - m.bottom();
+    if (innerWidth > 0 && innerHeight > 0 && innerWidth <= QWIDGETSIZE_MAX && innerHeight <= QWIDGETSIZE_MAX &&
+        window->minimumSize() != window->maximumSize())
+        window->resize(int(innerWidth), int(innerHeight));
     window->move(p.left, p.top);
 
     Qt::WindowStates state = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
@@ -93,13 +100,38 @@ void saveWindowPlacement(QWidget* window, const QString& file, const QString& se
 
 void restoreWindowPlacement(QWidget* window, const QString& file, const QString& section)
 {
+    // Beyond any desktop; also keeps Qt's rectangle arithmetic far from the integer limits.
+    constexpr int kFar = 1'000'000;
     WindowPlacement p = windowPlacement(window);
+    bool saved = false;
     for (const Field& f : kFields) {
-        QString text = readIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
+        QString text = readIni(section, QString::fromLatin1(f.key), QString(), file);
         bool ok = false;
         int value = text.trimmed().toInt(&ok, 10);
-        if (ok)
-            p.*f.member = value;
+        if (ok) {
+            p.*f.member = std::clamp(value, -kFar, kFar);
+            saved = true;
+        }
     }
+    // Nothing saved yet: the window manager places the window.
+    if (!saved)
+        return;
     setWindowPlacement(window, p);
+    if (!isReachable(windowPlacement(window))) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        if (primary)
+            window->move(primary->availableGeometry().topLeft());
+    }
+}
+
+bool isReachable(const WindowPlacement& p)
+{
+    constexpr int kGrip = 32;  // this much of the window on a screen lets the user take hold of it
+    const QRect frame(QPoint(p.left, p.top), QPoint(p.right - 1, p.bottom - 1));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = frame & screen->availableGeometry();
+        if (shared.width() >= kGrip && shared.height() >= kGrip)
+            return true;
+    }
+    return false;
 }

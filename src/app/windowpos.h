@@ -19,5 +19,10 @@ WindowPlacement windowPlacement(const QWidget* window);
 void setWindowPlacement(QWidget* window, const WindowPlacement& placement);
 
 void saveWindowPlacement(QWidget* window, const QString& file, const QString& section);
-// Keys that are missing or not a 32-bit whole number leave their field as it is.
+// Keys that are missing or not a 32-bit whole number leave their field as it is;
+// with none saved the window stays where the window manager puts it. A window
+// that would land off every screen comes back onto the primary one.
 void restoreWindowPlacement(QWidget* window, const QString& file, const QString& section);
+
+// Enough of the window's normal rectangle lies on some screen to take hold of it.
+bool isReachable(const WindowPlacement& placement);

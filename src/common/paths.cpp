@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -135,4 +136,22 @@ QString decodeFileName(const char* name)
         if (static_cast<unsigned char>(name[i]) >= 0x80)
             return QFile::decodeName(QByteArray(name, size));
     return QString::fromLatin1(name, size);
+}
+
+bool makePrivateFolder(const QString& dir)
+{
+    if (dir.isEmpty())
+        return false;
+    QFileInfo info(dir);
+    if (info.isDir())
+        return true;
+    if (info.exists())
+        return false;
+    const QString parent = QFileInfo(QDir::cleanPath(info.absoluteFilePath())).absolutePath();
+    if (parent != info.absoluteFilePath() && !makePrivateFolder(parent))
+        return false;
+    if (!QDir().mkdir(dir))
+        return QFileInfo(dir).isDir();  // made by someone else meanwhile
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
 }

@@ -32,6 +32,10 @@ QString executableDir();
 // Tests run the program from a directory of their own.
 void setExecutableDirForTesting(const QString& dir);
 
+// Creates the folder with its missing parents, each new one private to the
+// user (0700); true when the folder exists afterwards.
+bool makePrivateFolder(const QString& dir);
+
 // A path in the file system's encoding and back; plain ASCII, the common case,
 // skips the locale's converter.
 QByteArray encodeFileName(const QString& path);

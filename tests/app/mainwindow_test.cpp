@@ -194,26 +194,40 @@ TEST_F(Window, OpenBaseDirectoryAsksTheShell)
     EXPECT_EQ(ui.opened[0].toLocalFile(), QDir(programDir.path()).absolutePath());
 }
 
-TEST_F(Window, SettingsConfirmedTakeEffect)
+TEST_F(Window, SettingsConfirmedTakeEffectEverywhere)
 {
-    QTemporaryDir base;
-    writeFile(dirWithSeparator(base) + "a/a.pex", makePex("new base", QByteArray()));
+    QTemporaryDir base, piece;
+    // An image without an icon of its own shows the device software's default icon.
+    writeFile(dirWithSeparator(base) + "a/a.pex", makePex(PexFields{"new base", {}, 0}));
+    writeFile(defaultIconPathFor(dirWithSeparator(piece)), makeIconBlock([](int, int) { return 3; }));
     settings.baseDir = "/old/";
     settings.pieceDir = "/piece/";
-    settings.defaultIconPath = "/piece/APP/MENU2/P.PID";
+    settings.defaultIconPath = defaultIconPathFor(settings.pieceDir);
+    FavouritesStore(settings.iniPath).setNames({"Empty"});
     MainWindow window(settings);
+    window.populate();
+    window.showList("Empty");
+    ASSERT_FALSE(window.detailsPanel()->uninstallButton()->isEnabled());
+    FavouritesStore(settings.iniPath).setNames({"Empty", "Later"});
     ui.dialogs.push_back([&](QDialog& dialog) {
         auto& form = static_cast<SettingsDialog&>(dialog);
         form.baseDirEdit()->setText(base.path());
-        form.pieceDirEdit()->setText("/new/piece/");
+        form.pieceDirEdit()->setText(dirWithSeparator(piece));
         form.okButton()->click();
         return dialog.result();
     });
     window.menus().editSettings->trigger();
     EXPECT_EQ(window.settings().baseDir, dirWithSeparator(base));
-    EXPECT_EQ(window.settings().pieceDir, "/new/piece/");
-    EXPECT_EQ(window.settings().defaultIconPath, "/piece/APP/MENU2/P.PID");  // worked out once, at start-up
+    EXPECT_EQ(window.settings().pieceDir, dirWithSeparator(piece));
+    EXPECT_EQ(window.settings().defaultIconPath, defaultIconPathFor(dirWithSeparator(piece)));
+    EXPECT_EQ(window.listShown(), "default");
+    EXPECT_EQ(window.favouritesTree()->currentItem()->data(0, Qt::UserRole).toString(), "default");
+    EXPECT_EQ(window.favouritesTree()->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(window.appList()->apps().keys(), QStringList{dirWithSeparator(base) + "a/a"});
+    EXPECT_TRUE(window.detailsPanel()->uninstallButton()->isEnabled());
+    QImage icon = window.library().icon(dirWithSeparator(base) + "a/a");
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(qGray(icon.pixel(5, 5)), 0);  // the new folder's default icon, all black
     EXPECT_EQ(ui.dialogTitles.size(), 1u);
 }
 

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
+
 namespace {
 
 class SettingsForm : public AppFixture {
@@ -142,6 +144,7 @@ TEST_F(SettingsForm, PickedPieceInfGivesItsFolderWithASeparator)
 TEST_F(SettingsForm, FailedWritesStillTakeEffectForThisRun)
 {
     settings.iniPath = dirWithSeparator(programDir) + "gone/MOKUREN.INI";
+    writeBytes(dirWithSeparator(configDir) + "gone", "a file where the folder would be");
     settings.installRecordPath = dirWithSeparator(configDir) + "gone/PIECEKTZ.INI";
     SettingsDialog form(settings);
     form.baseDirEdit()->setText("/apps");
@@ -154,4 +157,20 @@ TEST_F(SettingsForm, FailedWritesStillTakeEffectForThisRun)
     EXPECT_EQ(after(form).baseDir, "/apps/");
     EXPECT_EQ(after(form).pieceDir, "/piece/");
     EXPECT_TRUE(form.confirmed());
+}
+
+TEST_F(SettingsForm, MissingConfigurationFolderIsMadePrivate)
+{
+    qputenv("XDG_CONFIG_HOME", (dirWithSeparator(configDir) + "fresh/config").toLocal8Bit());
+    settings.installRecordPath = startSettings().installRecordPath;
+    SettingsDialog form(settings);
+    form.baseDirEdit()->setText("/apps");
+    form.pieceDirEdit()->setText("/piece/");
+    form.okButton()->click();
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(readBytes(dirWithSeparator(configDir) + "fresh/config/PIECEKTZ.INI"), "[PIECE]\r\nDIR=/piece/\r\n");
+    for (const char* folder : {"fresh", "fresh/config"}) {
+        auto mode = std::filesystem::status((dirWithSeparator(configDir) + folder).toStdString()).permissions();
+        EXPECT_EQ(mode, std::filesystem::perms::owner_all) << folder;
+    }
 }

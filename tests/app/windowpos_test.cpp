@@ -1,6 +1,8 @@
 #include "app/windowpos.h"
 #include "appfixture.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -110,11 +112,43 @@ TEST_F(Placement, MinimisedWindowIsSavedAsMinimised)
     EXPECT_EQ(readIni("WINDOW", "NPL", "", settings.iniPath), QString::number(window.frameGeometry().left()));
 }
 
-TEST_F(Placement, FarAwayValuesAreAppliedUnchanged)
+TEST_F(Placement, FirstStartLeavesThePlacingToTheWindowManager)
 {
-    writeBytes(settings.iniPath, "[WINDOW]\r\nNPL=5000\r\nNPT=3000\r\n");
+    QWidget fresh;
+    restoreWindowPlacement(&fresh, settings.iniPath, "WINDOW");
+    EXPECT_FALSE(fresh.testAttribute(Qt::WA_Moved));
+    writeBytes(settings.iniPath, "[WINDOW]\r\nNPL=junk\r\n[OTHER]\r\nNPL=5\r\n");
+    restoreWindowPlacement(&fresh, settings.iniPath, "WINDOW");
+    EXPECT_FALSE(fresh.testAttribute(Qt::WA_Moved));
+}
+
+TEST_F(Placement, WindowsOffEveryScreenComeBackOntoThePrimaryOne)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint home = area.topLeft();
+    struct Case {
+        const char* section;
+        QPoint expected;
+    } cases[] = {
+        {"[WINDOW]\r\nNPL=5000\r\nNPT=3000\r\n", home},
+        {"[WINDOW]\r\nNPL=-2000\r\nNPT=-2000\r\n", home},
+        {"[WINDOW]\r\nNPL=2147483647\r\nNPT=2147483647\r\nNPR=-2147483648\r\nNPB=-2147483648\r\n", home},
+        {"[WINDOW]\r\nNPL=-2147483648\r\nNPT=0\r\nNPR=2147483647\r\nNPB=100\r\n", home},
+        {"[WINDOW]\r\nNPL=40\r\nNPT=50\r\n", {40, 50}},  // on the screen: as saved
+    };
+    for (const Case& c : cases) {
+        writeBytes(settings.iniPath, c.section);
+        clearIniCache();
+        restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
+        EXPECT_EQ(window.frameGeometry().topLeft(), c.expected) << c.section;
+        EXPECT_EQ(window.size(), QSize(300, 200)) << c.section;
+    }
+    // A window mostly off the screen but for a corner it can be taken by stays.
+    const QPoint corner = area.bottomRight() - QPoint(60, 60);
+    writeBytes(settings.iniPath, QStringLiteral("[WINDOW]\r\nNPL=%1\r\nNPT=%2\r\n").arg(corner.x()).arg(corner.y()).toLatin1());
+    clearIniCache();
     restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
-    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(5000, 3000));
+    EXPECT_EQ(window.frameGeometry().topLeft(), corner);
 }
 
 TEST_F(Placement, FailedSaveReportsEachKeyAndGoesOn)
