@@ -51,6 +51,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
 
     connect(tree_, &FavouritesTree::nodeChosen, this, &MainWindow::showList);
     connect(appList_, &AppListView::appClicked, this, &MainWindow::showAppDetails);
+    connect(appList_, &AppListView::currentAppChanged, this, &MainWindow::showAppDetails);
     connect(appList_, &AppListView::menuWanted, this, &MainWindow::showAppListMenu);
     connect(details_, &DetailsPanel::sendClicked, this, &MainWindow::sendSelectedApp);
     connect(details_, &DetailsPanel::uninstallClicked, this, &MainWindow::uninstallSelectedApp);
@@ -107,7 +108,7 @@ void MainWindow::reloadLibrary()
     appList_->apps().clear();
     loadFavouriteApps(library_, favourites_, reader_);
     appList_->viewport()->update();
-    details_->reset();
+    resetDetails();
 }
 
 void MainWindow::scanLibrary() { ::scanLibrary(library_, appList_->apps(), settings_.baseDir, reader_); }
@@ -119,13 +120,22 @@ void MainWindow::listFavourite(const QString& favourite)
 
 const AppRecord* MainWindow::selectedApp() const { return library_.find(appList_->selectedKey()); }
 
-void MainWindow::showAppDetails(const QString& key)
+void MainWindow::resetDetails()
 {
     details_->reset();
+    sendableKey_.clear();
+}
+
+void MainWindow::showAppDetails(const QString& key)
+{
+    resetDetails();
     const AppRecord* app = library_.find(key);
     if (!app)
         return;
-    details_->showApp(describeApp(*app, device_->biosVersion().number, device_->listing().freeBytes), app->icon);
+    const AppDetails details = describeApp(*app, device_->biosVersion().number, device_->listing().freeBytes);
+    details_->showApp(details, app->icon);
+    if (details.send.canSend)
+        sendableKey_ = app->key;
 }
 
 void MainWindow::showSelectedAppTab(int tab)
@@ -143,7 +153,7 @@ void MainWindow::showSelectedAppTab(int tab)
 void MainWindow::openSelectedReadme()
 {
     if (const AppRecord* app = selectedApp())
-        shellOpen(app->readme);  // a readme that is a program, or gone, is not opened
+        shellOpen(app->readme, this);  // a readme that is a program, or gone, is not opened
 }
 
 void MainWindow::rebuildTree() { tree_->rebuild(favourites_.names()); }
@@ -162,7 +172,7 @@ void MainWindow::showList(const QString& key)
         // A favourite is read afresh even when it is the one shown.
         appList_->apps().clear();
         appList_->setFlow(QListView::LeftToRight);
-        details_->reset();
+        resetDetails();
         listFavourite(key);
     }
     details_->setUninstallEnabled(appList_->apps().rowCount() > 0);
@@ -181,7 +191,7 @@ void MainWindow::openSelectedAppFolder()
     if (appList_->apps().rowCount() == 0)
         return;
     if (const AppRecord* app = selectedApp())
-        shellOpen(splitPath(app->installFile)[0]);
+        shellOpen(splitPath(app->installFile)[0], this);
 }
 
 void MainWindow::fileSelectedAppIntoFavourite()
@@ -243,8 +253,11 @@ void MainWindow::favouritesEdited(const QHash<QString, QString>& renamed)
 
 void MainWindow::sendSelectedApp()
 {
+    // Only the app whose checks passed, and only while it is the one selected.
     const AppRecord* app = selectedApp();
-    for (const QString& path : app ? fileSetPaths(*app) : QStringList()) {
+    if (!app || sendableKey_.isEmpty() || app->key != sendableKey_)
+        return;
+    for (const QString& path : fileSetPaths(*app)) {
         int result = DeviceLink().writeFile(path);
         if (result > 1000)
             showMessage(deviceErrorText(result), MsgIcon::Critical);
@@ -270,7 +283,7 @@ void MainWindow::uninstallSelectedApp()
 
 int MainWindow::setDeviceClock() { return clockSetter_->setAtNextMinute(); }
 
-void MainWindow::openBaseDir() { shellOpen(settings_.baseDir); }
+void MainWindow::openBaseDir() { shellOpen(settings_.baseDir, this); }
 
 void MainWindow::editSettings()
 {

@@ -100,6 +100,7 @@ protected:
 private:
     void buildMenus();
     const AppRecord* selectedApp() const;
+    void resetDetails();
     void listFavourite(const QString& favourite);
 
     Settings settings_;
@@ -107,6 +108,7 @@ private:
     FavouritesStore favourites_;
     AppReader reader_;
     QString listShown_;
+    QString sendableKey_;  // the app shown whose checks passed
 
     FavouritesTree* tree_ = nullptr;
     AppListView* appList_ = nullptr;

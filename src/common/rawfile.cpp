@@ -3,6 +3,7 @@
 #include "common/paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef _WIN32
 
@@ -13,7 +14,8 @@ bool RawFile::open(const QString& path)
     delete static_cast<QFile*>(file_);
     auto* file = new QFile(path);
     file_ = file;
-    return file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // Folders, pipes and devices are no files to read.
+    return QFileInfo(path).isFile() && file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 bool RawFile::isOpen() const { return file_ && static_cast<QFile*>(file_)->isOpen(); }
@@ -35,6 +37,7 @@ QByteArray RawFile::readAll()
 #else
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 RawFile::~RawFile()
@@ -47,7 +50,14 @@ bool RawFile::open(const QString& path)
 {
     if (fd_ >= 0)
         ::close(fd_);
-    fd_ = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe named like an app file must not hang the scan. Folders,
+    // pipes, sockets and devices are no files to read.
+    fd_ = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
     return fd_ >= 0;
 }
 

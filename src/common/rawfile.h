@@ -11,6 +11,7 @@ public:
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
 
+    // Only ordinary files open; a folder, pipe, socket or device is refused.
     bool open(const QString& path);
     bool isOpen() const;
     // Up to count bytes at offset; fewer at the end of the file.

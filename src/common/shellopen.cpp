@@ -4,6 +4,7 @@
 #include "common/uiservices.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -19,6 +20,16 @@ bool hasProgramExtension(const QString& path)
     return programs.contains(QFileInfo(path).suffix().toLower());
 }
 
+// Programs by their first bytes: an ELF or PE image, or a script.
+bool startsLikeAProgram(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head.startsWith("\x7f" "ELF") || head.startsWith("MZ") || head.startsWith("#!");
+}
+
 // A scheme of two or more letters: "C:" is a drive, not an address.
 bool looksLikeAddress(const QString& target)
 {
@@ -26,7 +37,14 @@ bool looksLikeAddress(const QString& target)
     return scheme.match(target).hasMatch();
 }
 
-QUrl urlFor(const QString& target)
+enum class Refusal { None, Missing, Program, NotAnAddress };
+
+struct Target {
+    QUrl url;
+    Refusal refusal = Refusal::None;
+};
+
+Target targetFor(const QString& target)
 {
     if (looksLikeAddress(target)) {
         QUrl url(target, QUrl::StrictMode);
@@ -34,18 +52,25 @@ QUrl urlFor(const QString& target)
         bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                     scheme == QLatin1String("ftp")) && !url.host().isEmpty();
         bool mail = scheme == QLatin1String("mailto") && !url.path().isEmpty();
-        return url.isValid() && (web || mail) ? url : QUrl();
+        if (url.isValid() && (web || mail))
+            return {url};
+        return {{}, Refusal::NotAnAddress};
     }
     QString path = resolveCase(target);
     if (path.isEmpty())
-        return {};
+        return {{}, Refusal::Missing};
     QFileInfo info(path);
     if (info.isDir())
-        return QUrl::fromLocalFile(QDir::cleanPath(info.absoluteFilePath()));
-    if (!info.isFile() || info.isExecutable() || hasProgramExtension(path))
-        return {};
-    return QUrl::fromLocalFile(info.absoluteFilePath());
+        return {QUrl::fromLocalFile(QDir::cleanPath(info.absoluteFilePath()))};
+    if (!info.isFile())
+        return {{}, Refusal::Missing};
+    // What the file is decides, not its execute bit: on FAT and NTFS mounts every file has one.
+    if (hasProgramExtension(path) || startsLikeAProgram(path))
+        return {{}, Refusal::Program};
+    return {QUrl::fromLocalFile(info.absoluteFilePath())};
 }
+
+QUrl urlFor(const QString& target) { return targetFor(target).url; }
 
 }  // namespace
 
@@ -69,11 +94,21 @@ bool openMailAddress(const QString& address)
     return true;
 }
 
-bool shellOpen(const QString& target)
+bool shellOpen(const QString& target, QWidget* owner)
 {
-    QUrl url = urlFor(target);
-    if (!url.isValid())
+    const Target found = targetFor(target);
+    switch (found.refusal) {
+    case Refusal::None: uiServices().openUrl(found.url); return true;
+    case Refusal::Missing:
+        showMessage(target + QStringLiteral("\r\nが見つかりません"), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
         return false;
-    uiServices().openUrl(url);
-    return true;
+    case Refusal::Program:
+        showMessage(target + QStringLiteral("\r\nはプログラムのため開きません"), MsgIcon::Exclamation, MsgButtons::Ok, 1,
+                    owner);
+        return false;
+    case Refusal::NotAnAddress:
+        showMessage(target + QStringLiteral("\r\nは開けません"), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
+        return false;
+    }
+    return false;
 }

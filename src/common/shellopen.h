@@ -1,10 +1,13 @@
 #pragma once
 #include <QString>
 
+class QWidget;
+
 // Opens a folder, a document, a web address (http, https, ftp) or a "mailto:"
-// address with the desktop's handler. Never starts a program: anything else,
-// and any executable file, is refused. Returns whether it was handed on.
-bool shellOpen(const QString& target);
+// address with the desktop's handler. Never starts a program: a program (by
+// its type, not its execute bit), a missing file or another kind of address
+// is refused, saying why. Returns whether it was handed on.
+bool shellOpen(const QString& target, QWidget* owner = nullptr);
 
 // A web address from an app's details: http, https and ftp only.
 bool openWebAddress(const QString& address);

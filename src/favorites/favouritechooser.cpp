@@ -26,6 +26,8 @@ FavouriteChooser::FavouriteChooser(const QStringList& favourites, const QString&
             updateOkButton();
         }
     }
+    // OK follows the current item however it moves: mouse, keyboard or program.
+    connect(favouriteList_, &QListWidget::currentItemChanged, this, &FavouriteChooser::updateOkButton);
     connect(favouriteList_, &QListWidget::itemClicked, this, &FavouriteChooser::updateOkButton);
     connect(favouriteList_, &QListWidget::itemDoubleClicked, this, &FavouriteChooser::confirm);
     connect(okButton_, &QPushButton::clicked, this, &FavouriteChooser::confirm);

@@ -7,6 +7,7 @@
 #include "common/search.h"
 #include "library/imagefile.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
@@ -71,7 +72,9 @@ QImage decodeIconBlock(QByteArrayView block)
 QImage loadIconPicture(const QString& path)
 {
     QString real = resolveCase(path);
-    QImageReader reader(real.isEmpty() ? path : real);
+    if (real.isEmpty() || !QFileInfo(real).isFile())
+        return {};  // a pipe or folder by that name is no picture
+    QImageReader reader(real);
     QImage picture = reader.read();
     if (picture.isNull())
         return {};

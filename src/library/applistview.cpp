@@ -16,6 +16,8 @@ AppListView::AppListView(QWidget* parent) : QListView(parent), apps_(new AppList
     setWordWrap(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit appClicked(apps_->keyAt(index.row())); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { emit currentAppChanged(apps_->keyAt(current.row())); });
 }
 
 QString AppListView::selectedKey() const

@@ -17,6 +17,8 @@ public:
 
 signals:
     void appClicked(const QString& key);
+    // The current item changed, by mouse, keyboard or program; empty key: none.
+    void currentAppChanged(const QString& key);
     // The right mouse button let go over the list, at this place on the screen.
     void menuWanted(const QPoint& globalPos);
 

@@ -46,4 +46,38 @@ TEST(ShellOpen, ExistingDocumentsAndFoldersButNoPrograms)
     ASSERT_EQ(ui.opened.size(), 2u);
     EXPECT_EQ(ui.opened[0], QUrl::fromLocalFile(root + "readme.txt"));
     EXPECT_TRUE(ui.opened[1].isLocalFile());
+    // Each refusal says why.
+    ASSERT_EQ(ui.shown.size(), 4u);
+    EXPECT_EQ(ui.shown[0].text, root + "tool" + QStringLiteral("\r\nはプログラムのため開きません"));
+    EXPECT_EQ(ui.shown[3].text, root + "missing.txt" + QStringLiteral("\r\nが見つかりません"));
+    EXPECT_EQ(ui.shown[3].icon, MsgIcon::Exclamation);
+}
+
+TEST(ShellOpen, WhatAFileIsDecidesNotItsExecuteBit)
+{
+    QTemporaryDir dir;
+    QString root = dirWithSeparator(dir);
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                     QFile::ExeUser;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    } cases[] = {
+        {"readme.txt", "read me", true},  // on a FAT mount every file can be run
+        {"manual.html", "<html>", true},
+        {"noext", "plain words", true},
+        {"a.out", QByteArray("\x7f" "ELF\x02\x01", 6), false},
+        {"game.dat", "MZ\x90\x00", false},
+        {"script", "#!/usr/bin/env python3\n", false},
+        {"run.sh", "echo", false},
+    };
+    for (const Case& c : cases) {
+        writeBytes(root + c.name, c.bytes);
+        QFile::setPermissions(root + c.name, all);
+        FakeUi ui;
+        EXPECT_EQ(shellOpen(root + c.name), c.opens) << c.name;
+        EXPECT_EQ(ui.opened.size(), c.opens ? 1u : 0u) << c.name;
+        EXPECT_EQ(ui.shown.size(), c.opens ? 0u : 1u) << c.name;
+    }
 }

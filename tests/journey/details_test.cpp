@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -203,4 +204,34 @@ TEST_F(Journey, AddressRowsOpenWebAndMailOnly)
         for (const QUrl& u : ui.opened)
             EXPECT_FALSE(u.hasQuery());
     }
+}
+
+TEST_F(Journey, DetailsFollowTheSelectionHoweverItMoves)
+{
+    ASSERT_TRUE(emu.start({"--bios", "1.18"}));
+    pex("a/a.pex", "fits");
+    text("b/b.mki", "[INSTALL]\r\nTITLE=too new\r\nBIOS=1.20\r\n[FILES]\r\nPEX=b.pex\r\nN=1\r\n");
+    pex("b/b.pex", "b");
+    openWindow();
+    window->show();
+    ASSERT_EQ(listed(), (QStringList{at("a/a"), at("b/b")}));
+    click(at("a/a"));
+    ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
+
+    // The keyboard moves the selection to the app whose BIOS is too new.
+    window->appList()->setFocus();
+    QTest::keyClick(window->appList(), Qt::Key_Right);
+    ASSERT_EQ(window->appList()->selectedKey(), at("b/b"));
+    EXPECT_EQ(detail(0), "too new");
+    EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
+    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！現在のP/ECEのBIOSには対応していません"));
+    window->sendSelectedApp();  // as a stale enabled button would
+    EXPECT_TRUE(deviceNames().isEmpty());
+
+    // A selection made by the program shows its app too.
+    window->appList()->selectApp(at("a/a"));
+    EXPECT_EQ(detail(0), "fits");
+    EXPECT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
+    window->detailsPanel()->sendButton()->click();
+    EXPECT_EQ(deviceNames(), QStringList{"a.pex"});
 }

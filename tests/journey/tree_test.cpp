@@ -280,3 +280,17 @@ TEST_F(Journey, MouseOnTheTreeAndTheListReachesTheHandlers)
     EXPECT_EQ(window->appList()->selectedKey(), at("a/a"));
     EXPECT_EQ(detail(0), "a");
 }
+
+TEST_F(Journey, ChooserOkFollowsTheKeyboard)
+{
+    FavouriteChooser chooser({"A", "B"}, "default");
+    chooser.show();
+    ASSERT_FALSE(chooser.okButton()->isEnabled());
+    chooser.favouriteList()->setFocus();
+    QTest::keyClick(chooser.favouriteList(), Qt::Key_Down);
+    ASSERT_NE(chooser.favouriteList()->currentItem(), nullptr);
+    EXPECT_TRUE(chooser.okButton()->isEnabled());
+    QTest::keyClick(chooser.favouriteList(), Qt::Key_Return);
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.chosen(), chooser.favouriteList()->currentItem()->text());
+}

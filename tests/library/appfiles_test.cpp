@@ -5,6 +5,8 @@
 #include "libraryfixture.h"
 
 #include <QImageWriter>
+
+#include <sys/stat.h>
 #include <QPainter>
 
 namespace {
@@ -286,4 +288,28 @@ TEST_F(AppFiles, ReadChoosesTheReaderByExtension)
     text("S/s.Mki", "[INSTALL]\r\nTITLE=from info\r\n[FILES]\r\nPEX=s.pex\r\n");
     keep(reader().read(at("S/s.Mki")));
     EXPECT_EQ(library.find(at("S/s"))->title, "from info");
+}
+
+TEST_F(AppFiles, PipesAndFoldersNamedByAppFilesAreMissing)
+{
+    QDir().mkpath(at("N/folder.pex"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("N/pipe.pex")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("N/pipe.bmp")).constData(), 0600), 0);
+    pex("N/real.pex", "real", 2);
+    text("N/folder.pfs", "folder.pex\r\n");
+    text("N/pipe.pfs", "pipe.pex\r\n");
+    EXPECT_FALSE(reader().readFileSetList(at("N/folder.pfs")));
+    EXPECT_FALSE(reader().readFileSetList(at("N/pipe.pfs")));
+    EXPECT_FALSE(reader().readProgramImage(at("N/pipe.pex")));
+    EXPECT_FALSE(AppReader::readImageTitle(at("N/folder.pex")));
+    // An info file naming a pipe gets the missing-image icon; a pipe as its picture falls back to the image's icon.
+    writeFile(withTrailingSeparator(executableDir()) + "x.pid", makeIconBlock([](int, int) { return 3; }));
+    text("N/a.mki", "[INSTALL]\r\nTITLE=a\r\n[FILES]\r\nPEX=pipe.pex\r\n");
+    ASSERT_TRUE(keep(reader().readInfoFile(at("N/a.mki"))));
+    expectPlainIcon(last->icon, 0);
+    text("N/b.mki", "[INSTALL]\r\nICON=pipe.bmp\r\n[FILES]\r\nPEX=real.pex\r\n");
+    ASSERT_TRUE(keep(reader().readInfoFile(at("N/b.mki"))));
+    expectPlainIcon(last->icon, 85);
+    EXPECT_EQ(readFileBytes(at("N/pipe.pex"), 0, 4), QByteArray(4, '\0'));
+    EXPECT_TRUE(readFileSetLines(at("N/pipe.pex")).isEmpty());
 }

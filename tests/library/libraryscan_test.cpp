@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 class Scan : public LibraryFixture {
@@ -135,3 +137,31 @@ TEST_F(Scan, WalkOfAGivenDirectoryListsOnlyItsTree)
     EXPECT_EQ(list.titleAt(0), "b");
 }
 
+
+TEST_F(Scan, PipesAndFoldersNamedLikeAppFilesListNothing)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("p.pex")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(at("p.pex"), at("link.pex")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("l.pfs")).constData(), 0600), 0);
+    QDir().mkpath(at("d/dir.pfs"));
+    text("d/bad.pfs", "dir.pfs\r\n");
+    pex("ok.pex", "ok");
+    EXPECT_EQ(scanTitles(), QStringList{"ok"});
+}
+
+TEST_F(Scan, RepeatedAppKeepsItsFirstRecordAndIcon)
+{
+    pex("a/a.pex", "from the image", 3);
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(at("a/red.png"), "png"));
+    text("a/a.mki", "[INSTALL]\r\nTITLE=from the info file\r\nICON=red.png\r\n[FILES]\r\nPEX=a.pex\r\n");
+    favourites().addApp("First", at("a/a.mki"));
+    favourites().addApp("Second", at("a/a.pex"));
+    favourites().setNames({"First", "Second"});
+    scanTitles();
+    const AppRecord* app = library.find(at("a/a"));
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->title, "from the info file");
+    EXPECT_EQ(library.icon(at("a/a")).pixel(0, 0), qRgb(255, 0, 0));
+}
