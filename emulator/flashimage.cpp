@@ -1,10 +1,13 @@
 #include "flashimage.h"
 
+#include "common/cp932.h"
 #include "device/linkprotocol.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,7 +38,11 @@ std::optional<FlashImage> FlashImage::load(const QString& path, QString* error)
         in >> f.name >> f.data;
         image.files.append(f);
     }
-    if (magic != kMagic || in.status() != QDataStream::Ok || count < 0 || image.sectors <= 0 || image.maxFiles <= 0) {
+    // A name the device itself would never have taken marks a damaged image.
+    const bool namesValid = std::all_of(image.files.cbegin(), image.files.cend(),
+                                        [](const FlashFile& f) { return validName(f.name); });
+    if (magic != kMagic || in.status() != QDataStream::Ok || count < 0 || image.sectors <= 0 || image.maxFiles <= 0 ||
+        !namesValid) {
         if (error)
             *error = QStringLiteral("not a device image");
         return std::nullopt;
@@ -69,11 +76,21 @@ int FlashImage::usedSectors() const
 
 bool FlashImage::validName(const QByteArray& name)
 {
-    if (name.isEmpty() || name.size() > kMaxNameBytes)
+    if (name.isEmpty() || name.size() > kMaxNameBytes || name == "." || name == "..")
         return false;
-    for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == ' ' || c == '/' || c == '\\' || c == ':')
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const auto u = static_cast<unsigned char>(name[i]);
+        if (cp932::isLeadByte(u)) {
+            // A double-byte character needs its trail byte.
+            if (++i >= name.size())
+                return false;
+            const auto trail = static_cast<unsigned char>(name[i]);
+            if (trail < 0x40 || trail == 0x7F || trail > 0xFC)
+                return false;
+            continue;
+        }
+        if (u < 0x20 || u == 0x7F || u == 0x80 || u == 0xA0 || u >= 0xFD || u == ' ' || u == '/' || u == '\\' ||
+            u == ':')
             return false;
     }
     return true;

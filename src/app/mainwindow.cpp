@@ -257,11 +257,7 @@ void MainWindow::sendSelectedApp()
     const AppRecord* app = selectedApp();
     if (!app || sendableKey_.isEmpty() || app->key != sendableKey_)
         return;
-    for (const QString& path : fileSetPaths(*app)) {
-        int result = DeviceLink().writeFile(path);
-        if (result > 1000)
-            showMessage(deviceErrorText(result), MsgIcon::Critical);
-    }
+    sendToDevice(DeviceLink(), fileSetPaths(*app), this);
     device_->refresh();
 }
 

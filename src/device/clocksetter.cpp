@@ -63,7 +63,11 @@ int ClockSetter::setAtNextMinute()
 
     int result = DeviceLink().setClock(clockSource().now());
     window_->setWindowTitle(saved);
-    showMessage(QStringLiteral("時刻設定完了"), MsgIcon::Information, MsgButtons::Ok, 1, window_);
+    // Done only when the device took the time.
+    if (result == 0)
+        showMessage(QStringLiteral("時刻設定完了"), MsgIcon::Information, MsgButtons::Ok, 1, window_);
+    else
+        showMessage(deviceResultText(result), MsgIcon::Critical, MsgButtons::Ok, 1, window_);
     state_ = State::Idle;
     return result;
 }

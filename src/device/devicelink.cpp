@@ -2,6 +2,7 @@
 
 #include "common/cp932.h"
 #include "common/paths.h"
+#include "common/uiservices.h"
 #include "device/ism.h"
 
 #include <QDateTime>
@@ -37,6 +38,34 @@ QString deviceErrorText(int result)
     return texts.value(result - 1000);
 }
 
+QString deviceResultText(int result)
+{
+    if (result > 1000) {
+        const QString text = deviceErrorText(result);
+        return text.isEmpty() ? QStringLiteral("P/ECEのエラー (%1)").arg(result) : text;
+    }
+    if (result == -1)
+        return QStringLiteral("P/ECEが接続されていません");
+    return QStringLiteral("P/ECEとの転送に失敗しました (%1)").arg(result);
+}
+
+bool sendToDevice(const DeviceLink& link, const QStringList& paths, QWidget* owner)
+{
+    bool all = true;
+    for (const QString& path : paths) {
+        const int result = link.writeFile(path);
+        if (result == 0)
+            continue;
+        all = false;
+        // The device's own errors read as they always have; anything else names the file.
+        showMessage(result > 1000 ? deviceErrorText(result) : deviceResultText(result) + QStringLiteral("\r\n") + path,
+                    MsgIcon::Critical, MsgButtons::Ok, 1, owner);
+        if (result == -1 || result == 1001)
+            break;
+    }
+    return all;
+}
+
 int DeviceLink::biosVersion(BiosVersion& version) const
 {
     std::array<unsigned char, kVersionRecordBytes> record{};
@@ -51,11 +80,13 @@ int DeviceLink::biosVersion(BiosVersion& version) const
 
 int DeviceLink::listFiles(DeviceListing& listing) const
 {
-    std::array<unsigned char, 4097> buffer{};
-    int result = bracket([&] { return ismPFFSDir(buffer.data(), 4096, 0); });
+    constexpr int kLength = 4096;
+    std::array<unsigned char, kLength + 1> buffer{};
+    int result = bracket([&] { return ismPFFSDir(buffer.data(), kLength, 0); });
     if (result != 0)
         return result;
-    listing = parseDeviceListing(QByteArray(reinterpret_cast<const char*>(buffer.data())));  // up to the first NUL
+    const QByteArray text(reinterpret_cast<const char*>(buffer.data()));  // up to the first NUL
+    listing = parseDeviceListing(text, text.size() >= kLength - 1);
     return 0;
 }
 

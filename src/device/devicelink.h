@@ -5,8 +5,10 @@
 #include "device/devicestate.h"
 
 #include <QString>
+#include <QStringList>
 
 class QDateTime;
+class QWidget;
 
 class DeviceLink {
 public:
@@ -27,3 +29,10 @@ public:
 
 // The text shown for a device result above 1000 (empty for unknown ones).
 QString deviceErrorText(int result);
+// What to tell the user about any result but 0: the device's own error text,
+// "not connected", or a failed transfer with its number.
+QString deviceResultText(int result);
+
+// Sends each PC file, telling the user of each failure; stops once the device
+// is gone or stopped answering. Whether every file arrived.
+bool sendToDevice(const DeviceLink& link, const QStringList& paths, QWidget* owner);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
@@ -65,7 +66,13 @@ void DevicePanel::refresh()
         freeSpaceLabel_->setText(QStringLiteral("未接続"));
         return;
     }
-    link_.listFiles(listing_);  // on failure the listing as last read stays
+    if (int result = link_.listFiles(listing_); result != 0) {
+        // The previous listing is no longer the device's: show none.
+        listing_ = DeviceListing{};
+        biosLabel_->setText(QStringLiteral("Ver%1.%2").arg(version_.major).arg(version_.minor));
+        freeSpaceLabel_->setText(QStringLiteral("ファイル一覧を取得できません: ") + deviceResultText(result));
+        return;
+    }
     const int rows = std::min<int>(listing_.fileCount, static_cast<int>(listing_.files.size()));
     for (int i = 0; i < rows; ++i) {
         auto* row = new QTreeWidgetItem(fileList_);
@@ -114,15 +121,24 @@ void DevicePanel::runCurrentFile()
         return;
     if (!confirm(QStringLiteral("選択ファイルを実行します"), 2))
         return;
-    const QString request = program + QStringLiteral("exec.dat");
+    // The request goes through a private folder of the user's: the program's
+    // own folder may be read-only, and a stale request must never be run.
+    QTemporaryDir folder;
+    const QString request = folder.isValid() ? folder.filePath(QStringLiteral("exec.dat")) : QString();
+    const QByteArray content = "0," + cp932::encode(name) + "\r\n\r\n";
     QFile dat(request);
-    if (dat.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        dat.write("0," + cp932::encode(name) + "\r\n\r\n");
-        dat.close();
+    if (request.isEmpty() || !dat.open(QIODevice::WriteOnly) || dat.write(content) != content.size() || !dat.flush()) {
+        showMessage(QStringLiteral("実行要求 exec.dat を書き込めませんでした\r\n") +
+                        (request.isEmpty() ? QDir::tempPath() : request),
+                    MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return;
     }
-    link_.writeFile(request);
-    QFile::remove(request);
-    link_.runProgram(srf);
+    dat.close();
+    int result = link_.writeFile(request);
+    if (result == 0)
+        result = link_.runProgram(srf);
+    if (result != 0)
+        showMessage(deviceResultText(result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
 }
 
 void DevicePanel::sendFiles(const QStringList& paths)
@@ -133,11 +149,7 @@ void DevicePanel::sendFiles(const QStringList& paths)
     if (showMessage(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"), MsgIcon::Question,
                MsgButtons::YesNo, 1, this) == MsgAnswer::No)
         return;
-    for (const QString& path : paths) {
-        int result = link_.writeFile(path);
-        if (result > 1000)
-            showMessage(deviceErrorText(result), MsgIcon::Critical);
-    }
+    sendToDevice(link_, paths, this);
     refresh();
 }
 
@@ -145,6 +157,13 @@ bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == fileList_->viewport())
         return dropEvent(event);
+    // X runs the file current when it was pressed: the list's type-ahead must
+    // not first move to a file starting with "x".
+    if (watched == fileList_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_X && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return true;
+    }
     if (watched == fileList_ && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat() && key->key() == Qt::Key_Delete)

@@ -42,14 +42,25 @@ qint64 leadingNumber(QByteArrayView text)
     return value;
 }
 
-DeviceListing parseDeviceListing(const QByteArray& text)
+DeviceListing parseDeviceListing(const QByteArray& text, bool cut)
 {
     DeviceListing listing;
     const QList<QByteArray> pieces = text.split('\n');
-    // Without a final line end there is no empty last piece; a text without
-    // any line end at all is read as a summary alone.
-    int count = std::max(0, static_cast<int>(pieces.size()) - 2);
-    QByteArrayView summary = pieces.value(count);
+    int count = 0;
+    QByteArray summaryLine;
+    if (cut) {
+        // What follows the last line end is a piece of a line; the summary, when
+        // the cut spared it, is the last whole line, the only one without a ":".
+        count = static_cast<int>(pieces.size()) - 1;
+        if (count > 0 && !pieces[count - 1].contains(':'))
+            summaryLine = pieces[--count];
+    } else {
+        // Without a final line end there is no empty last piece; a text without
+        // any line end at all is read as a summary alone.
+        count = std::max(0, static_cast<int>(pieces.size()) - 2);
+        summaryLine = pieces.value(count);
+    }
+    QByteArrayView summary = summaryLine;
     while (!summary.isEmpty() && isBlank(summary.front()))
         summary = summary.sliced(1);
     listing.fileCount = clampTo<qint16>(count);

@@ -22,7 +22,9 @@ struct DeviceListing {
     QList<DeviceFile> files;
 };
 
-// The listing text: one line per file, then the free space line.
-DeviceListing parseDeviceListing(const QByteArray& text);
+// The listing text: one line per file, then the free space line. A text cut
+// short by the reader's buffer is read up to its last whole line; the free
+// space then comes only from a whole summary line.
+DeviceListing parseDeviceListing(const QByteArray& text, bool cut = false);
 // Blanks skipped, then the leading decimal digits; 0 when there are none.
 qint64 leadingNumber(QByteArrayView text);

@@ -112,8 +112,9 @@ int ismGetVersion(unsigned char* record, int mode)
     // A device that does not answer the version request is no device at all.
     int answer = call(op(devlink::Op::GetVersion).i32(mode), [&](qint32 result, devlink::Reader& r) {
         qint32 bios = r.i32();
-        if (r.ok())
-            qToLittleEndian(static_cast<quint16>(bios), record + 4);
+        if (!r.ok())
+            return devlink::kTimeout;  // a cut reply is no answer
+        qToLittleEndian(static_cast<quint16>(bios), record + 4);
         return result;
     });
     return answer == devlink::kTimeout ? devlink::kNoDevice : answer;
@@ -123,6 +124,8 @@ int ismPFFSDir(unsigned char* buffer, int length, int mode)
 {
     return call(op(devlink::Op::Dir).i32(length).i32(mode), [&](qint32 result, devlink::Reader& r) {
         QByteArray text = r.bytes();
+        if (result == 0 && !r.ok())
+            return devlink::kTimeout;  // a cut reply is no listing, not an empty device
         if (result == 0 && length > 0) {
             qsizetype n = std::min<qsizetype>(text.size(), length - 1);
             std::memcpy(buffer, text.constData(), static_cast<size_t>(n));

@@ -130,10 +130,21 @@ TEST_F(ClockSetting, ASecondRequestDuringTheCountdownIsIgnored)
     EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
 }
 
-TEST_F(ClockSetting, NoDeviceStillReportsCompletion)
+TEST_F(ClockSetting, NoDeviceSaysSoInsteadOfCompletion)
 {
     useClock(at(2026, 12, 13, 12, 34, 59, 800), 1);
     EXPECT_EQ(window->setDeviceClock(), -1);
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("時刻設定完了"));
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("P/ECEが接続されていません"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
+}
+
+TEST_F(ClockSetting, RefusedTimeShowsTheDeviceError)
+{
+    ASSERT_TRUE(emu.start({"--stop-after", "0"}));  // connects, then never answers
+    useClock(at(2026, 12, 13, 12, 34, 59, 900), 1);
+    EXPECT_EQ(window->setDeviceClock(), 1001);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("タイムアウト"));
 }

@@ -231,3 +231,80 @@ TEST_F(Panel, DeviceKilledDuringADropKeepsTheProgramWorking)
     EXPECT_EQ(readBytes(file), QByteArray(3000, 'k'));
     EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }
+
+TEST_F(Panel, XRunsTheFileCurrentWhenPressedNotATypeAheadMatch)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* n : {"game.pex", "xevious.pex"})
+        link.writeFile(pcFile(n, "p"));
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    panel.refresh();
+    selectRows({0});
+    ui.answers.push_back(MsgAnswer::Yes);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(panel.deviceFileList(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(panel.deviceFileList(), &release);
+    EXPECT_EQ(emu.image()->lastStarted, "game.pex");
+}
+
+TEST_F(Panel, UnwritableRunRequestStopsWithAMessage)
+{
+    ASSERT_TRUE(emu.start());
+    link.writeFile(pcFile("game.pex", "g"));
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    panel.refresh();
+    selectRows({0});
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    // A temporary folder that cannot be made, whoever runs the test: a file stands in its way.
+    qputenv("TMPDIR", pcFile("not-a-folder", "x").toLocal8Bit());
+    ui.answers.push_back(MsgAnswer::Yes);
+    panel.runCurrentFile();
+    qputenv("TMPDIR", savedTmp);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_TRUE(ui.shown[1].text.startsWith(QStringLiteral("実行要求 exec.dat を書き込めませんでした")));
+    EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
+    EXPECT_TRUE(emu.image()->lastStarted.isEmpty());
+    EXPECT_EQ(deviceNames(), QStringList{"game.pex"});  // no request sent either
+}
+
+TEST_F(Panel, FailedListingClearsTheFilesAndSaysSo)
+{
+    ASSERT_TRUE(emu.start());
+    link.writeFile(pcFile("a.pex", "a"));
+    panel.refresh();
+    ASSERT_EQ(rows(), QStringList{"a.pex=1"});
+    emu.kill();
+    ASSERT_TRUE(emu.start({"--stop-after", "1"}));  // the version answers, the listing does not
+    panel.refresh();
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(panel.listing().fileCount, 0);
+    EXPECT_EQ(panel.listing().freeBytes, 0);
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("ファイル一覧を取得できません: タイムアウト"));
+}
+
+TEST_F(Panel, ListingLongerThanTheBufferShowsWholeLinesOnly)
+{
+    ASSERT_TRUE(emu.start({"--max-files", "400", "--sectors", "400"}));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("file%1.dat").arg(i, 3, 10, QChar(u'0')), "d")), 0);
+    panel.refresh();
+    const QStringList onDevice = deviceNames();
+    ASSERT_EQ(onDevice.size(), 300);
+    const int shown = panel.deviceFileList()->topLevelItemCount();
+    EXPECT_GT(shown, 100);
+    EXPECT_LT(shown, 300);
+    for (int i = 0; i < shown; ++i)
+        EXPECT_EQ(panel.deviceFileList()->topLevelItem(i)->text(0), onDevice[i]) << i;
+    EXPECT_EQ(panel.listing().freeSectors, 0);  // never read from a cut line
+}
+
+TEST_F(Panel, VanishedDroppedFileIsReported)
+{
+    ASSERT_TRUE(emu.start());
+    const QString gone = dirWithSeparator(pc) + "gone.pex";
+    panel.sendFiles({gone, pcFile("here.pex", "h")});
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("P/ECEとの転送に失敗しました (1)\r\n") + gone);
+    EXPECT_EQ(deviceNames(), QStringList{"here.pex"});
+}

@@ -23,6 +23,14 @@ TEST(FlashImage, NameRules)
         {"a\tb", false},
         {QByteArray("a\x01", 2), false},
         {"\x83\x51\x81\x5b\x83\x80.pex", true},
+        {".", false},
+        {"..", false},
+        {"...", true},
+        {"a\x81", false},         // a lead byte without its trail byte
+        {QByteArray("\x81\x20" "b", 3), false},  // a trail byte out of range
+        {QByteArray("\xa0" "x", 2), false},  // not a CP932 character
+        {"\xff", false},
+        {QByteArray("\xb1\xb2", 2), true},  // half-width katakana
     };
     for (const Case& c : cases)
         EXPECT_EQ(FlashImage::validName(c.name), c.valid) << c.name.toHex().constData();
@@ -118,6 +126,22 @@ TEST(FlashImage, DamagedImagesAreRefused)
         out.close();
         QString error;
         EXPECT_FALSE(FlashImage::load(path, &error)) << cut;
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(FlashImage, ImageWithANameTheDeviceWouldRefuseIsDamaged)
+{
+    QTemporaryDir dir;
+    for (const QByteArray& bad : {QByteArray(".."), QByteArray("a/b"), QByteArray("x\x81"), QByteArray(30, 'n'),
+                                   QByteArray()}) {
+        FlashImage image;
+        image.files.append(FlashFile{"good.pex", "g"});
+        image.files.append(FlashFile{bad, "b"});
+        const QString path = dir.filePath("flash.img");
+        ASSERT_TRUE(image.save(path));
+        QString error;
+        EXPECT_FALSE(FlashImage::load(path, &error)) << bad.toHex().constData();
         EXPECT_FALSE(error.isEmpty());
     }
 }

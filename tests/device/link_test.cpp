@@ -1,14 +1,56 @@
 #include "devicefixture.h"
 
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace {
 
 using Link = DeviceFixture;
+
+// A device of the test's own that answers each request with the next canned
+// reply body, one connection per request, on its own thread.
+class CannedDevice {
+public:
+    explicit CannedDevice(QList<QByteArray> replies) : replies_(std::move(replies))
+    {
+        std::promise<bool> listening;
+        std::future<bool> ready = listening.get_future();
+        thread_ = std::thread([this, promise = std::move(listening)]() mutable { serve(promise); });
+        ok_ = ready.get();
+    }
+    ~CannedDevice() { thread_.join(); }
+    bool listening() const { return ok_; }
+
+private:
+    void serve(std::promise<bool>& listening)
+    {
+        QLocalServer server;
+        QLocalServer::removeServer(devlink::socketPath());
+        listening.set_value(devlink::prepareSocketFolder() && server.listen(devlink::socketPath()));
+        for (const QByteArray& reply : std::as_const(replies_)) {
+            if (!server.waitForNewConnection(5000))
+                return;
+            std::unique_ptr<QLocalSocket> peer(server.nextPendingConnection());
+            QByteArray buffer;
+            bool tooLarge = false;
+            while (!devlink::takeFrame(buffer, tooLarge) && !tooLarge && peer->waitForReadyRead(5000))
+                buffer += peer->readAll();
+            peer->write(devlink::frame(reply));
+            peer->waitForBytesWritten(5000);
+            peer->waitForDisconnected(5000);
+        }
+    }
+
+    QList<QByteArray> replies_;
+    std::thread thread_;
+    bool ok_ = false;
+};
 
 }  // namespace
 
@@ -175,4 +217,19 @@ TEST_F(Link, StatusAndListForPeople)
     EXPECT_TRUE(status.contains("clock: 2027-01-02 03:04:00")) << status.toStdString();
     EXPECT_TRUE(status.contains("files: 1 of 96")) << status.toStdString();
     EXPECT_EQ(emu.run("ls"), "a.pex\t3\n");
+}
+
+TEST_F(Link, CutRepliesAreFailedRequests)
+{
+    // Each reply is the result 0 without the field that should follow it.
+    CannedDevice device({devlink::Writer().i32(0).body(), devlink::Writer().i32(0).body(),
+                         devlink::Writer().i32(0).u8(7).body()});
+    ASSERT_TRUE(device.listening());
+    BiosVersion version;
+    EXPECT_EQ(link.biosVersion(version), -1);  // not a device with BIOS 0.00
+    DeviceListing listing{3, 4, 5, {}};
+    EXPECT_EQ(link.listFiles(listing), 1001);  // not an empty device
+    EXPECT_EQ(listing.fileCount, 3);
+    EXPECT_EQ(link.listFiles(listing), 1001);
+    EXPECT_EQ(listing.freeSectors, 4);
 }

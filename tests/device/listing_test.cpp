@@ -109,3 +109,28 @@ TEST(DeviceErrors, TextsOfTheDeviceResults)
     for (const Case& c : cases)
         EXPECT_EQ(deviceErrorText(c.result), c.text) << c.result;
 }
+
+TEST(Listing, CutByTheBufferReadsWholeLinesOnly)
+{
+    struct Case {
+        const char* what;
+        QByteArray text;
+        int files;
+        int freeSectors;
+        const char* lastName;
+    } cases[] = {
+        {"cut inside a file line", "  0:       5 a.pex\n  1:      12 bb.dat\n  2:       7 ccc", 2, 0, "bb.dat"},
+        {"cut inside the summary", "  0:       5 a.pex\n   12 sectors (491", 1, 0, "a.pex"},
+        {"cut right after a file line", "  0:       5 a.pex\n  1:      12 bb.dat\n", 2, 0, "bb.dat"},
+        {"summary whole", "  0:       5 a.pex\n   12 sectors (49152 bytes free)\n", 1, 12, "a.pex"},
+        {"nothing whole", "  0:   ", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        DeviceListing listing = parseDeviceListing(c.text, true);
+        EXPECT_EQ(listing.fileCount, c.files) << c.what;
+        EXPECT_EQ(listing.files.size(), c.files) << c.what;
+        EXPECT_EQ(listing.freeSectors, c.freeSectors) << c.what;
+        EXPECT_EQ(listing.files.isEmpty() ? QString() : listing.files.last().name, QString::fromLatin1(c.lastName))
+            << c.what;
+    }
+}

@@ -73,7 +73,10 @@ TEST_F(Journey, DeviceUnpluggedBetweenClickAndSend)
     ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     emu.kill();
     window->detailsPanel()->sendButton()->click();
-    EXPECT_TRUE(ui.shown.empty());  // no device: no messages
+    // Said once, not once for each file of the set.
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("P/ECEが接続されていません\r\n") + at("a/a.pex"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(window->devicePanel()->freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }
 
@@ -87,9 +90,10 @@ TEST_F(Journey, FilesVanishedAfterTheClick)
     click(at("v/v"));
     ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     QFile::remove(at("v/v.dat"));
-    window->detailsPanel()->sendButton()->click();  // the missing file is a plain failure: no message
+    window->detailsPanel()->sendButton()->click();
     EXPECT_EQ(deviceNames(), QStringList{"v.pex"});
-    EXPECT_TRUE(ui.shown.empty());
+    ASSERT_EQ(ui.shown.size(), 1u);  // the file that did not arrive is named
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("P/ECEとの転送に失敗しました (1)\r\n") + at("v/v.dat"));
     click(at("v/v"));
     EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
 }
