@@ -131,3 +131,21 @@ TEST_F(Favourites, PutListReplacesTheNames)
     EXPECT_EQ(get("Favorite", "N"), "0");
     EXPECT_EQ(readBytes(settings.iniPath), "[Favorite]\r\nN=0\r\n");
 }
+
+TEST_F(Favourites, NamesWithBracketsOrBlanksKeepTheirApps)
+{
+    const QStringList names{"[New]", "A]B", "RPG"};
+    favourites().setNames(names);
+    for (int round = 0; round < 2; ++round)
+        for (const QString& name : names)
+            favourites().addApp(name, "/" + name + QString::number(round) + ".pex");
+    for (const QString& name : names)
+        EXPECT_EQ(favourites().installFiles(name), (QStringList{"/" + name + "0.pex", "/" + name + "1.pex"}))
+            << name.toStdString();
+    // A section a Windows-made file wrote with blanks inside its brackets is the same favourite.
+    writeBytes(settings.iniPath, readBytes(settings.iniPath) + "[ Blank ]\r\nN=1\r\n1=/b.pex\r\n");
+    clearIniCache();
+    favourites().addApp("Blank", "/c.pex");
+    EXPECT_EQ(favourites().installFiles("Blank"), (QStringList{"/b.pex", "/c.pex"}));
+    EXPECT_EQ(readBytes(settings.iniPath).count("Blank"), 1);
+}
