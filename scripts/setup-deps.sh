@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages MOKUREN needs to build, run and test, if any are missing.
+# Installs the Debian packages MOKUREN needs to build, run and test, if any are
+# missing; packages named as arguments are installed as well.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   libarchive-dev libgtest-dev libbenchmark-dev
   xvfb xauth fonts-ipafont-gothic
   jlha-utils zip python3
+  "$@"
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "device/ism.h"
 
 #include "device/linkprotocol.h"
+#include "device/replies.h"
 
 #include <QFile>
 #include <QLocalSocket>
@@ -15,8 +16,8 @@ namespace {
 int replyTimeoutMs = 3000;
 std::unique_ptr<QLocalSocket> connection;
 
-// A reply, or nullopt when the device did not answer in time or went away.
-std::optional<devlink::Reader> exchange(const devlink::Writer& request)
+// A reply's body, or nullopt when the device did not answer in time or went away.
+std::optional<QByteArray> exchange(const devlink::Writer& request)
 {
     if (!connection || connection->state() != QLocalSocket::ConnectedState)
         return std::nullopt;
@@ -27,7 +28,7 @@ std::optional<devlink::Reader> exchange(const devlink::Writer& request)
     while (true) {
         bool tooLarge = false;
         if (auto body = devlink::takeFrame(buffer, tooLarge))
-            return devlink::Reader(*body);
+            return body;
         if (tooLarge)
             return std::nullopt;
         if (connection->bytesAvailable() == 0 && !connection->waitForReadyRead(replyTimeoutMs))
@@ -36,28 +37,23 @@ std::optional<devlink::Reader> exchange(const devlink::Writer& request)
     }
 }
 
-// Runs one request: -1 without a link, 1001 when no reply comes.
-template <typename OnReply>
-int call(const devlink::Writer& request, OnReply onReply)
+// Runs one request: -1 without a link, 1001 when no reply comes; otherwise
+// what the decoder makes of the reply.
+template <typename Decode>
+int call(const devlink::Writer& request, Decode decode)
 {
     if (!connection)
         return devlink::kNoDevice;
-    auto reply = exchange(request);
+    std::optional<QByteArray> reply = exchange(request);
     if (!reply) {
         // A device that stopped answering is of no further use in this bracket.
         connection->abort();
         return devlink::kTimeout;
     }
-    qint32 result = reply->i32();
-    if (!reply->ok())
-        return devlink::kTimeout;
-    return onReply(result, *reply);
+    return decode(*reply);
 }
 
-int plain(const devlink::Writer& request)
-{
-    return call(request, [](qint32 result, devlink::Reader&) { return result; });
-}
+int plain(const devlink::Writer& request) { return call(request, devlink::decodePlainReply); }
 
 devlink::Writer op(devlink::Op code)
 {
@@ -110,37 +106,23 @@ int ismExit()
 int ismGetVersion(unsigned char* record, int mode)
 {
     // A device that does not answer the version request is no device at all.
-    int answer = call(op(devlink::Op::GetVersion).i32(mode), [&](qint32 result, devlink::Reader& r) {
-        qint32 bios = r.i32();
-        if (!r.ok())
-            return devlink::kTimeout;  // a cut reply is no answer
-        qToLittleEndian(static_cast<quint16>(bios), record + 4);
-        return result;
-    });
+    int answer = call(op(devlink::Op::GetVersion).i32(mode),
+                      [&](const QByteArray& reply) { return devlink::decodeVersionReply(reply, record); });
     return answer == devlink::kTimeout ? devlink::kNoDevice : answer;
 }
 
 int ismPFFSDir(unsigned char* buffer, int length, int mode)
 {
-    return call(op(devlink::Op::Dir).i32(length).i32(mode), [&](qint32 result, devlink::Reader& r) {
-        QByteArray text = r.bytes();
-        if (result == 0 && !r.ok())
-            return devlink::kTimeout;  // a cut reply is no listing, not an empty device
-        if (result == 0 && length > 0) {
-            qsizetype n = std::min<qsizetype>(text.size(), length - 1);
-            std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
-            buffer[n] = 0;
-        }
-        return result;
-    });
+    return call(op(devlink::Op::Dir).i32(length).i32(mode),
+                [&](const QByteArray& reply) { return devlink::decodeDirReply(reply, buffer, length); });
 }
 
 int ismPFFSRead(const QByteArray& deviceName, const QString& pcPath)
 {
-    return call(op(devlink::Op::Read).bytes(deviceName), [&](qint32 result, devlink::Reader& r) {
-        QByteArray content = r.bytes();
-        if (result != 0 || !r.ok())
-            return result != 0 ? result : devlink::kTimeout;
+    return call(op(devlink::Op::Read).bytes(deviceName), [&](const QByteArray& reply) {
+        QByteArray content;
+        if (qint32 result = devlink::decodeReadReply(reply, content); result != 0)
+            return result;
         // The PC file appears whole or not at all.
         QSaveFile file(pcPath);
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())

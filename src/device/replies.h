@@ -1,0 +1,17 @@
+#pragma once
+// What the program makes of the device's replies. Each gives the device's
+// result, or the timeout result for a reply cut short: a reply without the
+// fields its request asks for is no answer.
+#include <QByteArray>
+
+namespace devlink {
+
+qint32 decodePlainReply(const QByteArray& reply);
+// The BIOS version into the 32-byte version record (offset 4).
+qint32 decodeVersionReply(const QByteArray& reply, unsigned char* record);
+// The listing text, cut to length - 1 bytes and NUL-ended, into buffer.
+qint32 decodeDirReply(const QByteArray& reply, unsigned char* buffer, int length);
+// The file's bytes into content when the result is 0.
+qint32 decodeReadReply(const QByteArray& reply, QByteArray& content);
+
+}  // namespace devlink
