@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "common/place.h"
 #include "common/pubfnc.h"
+#include "common/readscope.h"
 #include "common/shellopen.h"
 #include "common/uiservices.h"
 #include "device/clocksetter.h"
@@ -92,6 +93,7 @@ void MainWindow::buildMenus()
 
 void MainWindow::populate()
 {
+    ReadScope scope;  // the settings file is looked at once for all of start-up's reads
     rebuildTree();
     reloadLibrary();
     device_->refresh();

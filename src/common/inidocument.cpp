@@ -102,8 +102,10 @@ bool IniDocument::canWriteKey(const QString& key)
     if (holdsLineBreak(key))
         return false;
     const QByteArray encoded = cp932::encode(key);
+    // Blanks around a key are not part of it once read.
     QByteArrayView name = trimmed(encoded, 0, encoded.size());
-    return findSingleByte(encoded, '=') < 0 && !name.startsWith('[') && !name.startsWith(';');
+    return name.size() == encoded.size() && findSingleByte(encoded, '=') < 0 && !name.startsWith('[') &&
+           !name.startsWith(';');
 }
 
 bool IniDocument::canWriteValue(const QString& value) { return !holdsLineBreak(value); }

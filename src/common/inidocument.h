@@ -61,8 +61,8 @@ public:
     std::optional<QString> value(const QString& section, const QString& key) const;
 
     // Whether a name or value comes back as given once written: no line
-    // breaks; no "=" in a key, nor a key that would read as a section or a
-    // comment; a section name that its "[...]" line gives back.
+    // breaks; no "=" in a key, no blanks around it, nor a key that would read
+    // as a section or a comment; a section name that its "[...]" line gives back.
     static bool canWriteSection(const QString& section);
     static bool canWriteKey(const QString& key);
     static bool canWriteValue(const QString& value);

@@ -156,7 +156,7 @@ void DevicePanel::sendFiles(const QStringList& paths)
 bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == fileList_->viewport())
-        return dropEvent(event);
+        return handleDrop(event);
     // X runs the file current when it was pressed: the list's type-ahead must
     // not first move to a file starting with "x".
     if (watched == fileList_ && event->type() == QEvent::KeyPress) {
@@ -174,7 +174,7 @@ bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool DevicePanel::dropEvent(QEvent* event)
+bool DevicePanel::handleDrop(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:

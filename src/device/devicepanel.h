@@ -40,7 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool dropEvent(QEvent* event);
+    bool handleDrop(QEvent* event);
     bool confirm(const QString& what, int defaultButton);
 
     QLabel* titleLabel_;

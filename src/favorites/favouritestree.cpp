@@ -1,5 +1,9 @@
 #include "favorites/favouritestree.h"
 
+#include "common/nocasekey.h"
+
+#include <QSet>
+
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -21,8 +25,15 @@ void FavouritesTree::rebuild(const QStringList& favourites)
     };
     QTreeWidgetItem* root = node(new QTreeWidgetItem(this), kFavouritesRootKey, QStringLiteral("お気に入り"));
     node(new QTreeWidgetItem(this), kUncategorisedKey, QStringLiteral("未分類"));
-    for (const QString& name : favourites)
+    // A name listed twice is one favourite (one section): one node.
+    QSet<IniName> shown;
+    for (const QString& name : favourites) {
+        IniName section{name};
+        if (shown.contains(section))
+            continue;
+        shown.insert(section);
         node(new QTreeWidgetItem(root), name, name);
+    }
     root->setExpanded(true);
 }
 

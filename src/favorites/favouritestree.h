@@ -12,7 +12,8 @@ class FavouritesTree : public QTreeWidget {
 public:
     explicit FavouritesTree(QWidget* parent = nullptr);
 
-    // Builds the nodes afresh, the favourites in the order given.
+    // Builds the nodes afresh, the favourites in the order given; a name given
+    // again (letter case ignored, as in the settings file) is left out.
     void rebuild(const QStringList& favourites);
     // Makes the node with this key the current one; false when there is none.
     bool selectNode(const QString& key);

@@ -1,5 +1,6 @@
 #include "library/libraryscan.h"
 
+#include "common/nocasekey.h"
 #include "common/paths.h"
 #include "common/readscope.h"
 #include "common/search.h"
@@ -46,10 +47,24 @@ QStringList appPatterns() { return {QStringLiteral("*.MKI"), QStringLiteral("*.P
 
 void loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, const AppReader& reader)
 {
-    for (const QString& name : favourites.names())
-        for (const QString& entry : favourites.installFiles(name))
+    // One look at the settings file for all its reads; a favourite listed twice
+    // (every missing name reads "Err") and a file filed twice are read once.
+    ReadScope scope;
+    QSet<IniName> loadedFavourites;
+    QSet<QString> readFiles;
+    for (const QString& name : favourites.names()) {
+        IniName section{name};
+        if (loadedFavourites.contains(section))
+            continue;
+        loadedFavourites.insert(section);
+        for (const QString& entry : favourites.installFiles(name)) {
+            if (readFiles.contains(entry))
+                continue;
+            readFiles.insert(entry);
             if (std::optional<AppRecord> record = reader.read(entry))
                 library.add(std::move(*record));
+        }
+    }
 }
 
 void scanLibrary(AppLibrary& library, AppListModel& list, const QString& root, const AppReader& reader)

@@ -310,3 +310,30 @@ TEST_F(Window, DetailsResetGivesEightRowsAndTheFirstTab)
     EXPECT_FALSE(details->sendButton()->isEnabled());
     EXPECT_TRUE(details->sendButton()->icon().isNull());
 }
+
+TEST_F(Window, FavouriteListedOverAndOverIsLoadedOnce)
+{
+    // 32,767 favourites that all read "Err", and an "Err" favourite of 32,767 entries.
+    QTemporaryDir base;
+    settings.baseDir = dirWithSeparator(base);
+    writeBytes(settings.iniPath, "[Favorite]\r\nN=32767\r\n[Err]\r\nN=32767\r\n");
+    MainWindow window(settings);
+    window.populate();
+    QTreeWidgetItem* root = window.favouritesTree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0), "Err");
+    EXPECT_EQ(window.library().size(), 0);
+    window.showList("Err");
+    EXPECT_EQ(window.appList()->apps().rowCount(), 0);
+}
+
+TEST_F(Window, NamesDifferingInCaseAreOneFavourite)
+{
+    FavouritesStore(settings.iniPath).setNames({"Games", "GAMES", "Tools"});
+    MainWindow window(settings);
+    window.rebuildTree();
+    QTreeWidgetItem* root = window.favouritesTree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "Games");
+    EXPECT_EQ(root->child(1)->text(0), "Tools");
+}

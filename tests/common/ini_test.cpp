@@ -210,6 +210,7 @@ TEST_F(Ini, WhatCannotBeWrittenAsGivenIsRefused)
         {"key read as a section", "A", "[B]", "x"},
         {"key read as a section after blanks", "A", "  [B", "x"},
         {"key read as a comment", "A", ";K", "x"},
+        {"blanks around a key", "A", " K ", "x"},
         {"line break in a key", "A", "K\r\nL", "x"},
         {"line break in a section", "A]\r\n[B", "K", "x"},
     };

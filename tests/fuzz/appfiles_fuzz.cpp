@@ -1,0 +1,38 @@
+// Info files and file-set lists: the app read from them and its file set
+// agree with each other whatever the bytes.
+#include "common/ini.h"
+#include "fuzzsupport.h"
+#include "library/appfiles.h"
+#include "library/appreader.h"
+#include "library/fileset.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const QString image = scratchFile(QStringLiteral("main.pex"), QByteArray(300, '\x08'));
+    const bool info = data[0] & 1;
+    const QString path = scratchFile(info ? QStringLiteral("app.mki") : QStringLiteral("app.pfs"), bytesOf(data + 1, size - 1));
+    clearIniCache();
+    const AppReader reader(QString{});
+    std::optional<AppRecord> app = reader.read(path);
+    if (!info) {
+        const QStringList lines = readFileSetLines(path);
+        for (const QString& line : lines)
+            require(!line.trimmed().isEmpty(), "blank lines are no files");
+        require(app.has_value() == (fileSetExecutableLine(lines).has_value() &&
+                                    AppReader::readImageTitle(joinAppPath(dirOf(path), *fileSetExecutableLine(lines)))),
+                "a list gives an app exactly when its executable exists");
+    }
+    if (!app)
+        return 0;
+    require(app->key == AppReader::appKeyOf(path), "the key read alone is the app's key");
+    require(app->icon.size() == QSize(32, 32) || app->icon.isNull() == false, "an app has an icon");
+    int count = 0;
+    const QString text = fileSetText(*app, count);
+    const QStringList paths = fileSetPathsFromText(text, count);
+    require(paths.size() == std::max(count, 0), "the file set has as many paths as it counts");
+    if (!info)
+        require(count == readFileSetLines(path).size(), "a list's set is its lines");
+    return 0;
+}

@@ -1,0 +1,37 @@
+// The program's reading of device replies: a cut reply is a timeout, and the
+// listing never runs past the caller's buffer.
+#include "device/linkprotocol.h"
+#include "device/replies.h"
+#include "fuzzsupport.h"
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int length = data[0] * 17;  // 0 .. 4335 bytes of buffer
+    const QByteArray reply = bytesOf(data + 1, size - 1);
+    const bool cutResult = reply.size() < 4;
+
+    require(!cutResult || devlink::decodePlainReply(reply) == devlink::kTimeout, "no result is a timeout");
+
+    unsigned char record[32] = {};
+    const qint32 version = devlink::decodeVersionReply(reply, record);
+    require(reply.size() >= 8 || version == devlink::kTimeout, "a version reply without the version is a timeout");
+
+    // Exactly the caller's bytes: the sanitizer sees any write beyond them.
+    auto buffer = std::make_unique<unsigned char[]>(static_cast<size_t>(std::max(length, 1)));
+    const qint32 listed = devlink::decodeDirReply(reply, buffer.get(), length);
+    if (listed == 0 && length > 0) {
+        bool ended = false;
+        for (int i = 0; i < length && !ended; ++i)
+            ended = buffer[i] == 0;
+        require(ended, "the listing is NUL-ended within the buffer");
+    }
+
+    QByteArray content("untouched");
+    const qint32 read = devlink::decodeReadReply(reply, content);
+    require(read == 0 || content == "untouched", "a failed read hands over no bytes");
+    return 0;
+}
