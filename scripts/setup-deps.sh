@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
   libarchive-dev libgtest-dev libbenchmark-dev
   xvfb xauth fonts-ipafont-gothic
-  jlha-utils zip python3
+  jlha-utils zip python3 libarchive-tools
   "$@"
 )
 

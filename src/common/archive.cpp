@@ -1,0 +1,379 @@
+#include "common/archive.h"
+
+#include "common/cp932.h"
+#include "common/paths.h"
+#include "common/search.h"
+
+#include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef _WIN32
+#include <locale.h>
+#endif
+
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+
+// libarchive converts CP932 names to the thread's locale: make it UTF-8 for as
+// long as an archive is read, on this thread only.
+class Utf8LocaleScope {
+public:
+    Utf8LocaleScope()
+    {
+#ifndef _WIN32
+        locale_ = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (locale_)
+            previous_ = uselocale(locale_);
+#endif
+    }
+    ~Utf8LocaleScope()
+    {
+#ifndef _WIN32
+        if (locale_) {
+            uselocale(previous_);
+            freelocale(locale_);
+        }
+#endif
+    }
+    Utf8LocaleScope(const Utf8LocaleScope&) = delete;
+    Utf8LocaleScope& operator=(const Utf8LocaleScope&) = delete;
+
+private:
+#ifndef _WIN32
+    locale_t locale_ = static_cast<locale_t>(nullptr);
+    locale_t previous_ = static_cast<locale_t>(nullptr);
+#endif
+};
+
+// The archive file from an offset on: an LZH archive behind a self-extractor's stub.
+struct OffsetFile {
+    int fd = -1;
+    qint64 start = 0;
+    std::array<char, kBlock> buffer{};
+};
+
+la_ssize_t readFrom(struct archive*, void* data, const void** buffer)
+{
+    auto* file = static_cast<OffsetFile*>(data);
+    *buffer = file->buffer.data();
+    return ::read(file->fd, file->buffer.data(), file->buffer.size());
+}
+
+la_int64_t seekIn(struct archive*, void* data, la_int64_t offset, int whence)
+{
+    auto* file = static_cast<OffsetFile*>(data);
+    off_t at = whence == SEEK_SET ? ::lseek(file->fd, static_cast<off_t>(file->start + offset), SEEK_SET)
+                                  : ::lseek(file->fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? ARCHIVE_FATAL : at - file->start;
+}
+
+la_int64_t skipIn(struct archive* a, void* data, la_int64_t request)
+{
+    auto* file = static_cast<OffsetFile*>(data);
+    off_t here = ::lseek(file->fd, 0, SEEK_CUR);
+    off_t end = ::lseek(file->fd, 0, SEEK_END);
+    if (here < 0 || end < 0)
+        return 0;
+    off_t to = std::min<off_t>(end, here + static_cast<off_t>(request));
+    return seekIn(a, data, to - file->start, SEEK_SET) < 0 ? 0 : to - here;
+}
+
+int closeFile(struct archive*, void* data)
+{
+    auto* file = static_cast<OffsetFile*>(data);
+    if (file->fd >= 0)
+        ::close(file->fd);
+    delete file;
+    return ARCHIVE_OK;
+}
+
+struct ArchiveDeleter {
+    void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<struct archive, ArchiveDeleter>;
+
+ArchivePtr newReader(ArchiveFormat format)
+{
+    ArchivePtr a(archive_read_new());
+    if (!a)
+        return nullptr;
+    archive_read_support_filter_none(a.get());
+    int supported = format == ArchiveFormat::Lzh ? archive_read_support_format_lha(a.get())
+                                                 : archive_read_support_format_zip_seekable(a.get());
+    if (supported != ARCHIVE_OK)
+        return nullptr;
+    // Names written on Japanese Windows; ZIP names marked as UTF-8 stay as they are.
+    archive_read_set_options(a.get(), "hdrcharset=CP932");
+    return a;
+}
+
+// An archive opened and its first header read: the reader stands at the first entry.
+struct Opened {
+    ArchivePtr reader;
+    struct archive_entry* first = nullptr;
+};
+
+std::optional<Opened> openAt(const QString& path, ArchiveFormat format, qint64 offset)
+{
+    ArchivePtr a = newReader(format);
+    if (!a)
+        return std::nullopt;
+    const QByteArray name = encodeFileName(path);
+    int opened = ARCHIVE_FATAL;
+    if (offset == 0) {
+        opened = archive_read_open_filename(a.get(), name.constData(), kBlock);
+    } else {
+        auto* file = new OffsetFile;
+        file->fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        file->start = offset;
+        if (file->fd < 0 || ::lseek(file->fd, offset, SEEK_SET) < 0) {
+            closeFile(nullptr, file);
+            return std::nullopt;
+        }
+        archive_read_set_read_callback(a.get(), readFrom);
+        archive_read_set_skip_callback(a.get(), skipIn);
+        archive_read_set_seek_callback(a.get(), seekIn);
+        archive_read_set_close_callback(a.get(), closeFile);
+        archive_read_set_callback_data(a.get(), file);
+        opened = archive_read_open1(a.get());
+    }
+    if (opened != ARCHIVE_OK)
+        return std::nullopt;
+    struct archive_entry* entry = nullptr;
+    int header = archive_read_next_header(a.get(), &entry);
+    if (header != ARCHIVE_OK && header != ARCHIVE_WARN)
+        return std::nullopt;
+    return Opened{std::move(a), entry};
+}
+
+// Where LZH headers may begin after a self-extractor's stub: "-lh?-" or
+// "-lz?-" two bytes into a header whose level byte is 0, 1 or 2.
+std::vector<qint64> lzhHeaderCandidates(const QString& path)
+{
+    constexpr qint64 kSearchBytes = 8 * 1024 * 1024;
+    constexpr size_t kMaxCandidates = 64;
+    std::vector<qint64> found;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    const QByteArray bytes = file.read(kSearchBytes);
+    for (qsizetype p = 2; p + 19 < bytes.size() && found.size() < kMaxCandidates; ++p) {
+        if (bytes[p] != '-' || bytes[p + 1] != 'l' || (bytes[p + 2] != 'h' && bytes[p + 2] != 'z') || bytes[p + 4] != '-')
+            continue;
+        const qsizetype start = p - 2;
+        const char level = bytes[start + 20 < bytes.size() ? start + 20 : start];
+        if (start > 0 && (level == 0 || level == 1 || level == 2))
+            found.push_back(start);
+    }
+    return found;
+}
+
+std::optional<Opened> openArchive(const QString& path, ArchiveFormat format)
+{
+    if (std::optional<Opened> opened = openAt(path, format, 0))
+        return opened;
+    // libarchive looks for an LZH behind a stub only so far, and gives up at a
+    // stray header mark inside the stub: look on ourselves.
+    if (format == ArchiveFormat::Lzh)
+        for (qint64 start : lzhHeaderCandidates(path))
+            if (std::optional<Opened> opened = openAt(path, format, start))
+                return opened;
+    return std::nullopt;
+}
+
+QString entryName(struct archive_entry* entry)
+{
+    QString name;
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+        name = QString::fromUtf8(utf8);
+    else if (const char* raw = archive_entry_pathname(entry))
+        name = cp932::decode(QByteArray(raw));
+    // Decoded, a "\" is a separator and never half of a double-byte character.
+    name.replace(u'\\', u'/');
+    return name;
+}
+
+ArchiveEntry describe(struct archive_entry* entry)
+{
+    ArchiveEntry e;
+    e.name = entryName(entry);
+    const bool link = archive_entry_hardlink(entry) != nullptr;
+    e.isFile = !link && archive_entry_filetype(entry) == AE_IFREG;
+    e.isFolder = !link && archive_entry_filetype(entry) == AE_IFDIR;
+    e.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    return e;
+}
+
+// Makes each folder of rel below root; every one must be a real folder, never a link.
+bool makeFolders(const QString& root, const QStringList& parts)
+{
+    QString at = root;
+    for (const QString& part : parts) {
+        at += u'/' + part;
+        const QByteArray name = encodeFileName(at);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            continue;
+        }
+        if (::mkdir(name.constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace archives {
+
+bool readsFormat(ArchiveFormat format) { return newReader(format) != nullptr; }
+
+std::optional<ArchiveListing> list(const QString& path, ArchiveFormat format)
+{
+    Utf8LocaleScope locale;
+    std::optional<Opened> opened = openArchive(path, format);
+    if (!opened)
+        return std::nullopt;
+    ArchiveListing listing;
+    struct archive* a = opened->reader.get();
+    struct archive_entry* entry = opened->first;
+    while (true) {
+        listing.entries.append(describe(entry));
+        archive_read_data_skip(a);
+        int header = archive_read_next_header(a, &entry);
+        if (header == ARCHIVE_EOF)
+            break;
+        if (header != ARCHIVE_OK && header != ARCHIVE_WARN) {
+            listing.complete = false;
+            break;
+        }
+    }
+    return listing;
+}
+
+std::optional<QString> findFirst(const ArchiveListing& listing, const QString& pattern)
+{
+    for (const ArchiveEntry& entry : listing.entries) {
+        if (!entry.isFile)
+            continue;
+        const QString name = entry.name.mid(entry.name.lastIndexOf(u'/') + 1);
+        if (matchWildcard(pattern, name))
+            return entry.name;
+    }
+    return std::nullopt;
+}
+
+QString safeRelativePath(const QString& entryName)
+{
+    QString name = entryName;
+    name.replace(u'\\', u'/');
+    if (name.startsWith(u'/') || (name.size() >= 2 && name[1] == u':'))
+        return {};
+    QStringList parts;
+    for (const QString& part : name.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..") || part.contains(QChar(u'\0')))
+            return {};
+        parts << part;
+    }
+    return parts.join(u'/');
+}
+
+UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString& folder, const UnpackLimits& limits,
+                        const std::function<void(const QString&)>& onEntry)
+{
+    Utf8LocaleScope locale;
+    std::optional<Opened> opened = openArchive(path, format);
+    if (!opened)
+        return {UnpackError::NotAnArchive, path};
+    struct archive* a = opened->reader.get();
+    struct archive_entry* entry = opened->first;
+    std::vector<char> block(kBlock);
+    int entries = 0;
+    qint64 total = 0;
+    while (true) {
+        const ArchiveEntry e = describe(entry);
+        if (++entries > limits.maxEntries)
+            return {UnpackError::TooManyEntries, e.name};
+        if (!e.isFile && !e.isFolder)
+            return {UnpackError::LinkOrSpecial, e.name};
+        const QString relative = safeRelativePath(e.name);
+        if (relative.isEmpty() && !(e.isFolder && !e.name.contains(QLatin1String(".."))))
+            return {UnpackError::UnsafeName, e.name};
+        if (onEntry)
+            onEntry(e.name);
+        QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
+        if (e.isFolder) {
+            if (!makeFolders(folder, parts))
+                return {UnpackError::WriteFailed, relative};
+        } else {
+            const QString file = parts.takeLast();
+            if (!makeFolders(folder, parts))
+                return {UnpackError::WriteFailed, relative};
+            const QString target = folder + u'/' + relative;
+            int fd = ::open(encodeFileName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                            0644);
+            if (fd < 0)
+                return {UnpackError::WriteFailed, relative};
+            UnpackResult failed;
+            while (true) {
+                la_ssize_t n = archive_read_data(a, block.data(), block.size());
+                if (n == 0)
+                    break;
+                if (n < 0) {  // a CRC error comes as a warning: the file is not what was packed
+                    failed = {UnpackError::Damaged, e.name};
+                    break;
+                }
+                total += n;
+                if (total > limits.maxBytes) {
+                    failed = {UnpackError::TooLarge, e.name};
+                    break;
+                }
+                if (!writeAll(fd, block.data(), n)) {
+                    failed = {UnpackError::WriteFailed, relative};
+                    break;
+                }
+            }
+            if (::close(fd) != 0 && failed.ok())
+                failed = {UnpackError::WriteFailed, relative};
+            if (!failed.ok())
+                return failed;
+        }
+        int header = archive_read_next_header(a, &entry);
+        if (header == ARCHIVE_EOF)
+            return {};
+        if (header != ARCHIVE_OK && header != ARCHIVE_WARN)
+            return {UnpackError::Damaged, e.name};
+    }
+}
+
+}  // namespace archives

@@ -1,0 +1,69 @@
+#pragma once
+// Reading LZH and ZIP archives (self-extracting ones too) and unpacking them
+// safely: nothing is ever written outside the folder given.
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+enum class ArchiveFormat { Lzh, Zip };
+
+struct ArchiveEntry {
+    QString name;  // as in the archive, "/" between folders
+    bool isFile = false;
+    bool isFolder = false;
+    qint64 size = 0;  // as the header says
+};
+
+struct ArchiveListing {
+    QList<ArchiveEntry> entries;
+    bool complete = true;  // false: the headers broke off (a damaged or cut archive)
+};
+
+struct UnpackLimits {
+    int maxEntries = 20'000;
+    qint64 maxBytes = qint64(1) << 30;  // 1 GiB: far beyond any app, far below a bomb
+};
+
+enum class UnpackError {
+    None,
+    NotAnArchive,
+    Damaged,        // truncated, CRC error, broken headers
+    UnsafeName,     // absolute, "..", a drive
+    LinkOrSpecial,  // a link, device or other special entry
+    TooManyEntries,
+    TooLarge,
+    WriteFailed,    // the disk is full, a name the file system refuses
+};
+
+struct UnpackResult {
+    UnpackError error = UnpackError::None;
+    QString detail;  // the entry or path concerned
+    bool ok() const { return error == UnpackError::None; }
+};
+
+namespace archives {
+
+// This build reads the format.
+bool readsFormat(ArchiveFormat format);
+
+// The entries of the archive; nullopt when the file is no archive of the format.
+std::optional<ArchiveListing> list(const QString& path, ArchiveFormat format);
+
+// The first entry (files only) whose name matches the wildcard, letter case
+// ignored: its name as in the archive.
+std::optional<QString> findFirst(const ArchiveListing& listing, const QString& pattern);
+
+// An entry name as a safe relative path ("a/b.txt"), or empty when the name
+// would leave the folder it is unpacked into.
+QString safeRelativePath(const QString& entryName);
+
+// Unpacks every entry into folder (which must exist), keeping inner folders
+// and overwriting files there. Stops at the first problem; what it wrote then
+// stays for the caller to remove. onEntry hears each entry's name.
+UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString& folder, const UnpackLimits& limits,
+                        const std::function<void(const QString&)>& onEntry = {});
+
+}  // namespace archives
