@@ -2,7 +2,9 @@
 
 #include "app/settingsdialog.h"
 #include "app/windowpos.h"
+#include "common/busywork.h"
 #include "common/paths.h"
+#include "common/pickers.h"
 #include "common/place.h"
 #include "common/pubfnc.h"
 #include "common/readscope.h"
@@ -10,6 +12,7 @@
 #include "common/uiservices.h"
 #include "device/clocksetter.h"
 #include "device/devicepanel.h"
+#include "favorites/appintake.h"
 #include "favorites/applistmenu.h"
 #include "favorites/favouritechooser.h"
 #include "favorites/favouritestree.h"
@@ -54,6 +57,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     connect(appList_, &AppListView::appClicked, this, &MainWindow::showAppDetails);
     connect(appList_, &AppListView::currentAppChanged, this, &MainWindow::showAppDetails);
     connect(appList_, &AppListView::menuWanted, this, &MainWindow::showAppListMenu);
+    connect(appList_, &AppListView::filesDropped, this, &MainWindow::addDroppedFiles);
     connect(details_, &DetailsPanel::sendClicked, this, &MainWindow::sendSelectedApp);
     connect(details_, &DetailsPanel::uninstallClicked, this, &MainWindow::uninstallSelectedApp);
     connect(details_, &DetailsPanel::readmeClicked, this, &MainWindow::openSelectedReadme);
@@ -84,6 +88,7 @@ void MainWindow::buildMenus()
     menus_.editFavourites = menus_.settings->addAction(QStringLiteral("お気に入りの編集"));
     menus_.editSettings = menus_.settings->addAction(QStringLiteral("環境設定"));
 
+    connect(menus_.addApps, &QAction::triggered, this, &MainWindow::addAppFromFile);
     connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
     connect(menus_.setClock, &QAction::triggered, this, &MainWindow::setDeviceClock);
     connect(menus_.openBaseDir, &QAction::triggered, this, &MainWindow::openBaseDir);
@@ -306,4 +311,125 @@ void MainWindow::closeEvent(QCloseEvent* event)
     saveWindowPlacement(this, settings_.iniPath, QStringLiteral("WINDOW"));
     clockSetter_->stop();
     event->accept();
+}
+
+namespace {
+
+const QString kNotAnApp = QStringLiteral("P/ECEアプリ以外は登録出来ません");
+
+QString unpackFailureText(const UnpackResult& result, const QString& archive)
+{
+    switch (result.error) {
+    case UnpackError::None: return {};
+    case UnpackError::NotAnArchive: return QStringLiteral("このファイルは書庫ではありません");
+    case UnpackError::Damaged:
+        return QStringLiteral("書庫が壊れているため展開できませんでした\r\n") + archive;
+    case UnpackError::UnsafeName:
+        return QStringLiteral("展開先の外を指す名前があるため、この書庫は展開しません\r\n") + result.detail;
+    case UnpackError::LinkOrSpecial:
+        return QStringLiteral("リンクや特殊なファイルがあるため、この書庫は展開しません\r\n") + result.detail;
+    case UnpackError::TooManyEntries:
+    case UnpackError::TooLarge:
+        return QStringLiteral("展開すると大きすぎるため、この書庫は展開しません\r\n") + archive;
+    case UnpackError::WriteFailed:
+        return QStringLiteral("展開したファイルを書き込めませんでした\r\n") + result.detail;
+    }
+    return {};
+}
+
+}  // namespace
+
+void MainWindow::addAppFromFile()
+{
+    const QString path = pickFile(intakeFilter(), QStringLiteral("OPEN"), QString(), nullptr);
+    if (!path.isEmpty())
+        addApp(path);
+}
+
+void MainWindow::addDroppedFiles(const QStringList& paths)
+{
+    activateWindow();
+    if (paths.isEmpty())
+        return;
+    // Only the first file of a drop is taken.
+    if (intakeKindOf(paths.first()) == IntakeKind::Other) {
+        showMessage(kNotAnApp, MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return;
+    }
+    addApp(paths.first());
+}
+
+QString MainWindow::unpackArchive(const QString& path, QString& appFolder)
+{
+    const QString kind = extensionOf(path).toUpper();
+    const bool lzh = archives::readsFormat(ArchiveFormat::Lzh);
+    const bool zip = archives::readsFormat(ArchiveFormat::Zip);
+    if (kind == QLatin1String("LZH") && !lzh) {
+        showMessage(QStringLiteral("UNLHA32.DLLが見つからない為、書庫操作は出来ません"), MsgIcon::Critical, MsgButtons::Ok, 1,
+                    this);
+        return {};
+    }
+    if (kind == QLatin1String("ZIP") && !zip) {
+        showMessage(QStringLiteral("UNZIP32.DLLが見つからない為、書庫操作は出来ません"), MsgIcon::Critical, MsgButtons::Ok, 1,
+                    this);
+        return {};
+    }
+    ArchiveCheck check{kNoArchive, appFolderFor(path, settings_.baseDir), {}};
+    runBusy(this, QStringLiteral("書庫を展開しています"), [&](const ProgressReport& report) {
+        if (kind == QLatin1String("LZH") || (kind == QLatin1String("EXE") && lzh))
+            check = checkArchive(path, ArchiveFormat::Lzh, settings_.baseDir, unpackLimits_, report);
+        if (kind == QLatin1String("ZIP") || (kind == QLatin1String("EXE") && zip && check.result == kNoArchive))
+            check = checkArchive(path, ArchiveFormat::Zip, settings_.baseDir, unpackLimits_, report);
+    });
+    appFolder = check.appFolder;
+    if (check.result == kNoArchive) {
+        showMessage(QStringLiteral("このファイルは書庫ではありません"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return {};
+    }
+    if (check.result == kNoAppFile) {
+        showMessage(QStringLiteral("この書庫にはP/ECEアプリは含まれていません"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return {};
+    }
+    if (!check.unpack.ok()) {
+        showMessage(unpackFailureText(check.unpack, path), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return {};
+    }
+    return appFolder + nativeSeparators(check.result);
+}
+
+void MainWindow::addApp(const QString& path)
+{
+    const IntakeKind kind = intakeKindOf(path);
+    if (kind == IntakeKind::Other) {
+        showMessage(kNotAnApp, MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return;
+    }
+    QString installFile = path;
+    QString appFolder;
+    if (kind == IntakeKind::Archive) {
+        const QString unpacked = unpackArchive(path, appFolder);
+        if (unpacked.isEmpty())
+            return;
+        // A shipped info file or list is filed as it came; an image gets an info file.
+        installFile = extensionOf(unpacked).toUpper() == QLatin1String("PEX") ? writeInfoFile(unpacked) : unpacked;
+    }
+    if (library_.contains(AppReader::appKeyOf(installFile))) {
+        showMessage(QStringLiteral("既に登録されています"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        return;
+    }
+    FavouriteChooser chooser(favourites_.names(), listShown_, this);
+    uiServices().execDialog(chooser);
+    if (!chooser.chosen() || chooser.chosen()->isEmpty()) {
+        if (kind == IntakeKind::Archive)
+            showMessage(QStringLiteral("お気に入りには登録されませんでした\r\nなおアプリは以下の場所に展開されました\r\n") +
+                            appFolder,
+                        MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        return;
+    }
+    const QString favourite = *chooser.chosen();
+    favourites_.addApp(favourite, installFile);
+    reloadLibrary();
+    scanLibrary();
+    tree_->selectNode(favourite);
+    showList(favourite);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the favourites tree, the app list, the details panel and the
 // device panel, with the menus that tie them together.
+#include "common/archive.h"
 #include "common/settings.h"
 #include "favorites/favouritesstore.h"
 #include "library/applibrary.h"
@@ -77,6 +78,14 @@ public:
     void openSelectedReadme();
     void showSelectedAppTab(int tab);
 
+    // App intake: "アプリの追加" asks for a file; a drop takes the first file.
+    void addAppFromFile();
+    void addDroppedFiles(const QStringList& paths);
+    // Takes in an archive or a loose app file and files it into a favourite.
+    void addApp(const QString& path);
+    // What an archive must not exceed when unpacked (tests set small ones).
+    void setUnpackLimits(const UnpackLimits& limits) { unpackLimits_ = limits; }
+
     // Sets the device clock at the start of the next minute; the device result.
     int setDeviceClock();
     void openBaseDir();
@@ -102,6 +111,8 @@ private:
     const AppRecord* selectedApp() const;
     void resetDetails();
     void listFavourite(const QString& favourite);
+    // The app file unpacked from an archive, or empty after saying why not.
+    QString unpackArchive(const QString& path, QString& appFolder);
 
     Settings settings_;
     AppLibrary library_;
@@ -109,6 +120,7 @@ private:
     AppReader reader_;
     QString listShown_;
     QString sendableKey_;  // the app shown whose checks passed
+    UnpackLimits unpackLimits_;
 
     FavouritesTree* tree_ = nullptr;
     AppListView* appList_ = nullptr;

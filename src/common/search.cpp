@@ -1,11 +1,13 @@
 #include "common/search.h"
 
+
 #include "common/nocasekey.h"
 #include "common/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -191,17 +193,35 @@ QString findPath(const QString& name)
     return found.size() > 254 ? QString() : found;
 }
 
-QString searchFile(const QString& dir, const QString& pattern)
+namespace {
+
+// Folders entered through a link, by their real path: a link back up the tree
+// must not send the search round in circles.
+QString searchFolder(const QString& base, const QString& pattern, QSet<QString>& linkedTargets)
 {
-    QString base = withTrailingSeparator(dir);
     const DirListing listing = listDirAll(base);
     for (const QString& file : listing.files)
         if (matchWildcard(pattern, file))
             return base + file;
     for (const QString& sub : listing.dirs) {
-        QString hit = searchFile(base + sub + kSep, pattern);
+        if (listing.linkedDirs.contains(sub)) {
+            const QString real = QFileInfo(base + sub).canonicalFilePath();
+            if (real.isEmpty() || linkedTargets.contains(real))
+                continue;
+            linkedTargets.insert(real);
+        }
+        QString hit = searchFolder(base + sub + kSep, pattern, linkedTargets);
         if (!hit.isEmpty())
             return hit;
     }
     return {};
+}
+
+}  // namespace
+
+QString searchFile(const QString& dir, const QString& pattern)
+{
+    const QString base = withTrailingSeparator(dir);
+    QSet<QString> linkedTargets{QFileInfo(base).canonicalFilePath()};
+    return searchFolder(base, pattern, linkedTargets);
 }

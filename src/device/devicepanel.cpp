@@ -1,6 +1,7 @@
 #include "device/devicepanel.h"
 
 #include "common/cp932.h"
+#include "common/droppedfiles.h"
 #include "common/paths.h"
 #include "common/place.h"
 #include "common/reportlist.h"
@@ -15,21 +16,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
-
-namespace {
-
-QStringList droppedFiles(const QMimeData* data)
-{
-    QStringList paths;
-    if (!data || !data->hasUrls())
-        return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            paths << QDir::toNativeSeparators(url.toLocalFile());
-    return paths;
-}
-
-}  // namespace
 
 DevicePanel::DevicePanel(QWidget* parent)
     : QWidget(parent),

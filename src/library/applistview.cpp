@@ -2,6 +2,10 @@
 
 #include "library/applistmodel.h"
 
+#include "common/droppedfiles.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 
 AppListView::AppListView(QWidget* parent) : QListView(parent), apps_(new AppListModel(this))
@@ -15,6 +19,9 @@ AppListView::AppListView(QWidget* parent) : QListView(parent), apps_(new AppList
     setMovement(QListView::Static);
     setWordWrap(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit appClicked(apps_->keyAt(index.row())); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { emit currentAppChanged(apps_->keyAt(current.row())); });
@@ -42,4 +49,30 @@ void AppListView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton)
         emit menuWanted(event->globalPosition().toPoint());
     QListView::mouseReleaseEvent(event);
+}
+
+void AppListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (droppedFiles(event->mimeData()).isEmpty())
+        return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void AppListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (droppedFiles(event->mimeData()).isEmpty())
+        return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void AppListView::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty())
+        return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit filesDropped(paths);
 }

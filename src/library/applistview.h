@@ -21,9 +21,14 @@ signals:
     void currentAppChanged(const QString& key);
     // The right mouse button let go over the list, at this place on the screen.
     void menuWanted(const QPoint& globalPos);
+    // PC files dropped on the list, in the order given.
+    void filesDropped(const QStringList& paths);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     AppListModel* apps_;

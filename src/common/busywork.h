@@ -1,0 +1,17 @@
+#pragma once
+// Long work (unpacking an archive, a backup) off the user-interface thread:
+// the window keeps painting and shows what the work is at, but takes no
+// other input until it is done.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Tells the indicator what the work is at now; callable from the work's thread.
+using ProgressReport = std::function<void(const QString&)>;
+
+// Runs work on a thread of its own and returns when it is done. A busy
+// indicator over owner, titled title, shows the last report once the work
+// takes longer than a moment.
+void runBusy(QWidget* owner, const QString& title, const std::function<void(const ProgressReport&)>& work);
