@@ -187,6 +187,18 @@ TEST_F(Archives, BombsAreRefused)
     EXPECT_EQ(unpack(arc("big.zip"), ArchiveFormat::Zip, {100, 1 << 20}).error, UnpackError::TooLarge);
     EXPECT_LE(QFileInfo(app("zeros.bin")).size(), 1 << 20);
     EXPECT_TRUE(unpack(arc("big.zip"), ArchiveFormat::Zip).ok());  // the default limits take it
+
+    // A header that says 10 bytes where 2 MiB come out: the bytes written count, not the header.
+    QByteArray lying = readBytes(arc("big.zip"));
+    for (qsizetype at = lying.indexOf("PK\x03\x04"); at >= 0; at = lying.indexOf("PK\x03\x04", at + 1))
+        lying.replace(at + 22, 4, QByteArray("\x0a\0\0\0", 4));
+    for (qsizetype at = lying.indexOf("PK\x01\x02"); at >= 0; at = lying.indexOf("PK\x01\x02", at + 1))
+        lying.replace(at + 24, 4, QByteArray("\x0a\0\0\0", 4));
+    writeBytes(arc("lying.zip"), lying);
+    QDir(app()).removeRecursively();
+    QDir().mkpath(app());
+    EXPECT_FALSE(unpack(arc("lying.zip"), ArchiveFormat::Zip, {100, 1 << 20}).ok());
+    EXPECT_LE(QFileInfo(app("zeros.bin")).size(), 1 << 20);
 }
 
 TEST_F(Archives, DamagedArchivesFail)
