@@ -34,7 +34,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
       settings_(settings),
       favourites_(settings.iniPath),
       reader_(settings.defaultIconPath),
-      listShown_(kUncategorisedKey)
+      listShown_(TreeNode::uncategorised())
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -102,8 +102,8 @@ void MainWindow::populate()
     rebuildTree();
     reloadLibrary();
     device_->refresh();
-    tree_->selectNode(kUncategorisedKey);
-    listShown_ = kUncategorisedKey;
+    tree_->selectNode(TreeNode::uncategorised());
+    listShown_ = TreeNode::uncategorised();
     scanLibrary();
 }
 
@@ -165,22 +165,22 @@ void MainWindow::openSelectedReadme()
 
 void MainWindow::rebuildTree() { tree_->rebuild(favourites_.names()); }
 
-void MainWindow::showList(const QString& key)
+void MainWindow::showList(const TreeNode& node)
 {
-    QString shown = key;
-    if (key == kUncategorisedKey) {
-        if (listShown_ != kUncategorisedKey) {
+    TreeNode shown = node;
+    if (node.kind == TreeNode::Uncategorised) {
+        if (listShown_.kind != TreeNode::Uncategorised) {
             reloadLibrary();
             scanLibrary();
         }
-    } else if (key == kFavouritesRootKey) {
+    } else if (node.kind == TreeNode::Root) {
         shown = listShown_;
     } else {
         // A favourite is read afresh even when it is the one shown.
         appList_->apps().clear();
         appList_->setFlow(QListView::LeftToRight);
         resetDetails();
-        listFavourite(key);
+        listFavourite(node.favourite);
     }
     details_->setUninstallEnabled(appList_->apps().rowCount() > 0);
     listShown_ = shown;
@@ -188,7 +188,7 @@ void MainWindow::showList(const QString& key)
 
 void MainWindow::showAppListMenu(const QPoint& globalPos)
 {
-    appListMenu_->prepare(listShown_ == kUncategorisedKey, appList_->apps().rowCount() > 0);
+    appListMenu_->prepare(listShown_.kind == TreeNode::Uncategorised, appList_->apps().rowCount() > 0);
     if (!globalPos.isNull())
         appListMenu_->popup(globalPos);
 }
@@ -209,7 +209,7 @@ void MainWindow::fileSelectedAppIntoFavourite()
     if (!app)
         return;
     const QString installFile = app->installFile;
-    FavouriteChooser chooser(favourites_.names(), listShown_, this);
+    FavouriteChooser chooser(favourites_.names(), listShown_.favourite, this);
     uiServices().execDialog(chooser);
     if (!chooser.chosen() || chooser.chosen()->isEmpty())
         return;
@@ -220,7 +220,9 @@ void MainWindow::fileSelectedAppIntoFavourite()
 
 void MainWindow::removeSelectedAppFromFavourite()
 {
-    const QString favourite = listShown_;
+    if (listShown_.kind != TreeNode::Favourite)
+        return;
+    const QString favourite = listShown_.favourite;
     const AppRecord* app = selectedApp();
     const QString installFile = app ? app->installFile : QString();
     if (showMessage(QStringLiteral("お気に入りから削除しますか？\r\n（ファイル自体は削除されません）"), MsgIcon::Question,
@@ -229,7 +231,7 @@ void MainWindow::removeSelectedAppFromFavourite()
     if (app)
         favourites_.removeApp(favourite, installFile);
     reloadLibrary();
-    showList(favourite);
+    showFavourite(favourite);
 }
 
 void MainWindow::editFavourites()
@@ -242,20 +244,20 @@ void MainWindow::editFavourites()
 
 void MainWindow::favouritesEdited(const QHash<QString, QString>& renamed)
 {
-    if (listShown_ == kUncategorisedKey) {
+    if (listShown_.kind != TreeNode::Favourite) {
         tree_->selectNode(listShown_);
         return;
     }
-    const QString current = renamed.value(listShown_, listShown_);
+    const QString current = renamed.value(listShown_.favourite, listShown_.favourite);
     if (!favourites_.names().contains(current)) {
         // The favourite shown is gone: show what no favourite holds.
-        tree_->selectNode(kUncategorisedKey);
-        showList(kUncategorisedKey);
+        tree_->selectNode(TreeNode::uncategorised());
+        showUncategorised();
         return;
     }
-    tree_->selectNode(current);
-    if (current != listShown_)
-        showList(current);
+    tree_->selectNode(TreeNode::favouriteNamed(current));
+    if (current != listShown_.favourite)
+        showFavourite(current);
 }
 
 void MainWindow::sendSelectedApp()
@@ -299,8 +301,8 @@ void MainWindow::editSettings()
     settings_.defaultIconPath = defaultIconPathFor(settings_.pieceDir);
     reader_ = AppReader(settings_.defaultIconPath);
     rebuildTree();
-    tree_->selectNode(kUncategorisedKey);
-    listShown_ = kUncategorisedKey;
+    tree_->selectNode(TreeNode::uncategorised());
+    listShown_ = TreeNode::uncategorised();
     reloadLibrary();
     scanLibrary();
     details_->setUninstallEnabled(appList_->apps().rowCount() > 0);
@@ -417,7 +419,7 @@ void MainWindow::addApp(const QString& path)
         showMessage(QStringLiteral("既に登録されています"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
         return;
     }
-    FavouriteChooser chooser(favourites_.names(), listShown_, this);
+    FavouriteChooser chooser(favourites_.names(), listShown_.favourite, this);
     uiServices().execDialog(chooser);
     if (!chooser.chosen() || chooser.chosen()->isEmpty()) {
         if (kind == IntakeKind::Archive)
@@ -430,6 +432,6 @@ void MainWindow::addApp(const QString& path)
     favourites_.addApp(favourite, installFile);
     reloadLibrary();
     scanLibrary();
-    tree_->selectNode(favourite);
-    showList(favourite);
+    tree_->selectNode(TreeNode::favouriteNamed(favourite));
+    showFavourite(favourite);
 }

@@ -4,6 +4,7 @@
 #include "common/archive.h"
 #include "common/settings.h"
 #include "favorites/favouritesstore.h"
+#include "favorites/favouritestree.h"
 #include "library/applibrary.h"
 #include "library/appreader.h"
 
@@ -15,7 +16,6 @@ class AppListView;
 class ClockSetter;
 class DetailsPanel;
 class DevicePanel;
-class FavouritesTree;
 class QAction;
 class QMenu;
 class QStatusBar;
@@ -54,10 +54,12 @@ public:
     void scanLibrary();
     // Shows the details of the app with this key.
     void showAppDetails(const QString& key);
-    // What the app list shows: kUncategorisedKey or a favourite's name.
-    const QString& listShown() const { return listShown_; }
-    // Shows the list for a tree node's key.
-    void showList(const QString& key);
+    // What the app list shows: the uncategorised apps or a favourite's.
+    const TreeNode& listShown() const { return listShown_; }
+    // Shows the list a tree node stands for; the root keeps what is shown.
+    void showList(const TreeNode& node);
+    void showUncategorised() { showList(TreeNode::uncategorised()); }
+    void showFavourite(const QString& name) { showList(TreeNode::favouriteNamed(name)); }
     void rebuildTree();
 
     // The app list's pop-up menu, prepared for what the list shows and shown at
@@ -118,7 +120,7 @@ private:
     AppLibrary library_;
     FavouritesStore favourites_;
     AppReader reader_;
-    QString listShown_;
+    TreeNode listShown_;
     QString sendableKey_;  // the app shown whose checks passed
     UnpackLimits unpackLimits_;
 

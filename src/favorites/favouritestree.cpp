@@ -2,10 +2,16 @@
 
 #include "common/nocasekey.h"
 
-#include <QSet>
-
 #include <QMouseEvent>
+#include <QSet>
 #include <QStyle>
+
+namespace {
+
+constexpr int kKindRole = Qt::UserRole;
+constexpr int kNameRole = Qt::UserRole + 1;
+
+}  // namespace
 
 FavouritesTree::FavouritesTree(QWidget* parent) : QTreeWidget(parent)
 {
@@ -17,14 +23,15 @@ FavouritesTree::FavouritesTree(QWidget* parent) : QTreeWidget(parent)
 void FavouritesTree::rebuild(const QStringList& favourites)
 {
     clear();
-    auto node = [this](QTreeWidgetItem* item, const QString& key, const QString& text) {
+    auto node = [this](QTreeWidgetItem* item, const TreeNode& what, const QString& text) {
         item->setText(0, text);
-        item->setData(0, Qt::UserRole, key);
+        item->setData(0, kKindRole, static_cast<int>(what.kind));
+        item->setData(0, kNameRole, what.favourite);
         item->setIcon(0, folderIcon_);
         return item;
     };
-    QTreeWidgetItem* root = node(new QTreeWidgetItem(this), kFavouritesRootKey, QStringLiteral("お気に入り"));
-    node(new QTreeWidgetItem(this), kUncategorisedKey, QStringLiteral("未分類"));
+    QTreeWidgetItem* root = node(new QTreeWidgetItem(this), TreeNode::root(), QStringLiteral("お気に入り"));
+    node(new QTreeWidgetItem(this), TreeNode::uncategorised(), QStringLiteral("未分類"));
     // A name listed twice is one favourite (one section): one node.
     QSet<IniName> shown;
     for (const QString& name : favourites) {
@@ -32,15 +39,22 @@ void FavouritesTree::rebuild(const QStringList& favourites)
         if (shown.contains(section))
             continue;
         shown.insert(section);
-        node(new QTreeWidgetItem(root), name, name);
+        node(new QTreeWidgetItem(root), TreeNode::favouriteNamed(name), name);
     }
     root->setExpanded(true);
 }
 
-bool FavouritesTree::selectNode(const QString& key)
+TreeNode FavouritesTree::nodeOf(const QTreeWidgetItem* item)
+{
+    if (!item)
+        return TreeNode::uncategorised();
+    return {static_cast<TreeNode::Kind>(item->data(0, kKindRole).toInt()), item->data(0, kNameRole).toString()};
+}
+
+bool FavouritesTree::selectNode(const TreeNode& node)
 {
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toString() == key) {
+        if (nodeOf(*it) == node) {
             setCurrentItem(*it);
             return true;
         }
@@ -53,7 +67,7 @@ void FavouritesTree::mouseButtonReleased(Qt::MouseButton button)
     QTreeWidgetItem* selected = currentItem();
     if (button != Qt::LeftButton || !selected || !selected->isSelected())
         return;
-    emit nodeChosen(selected->data(0, Qt::UserRole).toString());
+    emit nodeChosen(nodeOf(selected));
 }
 
 void FavouritesTree::mouseReleaseEvent(QMouseEvent* event)

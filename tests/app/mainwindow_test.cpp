@@ -130,7 +130,7 @@ TEST_F(Window, CaptionsAndInitialStates)
     EXPECT_FALSE(details->readmeButton()->isEnabled());
     EXPECT_EQ(device->refreshButton()->text(), QStringLiteral("←更新"));
     EXPECT_TRUE(details->tabText()->isReadOnly());
-    EXPECT_EQ(window.listShown(), "default");
+    EXPECT_EQ(window.listShown(), TreeNode::uncategorised());
 }
 
 TEST_F(Window, MenusCarryTheirCaptions)
@@ -206,7 +206,7 @@ TEST_F(Window, SettingsConfirmedTakeEffectEverywhere)
     FavouritesStore(settings.iniPath).setNames({"Empty"});
     MainWindow window(settings);
     window.populate();
-    window.showList("Empty");
+    window.showFavourite("Empty");
     ASSERT_FALSE(window.detailsPanel()->uninstallButton()->isEnabled());
     FavouritesStore(settings.iniPath).setNames({"Empty", "Later"});
     ui.dialogs.push_back([&](QDialog& dialog) {
@@ -220,8 +220,8 @@ TEST_F(Window, SettingsConfirmedTakeEffectEverywhere)
     EXPECT_EQ(window.settings().baseDir, dirWithSeparator(base));
     EXPECT_EQ(window.settings().pieceDir, dirWithSeparator(piece));
     EXPECT_EQ(window.settings().defaultIconPath, defaultIconPathFor(dirWithSeparator(piece)));
-    EXPECT_EQ(window.listShown(), "default");
-    EXPECT_EQ(window.favouritesTree()->currentItem()->data(0, Qt::UserRole).toString(), "default");
+    EXPECT_EQ(window.listShown(), TreeNode::uncategorised());
+    EXPECT_EQ(window.favouritesTree()->currentNode(), TreeNode::uncategorised());
     EXPECT_EQ(window.favouritesTree()->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(window.appList()->apps().keys(), QStringList{dirWithSeparator(base) + "a/a"});
     EXPECT_TRUE(window.detailsPanel()->uninstallButton()->isEnabled());
@@ -268,17 +268,17 @@ TEST_F(Window, ShowsTreeAndUncategorisedApps)
     favourites.setNames({QStringLiteral("お気に入り1"), "Second"});
     MainWindow window(settings);
     window.populate();
-    QTreeWidget* tree = window.favouritesTree();
+    FavouritesTree* tree = window.favouritesTree();
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     QTreeWidgetItem* root = tree->topLevelItem(0);
     EXPECT_EQ(root->text(0), QStringLiteral("お気に入り"));
-    EXPECT_EQ(root->data(0, Qt::UserRole).toString(), "favorite");
+    EXPECT_EQ(FavouritesTree::nodeOf(root), TreeNode::root());
     EXPECT_TRUE(root->isExpanded());
     ASSERT_EQ(root->childCount(), 2);
     EXPECT_EQ(root->child(0)->text(0), QStringLiteral("お気に入り1"));
-    EXPECT_EQ(root->child(1)->data(0, Qt::UserRole).toString(), "Second");
+    EXPECT_EQ(FavouritesTree::nodeOf(root->child(1)), TreeNode::favouriteNamed("Second"));
     EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("未分類"));
-    EXPECT_EQ(tree->topLevelItem(1)->data(0, Qt::UserRole).toString(), "default");
+    EXPECT_EQ(FavouritesTree::nodeOf(tree->topLevelItem(1)), TreeNode::uncategorised());
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
     EXPECT_EQ(window.appList()->apps().keys(), QStringList{settings.baseDir + "free"});
     EXPECT_EQ(window.library().size(), 2);
@@ -323,7 +323,7 @@ TEST_F(Window, FavouriteListedOverAndOverIsLoadedOnce)
     ASSERT_EQ(root->childCount(), 1);
     EXPECT_EQ(root->child(0)->text(0), "Err");
     EXPECT_EQ(window.library().size(), 0);
-    window.showList("Err");
+    window.showFavourite("Err");
     EXPECT_EQ(window.appList()->apps().rowCount(), 0);
 }
 

@@ -100,7 +100,7 @@ TEST_F(Start, BothSettingsPresentSkipTheDialog)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(ui.dialogTitles.empty());
     EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
-    EXPECT_EQ(form->listShown(), "default");
+    EXPECT_EQ(form->listShown(), TreeNode::uncategorised());
     EXPECT_TRUE(form->isVisible());
     const Settings& settings = form->settings();
     EXPECT_EQ(settings.baseDir, "/data/apps/");
@@ -155,5 +155,5 @@ TEST_F(Start, WindowOpensWithTheUncategorisedApps)
     EXPECT_EQ(form->appList()->apps().keys(), QStringList{baseDir + "game/GAME"});
     EXPECT_EQ(form->appList()->apps().titleAt(0), "Game");
     EXPECT_EQ(form->favouritesTree()->topLevelItem(0)->child(0)->text(0), "F");
-    EXPECT_EQ(form->favouritesTree()->currentItem()->data(0, Qt::UserRole).toString(), "default");
+    EXPECT_EQ(form->favouritesTree()->currentNode(), TreeNode::uncategorised());
 }

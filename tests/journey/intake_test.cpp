@@ -76,9 +76,9 @@ TEST_F(Intake, LzhIsUnpackedIntoItsFolderGivenAnInfoFileAndFiled)
     EXPECT_EQ(readBytes(info), cp932::encode(QStringLiteral(
                                    "[INSTALL]\r\nTITLE=ゲーム\r\nREADME=./readme.txt\r\n[FILES]\r\nN=1\r\nPEX=game.pex\r\n")));
     EXPECT_EQ(favourites().installFiles("Games"), QStringList{info});
-    EXPECT_EQ(window->listShown(), "Games");
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
     EXPECT_EQ(listed().last(), at("game/game/game"));
-    EXPECT_EQ(window->favouritesTree()->currentItem()->data(0, Qt::UserRole).toString(), "Games");
+    EXPECT_EQ(window->favouritesTree()->currentNode(), TreeNode::favouriteNamed("Games"));
 }
 
 TEST_F(Intake, EmptyTitleAndNoReadmeLeaveTheirKeysOut)
@@ -240,7 +240,7 @@ TEST_F(Intake, LooseFilesAreFiledWhereTheyLie)
     EXPECT_EQ(listed(), QStringList{pcPath("elsewhere/far")});
     // One already listed among the uncategorised apps is refused.
     pex("here/here.pex", "here");
-    window->showList("default");
+    window->showUncategorised();
     window->addApp(at("here/here.pex"));
     EXPECT_EQ(ui.shown.back().text, QStringLiteral("既に登録されています"));
 }

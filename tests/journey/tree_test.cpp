@@ -49,9 +49,9 @@ TEST_F(Journey, FilingAnAppMovesItIntoTheFavourite)
     EXPECT_FALSE(okEnabled);  // the uncategorised list preselects nothing
     EXPECT_EQ(ui.dialogTitles.back(), QStringLiteral("どこのお気に入りに登録しますか？"));
     EXPECT_EQ(listed(), QStringList{at("a/a")});
-    EXPECT_EQ(window->listShown(), "default");
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
     EXPECT_EQ(favourites().installFiles("Tools"), QStringList{at("b/b.pex")});
-    window->showList("Tools");
+    window->showFavourite("Tools");
     EXPECT_EQ(listed(), QStringList{at("b/b")});
 }
 
@@ -76,7 +76,7 @@ TEST_F(Journey, RemovingFromAFavouriteBringsTheAppBack)
     favourites().setNames({"Games"});
     openWindow();
     EXPECT_TRUE(listed().isEmpty());
-    window->favouritesTree()->selectNode("Games");
+    window->favouritesTree()->selectNode(TreeNode::favouriteNamed("Games"));
     window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
     ASSERT_EQ(listed(), (QStringList{at("a/a"), at("b/b")}));
     window->appList()->selectApp(at("a/a"));
@@ -89,9 +89,9 @@ TEST_F(Journey, RemovingFromAFavouriteBringsTheAppBack)
     ui.answers.push_back(MsgAnswer::Yes);
     window->appListMenu()->removeFromFavouriteAction()->trigger();
     EXPECT_EQ(listed(), QStringList{at("b/b")});
-    EXPECT_EQ(window->listShown(), "Games");
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
     EXPECT_TRUE(QFile::exists(at("a/a.pex")));
-    window->showList("default");
+    window->showUncategorised();
     EXPECT_EQ(listed(), QStringList{at("a/a")});
 }
 
@@ -104,29 +104,29 @@ TEST_F(Journey, TreeClicks)
     EXPECT_TRUE(listed().isEmpty());
 
     pex("late/late.pex", "late");  // appears on disk after the walk
-    window->favouritesTree()->selectNode("default");
+    window->favouritesTree()->selectNode(TreeNode::uncategorised());
     window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
     EXPECT_TRUE(listed().isEmpty());  // re-clicking 未分類 does not reload
 
-    window->favouritesTree()->selectNode("Games");
+    window->favouritesTree()->selectNode(TreeNode::favouriteNamed("Games"));
     window->favouritesTree()->mouseButtonReleased(Qt::RightButton);  // only the left button switches
-    EXPECT_EQ(window->listShown(), "default");
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
     window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
     EXPECT_EQ(listed(), QStringList{at("a/a")});
-    EXPECT_EQ(window->listShown(), "Games");
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
 
-    window->favouritesTree()->selectNode("favorite");
+    window->favouritesTree()->selectNode(TreeNode::root());
     window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);  // the root keeps what is shown
-    EXPECT_EQ(window->listShown(), "Games");
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
     EXPECT_EQ(listed(), QStringList{at("a/a")});
 
-    window->showList("default");
+    window->showUncategorised();
     EXPECT_EQ(listed(), QStringList{at("late/late")});  // coming from a favourite reloads
 
     // Re-clicking the favourite shown reads it afresh.
-    window->showList("Games");
+    window->showFavourite("Games");
     favourites().addApp("Games", at("late/late.pex"));
-    window->favouritesTree()->selectNode("Games");
+    window->favouritesTree()->selectNode(TreeNode::favouriteNamed("Games"));
     window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
     EXPECT_EQ(listed(), (QStringList{at("a/a"), at("late/late")}));
 }
@@ -137,9 +137,9 @@ TEST_F(Journey, RemoveButtonFollowsTheList)
     favourites().setNames({"Empty"});
     openWindow();
     EXPECT_TRUE(window->detailsPanel()->uninstallButton()->isEnabled());
-    window->showList("Empty");
+    window->showFavourite("Empty");
     EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
-    window->showList("default");
+    window->showUncategorised();
     EXPECT_TRUE(window->detailsPanel()->uninstallButton()->isEnabled());
 }
 
@@ -150,19 +150,22 @@ TEST_F(Journey, PopupMenuEnablingRules)
     favourites().addApp("Full", at("f/f.pex"));
     openWindow();
     struct Case {
-        const char* node;
+        TreeNode node;
         bool toFavourite;
         bool fromFavourite;
-    } cases[] = {{"default", true, false}, {"Empty", false, false}, {"Full", false, true}};
+    } cases[] = {{TreeNode::uncategorised(), true, false},
+                 {TreeNode::favouriteNamed("Empty"), false, false},
+                 {TreeNode::favouriteNamed("Full"), false, true}};
     for (const Case& c : cases) {
         window->showList(c.node);
         window->showAppListMenu(QPoint());
-        EXPECT_TRUE(window->appListMenu()->openFolderAction()->isEnabled()) << c.node;
-        EXPECT_EQ(window->appListMenu()->fileIntoFavouriteAction()->isEnabled(), c.toFavourite) << c.node;
-        EXPECT_EQ(window->appListMenu()->removeFromFavouriteAction()->isEnabled(), c.fromFavourite) << c.node;
+        const std::string what = c.node.favourite.toStdString();
+        EXPECT_TRUE(window->appListMenu()->openFolderAction()->isEnabled()) << what;
+        EXPECT_EQ(window->appListMenu()->fileIntoFavouriteAction()->isEnabled(), c.toFavourite) << what;
+        EXPECT_EQ(window->appListMenu()->removeFromFavouriteAction()->isEnabled(), c.fromFavourite) << what;
     }
     // Commands on an empty list do nothing.
-    window->showList("Empty");
+    window->showFavourite("Empty");
     window->appListMenu()->openFolderAction()->trigger();
     window->appListMenu()->fileIntoFavouriteAction()->trigger();
     EXPECT_TRUE(ui.opened.empty());
@@ -206,23 +209,23 @@ TEST_F(Journey, ListFollowsARenamedOrRemovedFavourite)
     favourites().addApp("Old", at("a/a.pex"));
     favourites().setNames({"Old"});
     openWindow();
-    window->showList("Old");
+    window->showFavourite("Old");
     ASSERT_EQ(listed(), QStringList{at("a/a")});
 
     favourites().rename("Old", "New");
     favourites().setNames({"New"});
     window->rebuildTree();
     window->favouritesEdited({{"Old", "New"}});
-    EXPECT_EQ(window->listShown(), "New");
-    EXPECT_EQ(window->favouritesTree()->currentItem()->data(0, Qt::UserRole).toString(), "New");
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("New"));
+    EXPECT_EQ(window->favouritesTree()->currentNode(), TreeNode::favouriteNamed("New"));
     EXPECT_EQ(listed(), QStringList{at("a/a")});
 
     favourites().remove("New");
     favourites().setNames({});
     window->rebuildTree();
     window->favouritesEdited({});
-    EXPECT_EQ(window->listShown(), "default");
-    EXPECT_EQ(window->favouritesTree()->currentItem()->data(0, Qt::UserRole).toString(), "default");
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+    EXPECT_EQ(window->favouritesTree()->currentNode(), TreeNode::uncategorised());
     EXPECT_EQ(listed(), (QStringList{at("a/a"), at("b/b")}));
 }
 
@@ -233,7 +236,7 @@ TEST_F(Journey, EditMenuRebuildsTheTree)
     favourites().setNames({"One", "Two"});
     window->menus().editFavourites->trigger();
     EXPECT_EQ(window->favouritesTree()->topLevelItem(0)->childCount(), 2);
-    EXPECT_EQ(window->listShown(), "default");
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
 }
 
 TEST_F(Journey, FavouriteHoldingOneAppTwice)
@@ -247,7 +250,7 @@ TEST_F(Journey, FavouriteHoldingOneAppTwice)
     clearIniCache();
     openWindow();
     EXPECT_EQ(listed(), QStringList{at("b/b")});
-    window->showList("F");
+    window->showFavourite("F");
     EXPECT_EQ(listed(), QStringList{at("a/a")});  // once, and without the entry whose files are gone
     window->appList()->selectApp(at("a/a"));
     window->showAppDetails(at("a/a"));
@@ -272,7 +275,7 @@ TEST_F(Journey, MouseOnTheTreeAndTheListReachesTheHandlers)
     QTreeWidgetItem* games = window->favouritesTree()->topLevelItem(0)->child(0);
     QRect rect = window->favouritesTree()->visualItemRect(games);
     QTest::mouseClick(window->favouritesTree()->viewport(), Qt::LeftButton, {}, rect.center());
-    EXPECT_EQ(window->listShown(), "Games");
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
     EXPECT_EQ(listed(), QStringList{at("a/a")});
 
     QRect item = window->appList()->visualRect(window->appList()->apps().index(0));
@@ -293,4 +296,26 @@ TEST_F(Journey, ChooserOkFollowsTheKeyboard)
     QTest::keyClick(chooser.favouriteList(), Qt::Key_Return);
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.chosen(), chooser.favouriteList()->currentItem()->text());
+}
+
+TEST_F(Journey, FavouritesNamedLikeTheFixedNodesAreFavouritesToo)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().addApp("default", at("a/a.pex"));
+    favourites().addApp("root", at("b/b.pex"));
+    favourites().setNames({"default", "root"});
+    openWindow();
+    EXPECT_TRUE(listed().isEmpty());  // both apps are filed
+    ASSERT_TRUE(window->favouritesTree()->selectNode(TreeNode::favouriteNamed("default")));
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("default"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+    ASSERT_TRUE(window->favouritesTree()->selectNode(TreeNode::favouriteNamed("root")));
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList{at("b/b")});
+    window->favouritesTree()->selectNode(TreeNode::uncategorised());
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+    EXPECT_TRUE(listed().isEmpty());
 }
