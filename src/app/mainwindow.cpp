@@ -15,6 +15,7 @@
 #include "favorites/appintake.h"
 #include "favorites/applistmenu.h"
 #include "favorites/favouritechooser.h"
+#include "favorites/favouriteseditor.h"
 #include "favorites/favouritestree.h"
 #include "library/applistmodel.h"
 #include "library/applistview.h"
@@ -236,10 +237,10 @@ void MainWindow::removeSelectedAppFromFavourite()
 
 void MainWindow::editFavourites()
 {
-    // The favourites editor comes with a later change; until then the tree is
-    // rebuilt from the store as it stands.
+    FavouritesEditor editor(favourites_, this);
+    uiServices().execDialog(editor);
     rebuildTree();
-    favouritesEdited({});
+    favouritesEdited(editor.renamed());
 }
 
 void MainWindow::favouritesEdited(const QHash<QString, QString>& renamed)

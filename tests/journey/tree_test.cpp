@@ -1,8 +1,10 @@
 #include "favorites/favouritesstore.h"
 #include "favorites/favouritechooser.h"
+#include "favorites/favouriteseditor.h"
 #include "journeyfixture.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -318,4 +320,35 @@ TEST_F(Journey, FavouritesNamedLikeTheFixedNodesAreFavouritesToo)
     window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
     EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
     EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(Journey, EditorThroughTheMenuKeepsEveryFavouritesApps)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().addApp("Games", at("a/a.pex"));
+    favourites().addApp("Tools", at("b/b.pex"));
+    favourites().setNames({"Games", "Tools"});
+    openWindow();
+    window->showFavourite("Games");
+    ui.dialogs.push_back([](QDialog& dialog) {
+        auto& editor = static_cast<FavouritesEditor&>(dialog);
+        editor.nameList()->setCurrentRow(0);
+        editor.nameEdit()->setText("Play");
+        editor.replaceButton()->click();
+        editor.downButton()->click();
+        editor.okButton()->click();
+        return dialog.result();
+    });
+    window->menus().editFavourites->trigger();
+    EXPECT_EQ(ui.dialogTitles.back(), QStringLiteral("お気に入り編集"));
+    QTreeWidgetItem* root = window->favouritesTree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "Tools");
+    EXPECT_EQ(root->child(1)->text(0), "Play");
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Play"));
+    EXPECT_EQ(window->favouritesTree()->currentNode(), TreeNode::favouriteNamed("Play"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+    window->showFavourite("Tools");
+    EXPECT_EQ(listed(), QStringList{at("b/b")});
 }

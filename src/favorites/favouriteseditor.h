@@ -1,0 +1,58 @@
+#pragma once
+// The favourites editor: favourites created, renamed, removed and put in order.
+// Renames and removals change the store at once; the order and new names are
+// written with "OK" (and on closing after a rename or removal, so the list of
+// names never disagrees with the sections).
+#include <QDialog>
+#include <QHash>
+
+class FavouritesStore;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class FavouritesEditor : public QDialog {
+    Q_OBJECT
+public:
+    explicit FavouritesEditor(FavouritesStore& store, QWidget* parent = nullptr);
+
+    // Old names to new ones, for every favourite renamed while the editor was open.
+    const QHash<QString, QString>& renamed() const { return renamed_; }
+
+    void addName();
+    // Renames the selected favourite, or removes it when the text box is empty.
+    void replaceName();
+    // Moves the selected name up (-1) or down (+1).
+    void moveName(int step);
+    // "OK": writes the list of names and closes.
+    void confirm();
+
+    QListWidget* nameList() const { return nameList_; }
+    QLineEdit* nameEdit() const { return nameEdit_; }
+    QPushButton* upButton() const { return upButton_; }
+    QPushButton* downButton() const { return downButton_; }
+    QPushButton* replaceButton() const { return replaceButton_; }
+    QPushButton* addButton() const { return addButton_; }
+    QPushButton* okButton() const { return okButton_; }
+
+    // The close button or Escape: closes without "OK".
+    void reject() override;
+
+private:
+    void nameChosen();
+    QStringList names() const;
+    // The text box's name may stand beside the other names; says why when not.
+    bool acceptable(const QString& name, int exceptRow);
+    void setMovesEnabled(bool enabled);
+
+    FavouritesStore& store_;
+    QHash<QString, QString> renamed_;
+    bool sectionsChanged_ = false;  // a rename or removal went to the store
+    QListWidget* nameList_;
+    QLineEdit* nameEdit_;
+    QPushButton* upButton_;
+    QPushButton* downButton_;
+    QPushButton* replaceButton_;
+    QPushButton* addButton_;
+    QPushButton* okButton_;
+};
