@@ -2,6 +2,9 @@
 #include "app/settingsdialog.h"
 #include "app/startup.h"
 #include "appfixture.h"
+#include "favorites/applistmenu.h"
+#include "favorites/favouritechooser.h"
+#include "favorites/favouriteseditor.h"
 #include "favorites/favouritestree.h"
 #include "library/applistview.h"
 #include "library/applistmodel.h"
@@ -9,6 +12,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -156,4 +160,57 @@ TEST_F(Start, WindowOpensWithTheUncategorisedApps)
     EXPECT_EQ(form->appList()->apps().titleAt(0), "Game");
     EXPECT_EQ(form->favouritesTree()->topLevelItem(0)->child(0)->text(0), "F");
     EXPECT_EQ(form->favouritesTree()->currentNode(), TreeNode::uncategorised());
+}
+
+TEST_F(Start, FavouritesMadeInTheEditorAreAsLeftAfterARestart)
+{
+    QTemporaryDir base;
+    const QString baseDir = dirWithSeparator(base);
+    writeFile(baseDir + "one/one.pex", makePex("one", QByteArray()));
+    writeFile(baseDir + "two/two.pex", makePex("two", QByteArray()));
+    writeSettings(baseDir, "/opt/piece/");
+    {
+        auto window = startUp();
+        ASSERT_NE(window, nullptr);
+        // Two new favourites; the first renamed, then put last.
+        ui.dialogs.push_back([](QDialog& dialog) {
+            auto& editor = static_cast<FavouritesEditor&>(dialog);
+            for (const char* name : {"Puzzles", "Tools"}) {
+                editor.nameEdit()->setText(name);
+                editor.addButton()->click();
+            }
+            editor.nameList()->setCurrentRow(0);
+            editor.nameEdit()->setText("Games");
+            editor.replaceButton()->click();
+            editor.downButton()->click();
+            editor.okButton()->click();
+            return dialog.result();
+        });
+        window->menus().editFavourites->trigger();
+        // One app into each with "お気に入りへ".
+        for (auto [app, favourite] : {std::pair{"one/one", "Games"}, std::pair{"two/two", "Tools"}}) {
+            ASSERT_TRUE(window->appList()->selectApp(baseDir + app));
+            ui.dialogs.push_back([favourite](QDialog& dialog) {
+                auto& chooser = static_cast<FavouriteChooser&>(dialog);
+                chooser.favouriteList()->setCurrentItem(
+                    chooser.favouriteList()->findItems(favourite, Qt::MatchExactly).value(0));
+                chooser.okButton()->click();
+                return dialog.result();
+            });
+            window->appListMenu()->fileIntoFavouriteAction()->trigger();
+        }
+        EXPECT_TRUE(window->appList()->apps().keys().isEmpty());
+        window->close();
+    }
+    auto again = startUp();
+    ASSERT_NE(again, nullptr);
+    QTreeWidgetItem* root = again->favouritesTree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "Tools");
+    EXPECT_EQ(root->child(1)->text(0), "Games");
+    EXPECT_TRUE(again->appList()->apps().keys().isEmpty());
+    again->showFavourite("Games");
+    EXPECT_EQ(again->appList()->apps().keys(), QStringList{baseDir + "one/one"});
+    again->showFavourite("Tools");
+    EXPECT_EQ(again->appList()->apps().keys(), QStringList{baseDir + "two/two"});
 }
