@@ -1,5 +1,7 @@
-// Reading every file of a full device (96 files) through the link, against
-// copying the same bytes between local files.
+// Reading every file of a full device (96 files) through the link, and the
+// full backup and restore of it, against copying the same bytes between local
+// files (std::filesystem::copy_file, no sync), in the same run.
+#include "backup/backuprun.h"
 #include "device/devicelink.h"
 #include "device/linkprotocol.h"
 
@@ -14,11 +16,15 @@
 
 #include "benchutil.h"
 
+#include <filesystem>
+
 
 namespace {
 
 constexpr int kFiles = 96;
-constexpr int kBytesPerFile = 5000;  // 96 files of two sectors fill 192 sectors
+constexpr int kSectors = 128;
+// 32 files of two sectors and 64 of one: the device's files and sectors both full.
+int bytesOfFile(int i) { return i % 3 == 0 ? 6000 : 3000; }
 
 struct Device {
     QTemporaryDir runtime{QStringLiteral("/tmp/pece-bench-XXXXXX")};  // a socket's path must stay short
@@ -35,7 +41,7 @@ void setUp(Device& dev)
         qputenv("XDG_RUNTIME_DIR", dev.runtime.path().toLocal8Bit());
         dev.emulator.start(QStringLiteral(PECE_EMU_PATH),
                            {QStringLiteral("--image"), dev.runtime.path() + QStringLiteral("/flash.img"),
-                            QStringLiteral("--sectors"), QString::number(kFiles * 2)});
+                            QStringLiteral("--sectors"), QString::number(kSectors)});
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && !dev.ready) {
             QLocalSocket probe;
@@ -50,7 +56,7 @@ void setUp(Device& dev)
             QString name = QStringLiteral("file%1.dat").arg(i, 2, 10, QChar(u'0'));
             QFile f(dev.pc.path() + QStringLiteral("/src/") + name);
             if (f.open(QIODevice::WriteOnly))
-                f.write(QByteArray(kBytesPerFile, static_cast<char>('a' + i % 26)));
+                f.write(QByteArray(bytesOfFile(i), static_cast<char>('a' + i % 26)));
             f.close();
             if (link.writeFile(f.fileName()) == 0)
                 dev.names << name;
@@ -97,6 +103,47 @@ void BM_ReadWholeDevice(benchmark::State& state)
 BENCHMARK(BM_ReadWholeDevice)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
+
+// Copies the device's files between two local folders, as a baseline.
+double localCopySeconds(const Device& dev, const QString& from, const QString& to)
+{
+    return secondsOf([&] {
+        for (const QString& name : dev.names) {
+            std::error_code error;
+            std::filesystem::copy_file((from + u'/' + name).toStdString(), (to + u'/' + name).toStdString(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+        }
+    });
+}
+
+void BM_BackupAndRestoreWholeDevice(benchmark::State& state)
+{
+    Device& dev = device();
+    if (!dev.ready || dev.names.size() != kFiles) {
+        state.SkipWithError("the virtual device did not start or fill");
+        return;
+    }
+    const DeviceLink link;
+    const QString folder = dev.pc.path() + QStringLiteral("/backup");
+    const QString local = dev.pc.path() + QStringLiteral("/local-copy");
+    QDir().mkpath(local);
+    const RunLog quiet = [](const QString&) {};
+    double backup = 0, restore = 0, copy = 0;
+    bool allWent = true;
+    for (auto _ : state) {
+        backup += secondsOf([&] { allWent = allWent && backupDevice(link, folder, true, quiet).failures == 0; });
+        restore += secondsOf([&] { allWent = allWent && restoreDevice(link, folder, false, false, quiet).failures == 0; });
+        copy += localCopySeconds(dev, dev.pc.path() + QStringLiteral("/src"), local);
+    }
+    if (!allWent)
+        state.SkipWithError("a file did not go across");
+    state.counters["backup_ms"] = 1000 * backup / static_cast<double>(state.iterations());
+    state.counters["restore_ms"] = 1000 * restore / static_cast<double>(state.iterations());
+    state.counters["local_ms"] = 1000 * copy / static_cast<double>(state.iterations());
+    state.counters["x_local_backup"] = backup / copy;    // goal: at most 5
+    state.counters["x_local_restore"] = restore / copy;  // goal: at most 5
+}
+BENCHMARK(BM_BackupAndRestoreWholeDevice)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {

@@ -1,11 +1,11 @@
 #include "flashimage.h"
 
 #include "common/cp932.h"
+#include "common/replacefile.h"
 #include "device/linkprotocol.h"
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -52,10 +52,9 @@ std::optional<FlashImage> FlashImage::load(const QString& path, QString* error)
 
 bool FlashImage::save(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
+    // Replaced whole, like flash that is written or not; not synced each time.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out.writeRawData(kMagic, 8);
     out << sectors << maxFiles << biosMajor << biosMinor;
@@ -63,7 +62,7 @@ bool FlashImage::save(const QString& path) const
     out << lastStarted << static_cast<qint32>(files.size());
     for (const FlashFile& f : files)
         out << f.name << f.data;
-    return out.status() == QDataStream::Ok && file.commit();
+    return out.status() == QDataStream::Ok && replaceFile(path, bytes);
 }
 
 int FlashImage::usedSectors() const

@@ -2,6 +2,7 @@
 
 #include "app/settingsdialog.h"
 #include "app/windowpos.h"
+#include "backup/backupdialog.h"
 #include "common/busywork.h"
 #include "common/paths.h"
 #include "common/pickers.h"
@@ -91,6 +92,7 @@ void MainWindow::buildMenus()
 
     connect(menus_.addApps, &QAction::triggered, this, &MainWindow::addAppFromFile);
     connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
+    connect(menus_.backup, &QAction::triggered, this, &MainWindow::backUpOrRestore);
     connect(menus_.setClock, &QAction::triggered, this, &MainWindow::setDeviceClock);
     connect(menus_.openBaseDir, &QAction::triggered, this, &MainWindow::openBaseDir);
     connect(menus_.editFavourites, &QAction::triggered, this, &MainWindow::editFavourites);
@@ -288,6 +290,14 @@ void MainWindow::uninstallSelectedApp()
 }
 
 int MainWindow::setDeviceClock() { return clockSetter_->setAtNextMinute(); }
+
+void MainWindow::backUpOrRestore()
+{
+    BackupDialog dialog(settings_, this);
+    uiServices().execDialog(dialog);
+    if (dialog.restored())
+        device_->refresh();
+}
 
 void MainWindow::openBaseDir() { shellOpen(settings_.baseDir, this); }
 

@@ -91,6 +91,8 @@ public:
     // Sets the device clock at the start of the next minute; the device result.
     int setDeviceClock();
     void openBaseDir();
+    // ツール → 全ファイル転送.
+    void backUpOrRestore();
     void editSettings();
 
     const Settings& settings() const { return settings_; }

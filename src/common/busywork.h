@@ -11,6 +11,10 @@ class QWidget;
 // Tells the indicator what the work is at now; callable from the work's thread.
 using ProgressReport = std::function<void(const QString&)>;
 
+// Runs work on a thread of its own and returns when it is done; the event loop
+// runs meanwhile, so the window repaints and queued updates arrive.
+void runOffThread(const std::function<void()>& work);
+
 // Runs work on a thread of its own and returns when it is done. A busy
 // indicator over owner, titled title, shows the last report once the work
 // takes longer than a moment.

@@ -2,10 +2,10 @@
 
 #include "device/linkprotocol.h"
 #include "device/replies.h"
+#include "common/replacefile.h"
 
 #include <QFile>
 #include <QLocalSocket>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -124,10 +124,7 @@ int ismPFFSRead(const QByteArray& deviceName, const QString& pcPath)
         if (qint32 result = devlink::decodeReadReply(reply, content); result != 0)
             return result;
         // The PC file appears whole or not at all.
-        QSaveFile file(pcPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-            return devlink::kFailure;
-        return 0;
+        return replaceFile(pcPath, content) ? 0 : devlink::kFailure;
     });
 }
 

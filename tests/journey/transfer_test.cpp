@@ -1,6 +1,9 @@
+#include "backup/backupdialog.h"
 #include "journeyfixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -117,4 +120,23 @@ TEST_F(Journey, DeviceFilledAfterTheClickReportsEachFailingFile)
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(deviceNames(), (QStringList{"filler", "f.pex", "small.dat"}));
+}
+
+TEST_F(Journey, RestoreFromTheMenuRefreshesTheDevicePanel)
+{
+    ASSERT_TRUE(emu.start());
+    openWindow();
+    ASSERT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), 0);
+    const QString folder = at("SYSTEM/BACKUP/");
+    writeFile(folder + "restored.pex", "r");
+    ui.dialogs.push_back([](QDialog& dialog) {
+        auto& backup = static_cast<BackupDialog&>(dialog);
+        backup.restoreOption()->setChecked(true);
+        backup.runButton()->click();
+        return dialog.result();
+    });
+    window->menus().backup->trigger();
+    EXPECT_EQ(ui.dialogTitles.back(), QStringLiteral("全ファイル転送"));
+    EXPECT_EQ(deviceNames(), QStringList{"restored.pex"});
+    EXPECT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), 1);
 }

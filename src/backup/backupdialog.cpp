@@ -1,0 +1,134 @@
+#include "backup/backupdialog.h"
+
+#include "backup/backuprun.h"
+#include "common/busywork.h"
+#include "common/paths.h"
+#include "common/place.h"
+#include "common/uiservices.h"
+#include "device/devicelink.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+BackupDialog::BackupDialog(const Settings& settings, QWidget* parent)
+    : QDialog(parent),
+      settings_(settings),
+      backupFrame_(place(new QGroupBox(this), 8, 8, 265, 41)),
+      backupOption_(place(new QRadioButton(QStringLiteral("バックアップ"), this), 16, 8, 89, 17)),
+      clearFolderBox_(place(new QCheckBox(QStringLiteral("PC内のファイルを消去してから転送"), backupFrame_), 8, 16, 249, 17)),
+      restoreFrame_(place(new QGroupBox(this), 8, 56, 265, 65)),
+      restoreOption_(place(new QRadioButton(QStringLiteral("リストア"), this), 16, 56, 65, 17)),
+      skipStartupBox_(place(new QCheckBox(QStringLiteral("startup.pex は転送しない"), restoreFrame_), 8, 16, 153, 17)),
+      clearDeviceBox_(place(new QCheckBox(QStringLiteral("P/ECE内のファイルを消去してから転送"), restoreFrame_), 8, 32, 233, 25)),
+      folderLabel_(place(new QLabel(QStringLiteral("保存先："), this), 8, 130, 49, 17)),
+      folderEdit_(place(new QLineEdit(this), 56, 128, 217, 18)),
+      runButton_(place(new QPushButton(QStringLiteral("実行"), this), 16, 152, 97, 25)),
+      cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 160, 152, 97, 25)),
+      progressLog_(place(new QPlainTextEdit(this), 0, 0, 281, 185))
+{
+    // No close box: the dialog is left through its buttons, and not at all during a run.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("全ファイル転送"));
+    setFixedSize(281, 184);
+    setModal(true);
+    // The option buttons sit on the frames' top edges as their titles.
+    backupOption_->raise();
+    restoreOption_->raise();
+    backupOption_->setAutoFillBackground(true);
+    restoreOption_->setAutoFillBackground(true);
+    progressLog_->setReadOnly(true);
+    progressLog_->setFrameStyle(QFrame::NoFrame);
+    progressLog_->hide();
+    cancelButton_->setAutoDefault(false);
+    runButton_->setDefault(true);
+
+    const BackupOptions options = readBackupOptions(settings_);
+    skipStartupBox_->setChecked(options.skipStartup);
+    clearDeviceBox_->setChecked(options.clearDevice);
+    clearFolderBox_->setChecked(options.clearFolder);
+    folderEdit_->setText(options.folder);
+    backupOption_->setChecked(true);
+    optionChosen();
+
+    connect(backupOption_, &QRadioButton::toggled, this, &BackupDialog::optionChosen);
+    connect(runButton_, &QPushButton::clicked, this, &BackupDialog::run);
+    connect(cancelButton_, &QPushButton::clicked, this, &BackupDialog::reject);
+    connect(this, &BackupDialog::logLine, progressLog_, &QPlainTextEdit::appendPlainText, Qt::QueuedConnection);
+}
+
+void BackupDialog::optionChosen()
+{
+    // A backup reads only its own box, a restore only its two.
+    const bool backup = backupOption_->isChecked();
+    clearFolderBox_->setEnabled(backup);
+    skipStartupBox_->setEnabled(!backup);
+    clearDeviceBox_->setEnabled(!backup);
+}
+
+void BackupDialog::reject()
+{
+    if (!running_)
+        QDialog::reject();
+}
+
+void BackupDialog::run()
+{
+    // An empty field would name a drive's root: refused before anything is stored.
+    if (folderEdit_->text().trimmed().isEmpty()) {
+        showMessage(QStringLiteral("保存先のフォルダを入力して下さい"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        return;
+    }
+    folderEdit_->setText(withTrailingSeparator(folderEdit_->text()));
+    BackupOptions options;
+    options.skipStartup = skipStartupBox_->isChecked();
+    options.clearDevice = clearDeviceBox_->isChecked();
+    options.clearFolder = clearFolderBox_->isChecked();
+    options.folder = folderEdit_->text();
+    // Stored before the question: they persist whatever the answer.
+    writeBackupOptions(settings_, options);
+    if (showMessage(QStringLiteral("実行します、よろしいですか？"), MsgIcon::Question, MsgButtons::OkCancel, 1, this) !=
+        MsgAnswer::Ok)
+        return;
+
+    const bool backup = backupOption_->isChecked();
+    const DeviceLink link;
+    running_ = true;
+    progressLog_->clear();
+    progressLog_->show();
+    progressLog_->raise();
+    RunResult result;
+    const RunLog log = [this](const QString& line) { emit logLine(line); };
+    runOffThread([&] {
+        result = backup ? backupDevice(link, options.folder, options.clearFolder, log)
+                        : restoreDevice(link, options.folder, options.skipStartup, options.clearDevice, log);
+    });
+    QCoreApplication::processEvents();  // the log's last lines
+    running_ = false;
+    restored_ = !backup;
+    switch (result.outcome) {
+    case RunOutcome::NoDevice:
+        showMessage(QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした"), MsgIcon::Critical, MsgButtons::Ok, 1,
+                    this);
+        break;
+    case RunOutcome::NothingToRestore:
+        showMessage(QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした\r\n") +
+                        options.folder,
+                    MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        break;
+    case RunOutcome::SomeFailed:
+        showMessage(QStringLiteral("一部のファイルでエラーが発生しました"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        break;
+    case RunOutcome::Done:
+        showMessage(backup ? QStringLiteral("バックアップが完了しました") : QStringLiteral("リストアが完了しました"),
+                    MsgIcon::Information, MsgButtons::Ok, 1, this);
+        break;
+    }
+    progressLog_->hide();
+    accept();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The dialog 全ファイル転送: every device file to a PC folder (backup) or back
+// (restore). The run goes on a worker thread while the log over the dialog
+// grows a line per file; the dialog cannot be closed until it ends.
+#include "backup/backupoptions.h"
+#include "common/settings.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+class BackupDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BackupDialog(const Settings& settings, QWidget* parent = nullptr);
+
+    // "実行": stores the options, asks, runs, closes.
+    void run();
+    // Whether a restore ran: the device panel then reads the device again.
+    bool restored() const { return restored_; }
+
+    QRadioButton* backupOption() const { return backupOption_; }
+    QRadioButton* restoreOption() const { return restoreOption_; }
+    QCheckBox* clearFolderBox() const { return clearFolderBox_; }
+    QCheckBox* skipStartupBox() const { return skipStartupBox_; }
+    QCheckBox* clearDeviceBox() const { return clearDeviceBox_; }
+    QLineEdit* folderEdit() const { return folderEdit_; }
+    QPushButton* runButton() const { return runButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QPlainTextEdit* progressLog() const { return progressLog_; }
+    QGroupBox* backupFrame() const { return backupFrame_; }
+    QGroupBox* restoreFrame() const { return restoreFrame_; }
+    QLabel* folderLabel() const { return folderLabel_; }
+
+    void reject() override;
+
+signals:
+    // A line for the progress log, from the run's thread.
+    void logLine(const QString& line);
+
+private:
+    void optionChosen();
+
+    Settings settings_;
+    bool running_ = false;
+    bool restored_ = false;
+    QGroupBox* backupFrame_;
+    QRadioButton* backupOption_;
+    QCheckBox* clearFolderBox_;
+    QGroupBox* restoreFrame_;
+    QRadioButton* restoreOption_;
+    QCheckBox* skipStartupBox_;
+    QCheckBox* clearDeviceBox_;
+    QLabel* folderLabel_;
+    QLineEdit* folderEdit_;
+    QPushButton* runButton_;
+    QPushButton* cancelButton_;
+    QPlainTextEdit* progressLog_;
+};

@@ -1,0 +1,325 @@
+#include "backup/backupdialog.h"
+#include "backup/backupoptions.h"
+#include "backup/backuprun.h"
+#include "device/devicefixture.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class Backup : public DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        ASSERT_TRUE(base.isValid());
+        settings = resetProgramState(program);
+        settings.baseDir = dirWithSeparator(base);
+    }
+    // Files on the device, by name.
+    void deviceFiles(std::initializer_list<std::pair<const char*, QByteArray>> files)
+    {
+        for (const auto& [name, bytes] : files)
+            ASSERT_EQ(link.writeFile(pcFile(name, bytes)), 0) << name;
+    }
+    QString folder(const QString& rel = "backup/") const { return dirWithSeparator(base) + rel; }
+    // Every file below a folder, relative, sorted.
+    static QStringList filesUnder(const QString& dir)
+    {
+        QStringList found;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(dir).relativeFilePath(it.next());
+        found.sort();
+        return found;
+    }
+    // Runs the dialog: the option, the folder, "実行", and the answer to the question.
+    void runDialog(bool restore, const QString& target, MsgAnswer answer = MsgAnswer::Ok)
+    {
+        BackupDialog dialog(settings);
+        (restore ? dialog.restoreOption() : dialog.backupOption())->setChecked(true);
+        dialog.folderEdit()->setText(target);
+        ui.answers.push_back(answer);
+        dialog.runButton()->click();
+        lastLog = dialog.progressLog()->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const MessageRequest& m : ui.shown)
+            out << m.text;
+        return out;
+    }
+
+    QTemporaryDir base;
+    Settings settings;
+    QStringList lastLog;
+};
+
+}  // namespace
+
+TEST_F(Backup, OptionsDefaultAndRoundTrip)
+{
+    BackupOptions options = readBackupOptions(settings);
+    EXPECT_TRUE(options.skipStartup && options.clearDevice && options.clearFolder);
+    EXPECT_EQ(options.folder, settings.baseDir + "SYSTEM" + kSep + "BACKUP" + kSep);
+    writeBackupOptions(settings, {false, true, false, "/x/y/"});
+    EXPECT_EQ(readBytes(settings.iniPath), "[BACKUP]\r\nOPT1=0\r\nOPT2=1\r\nOPT3=0\r\nDIR=/x/y/\r\n");
+    options = readBackupOptions(settings);
+    EXPECT_FALSE(options.skipStartup);
+    EXPECT_TRUE(options.clearDevice);
+    EXPECT_FALSE(options.clearFolder);
+    EXPECT_EQ(options.folder, "/x/y/");
+    writeIni("BACKUP", "OPT1", "x", settings.iniPath);
+    EXPECT_TRUE(readBackupOptions(settings).skipStartup);
+}
+
+TEST_F(Backup, DialogLayoutAndStartStates)
+{
+    writeBackupOptions(settings, {true, false, true, "/saved/"});
+    BackupDialog dialog(settings);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("全ファイル転送"));
+    EXPECT_EQ(dialog.size(), QSize(281, 184));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    struct Place {
+        const char* what;
+        QWidget* widget;
+        QRect rect;
+    } places[] = {
+        {"backup frame", dialog.backupFrame(), {8, 8, 265, 41}},
+        {"backup", dialog.backupOption(), {16, 8, 89, 17}},
+        {"clear folder", dialog.clearFolderBox(), {8, 16, 249, 17}},
+        {"restore frame", dialog.restoreFrame(), {8, 56, 265, 65}},
+        {"restore", dialog.restoreOption(), {16, 56, 65, 17}},
+        {"skip startup", dialog.skipStartupBox(), {8, 16, 153, 17}},
+        {"clear device", dialog.clearDeviceBox(), {8, 32, 233, 25}},
+        {"label", dialog.folderLabel(), {8, 130, 49, 17}},
+        {"folder", dialog.folderEdit(), {56, 128, 217, 18}},
+        {"run", dialog.runButton(), {16, 152, 97, 25}},
+        {"cancel", dialog.cancelButton(), {160, 152, 97, 25}},
+        {"log", dialog.progressLog(), {0, 0, 281, 185}},
+    };
+    for (const Place& p : places)
+        EXPECT_EQ(p.widget->geometry(), p.rect) << p.what;
+    EXPECT_EQ(dialog.folderLabel()->text(), QStringLiteral("保存先："));
+    EXPECT_EQ(dialog.runButton()->text(), QStringLiteral("実行"));
+    EXPECT_TRUE(dialog.backupOption()->isChecked());
+    EXPECT_TRUE(dialog.clearFolderBox()->isEnabled());
+    EXPECT_FALSE(dialog.skipStartupBox()->isEnabled());
+    EXPECT_FALSE(dialog.clearDeviceBox()->isEnabled());
+    EXPECT_TRUE(dialog.skipStartupBox()->isChecked());
+    EXPECT_FALSE(dialog.clearDeviceBox()->isChecked());
+    EXPECT_EQ(dialog.folderEdit()->text(), "/saved/");
+    EXPECT_FALSE(dialog.progressLog()->isVisibleTo(&dialog));
+    dialog.restoreOption()->setChecked(true);
+    EXPECT_FALSE(dialog.clearFolderBox()->isEnabled());
+    EXPECT_TRUE(dialog.skipStartupBox()->isEnabled() && dialog.clearDeviceBox()->isEnabled());
+    EXPECT_TRUE(dialog.skipStartupBox()->isChecked());  // ticks stay as they are
+}
+
+TEST_F(Backup, AnsweringCancelStillStoresTheOptionsButTheButtonDoesNot)
+{
+    ASSERT_TRUE(emu.start());
+    runDialog(false, "/somewhere/else", MsgAnswer::Cancel);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("実行します、よろしいですか？"));
+    EXPECT_EQ(ui.shown[0].buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
+    EXPECT_EQ(readIni("BACKUP", "DIR", "", settings.iniPath), "/somewhere/else/");
+    EXPECT_FALSE(QFileInfo::exists("/somewhere/else"));
+
+    const QByteArray before = readBytes(settings.iniPath);
+    BackupDialog dialog(settings);
+    dialog.folderEdit()->setText("/changed/");
+    dialog.cancelButton()->click();
+    EXPECT_EQ(readBytes(settings.iniPath), before);
+}
+
+TEST_F(Backup, EmptyFolderIsRefusedBeforeAnythingIsStored)
+{
+    ASSERT_TRUE(emu.start());
+    runDialog(false, "  ");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(QFile::exists(settings.iniPath));
+}
+
+TEST_F(Backup, BackupMakesTheFolderChainAndCopiesEveryFile)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"game.pex", QByteArray(5000, 'g')}, {"save.dat", "s"}, {"startup.pex", "boot"}});
+    const QString target = folder("deep/er/still/backup");
+    runDialog(false, target);
+    EXPECT_EQ(texts().last(), QStringLiteral("バックアップが完了しました"));
+    EXPECT_EQ(ui.shown.back().icon, MsgIcon::Information);
+    EXPECT_EQ(filesUnder(target), (QStringList{"game.pex", "save.dat", "startup.pex"}));
+    EXPECT_EQ(readBytes(target + "/game.pex"), QByteArray(5000, 'g'));
+    EXPECT_EQ(lastLog, (QStringList{"game.pex", "save.dat", "startup.pex"}));
+    EXPECT_EQ(readIni("BACKUP", "DIR", "", settings.iniPath), target + kSep);
+}
+
+TEST_F(Backup, ClearingTheFolderFirstOrNot)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.pex", "a"}});
+    writeBytes(folder() + "old.dat", "old");
+    writeBytes(folder() + "sub/inner.dat", "inner");
+    // A link inside the folder goes as a link: what it points to stays.
+    QTemporaryDir elsewhere;
+    writeBytes(dirWithSeparator(elsewhere) + "precious.txt", "keep");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder() + "link"));
+    writeBackupOptions(settings, {true, true, false, folder()});
+    runDialog(false, folder());
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.pex", "old.dat", "sub/inner.dat"}));
+    writeBackupOptions(settings, {true, true, true, folder()});
+    runDialog(false, folder());
+    EXPECT_EQ(filesUnder(folder()), QStringList{"a.pex"});
+    EXPECT_EQ(readBytes(dirWithSeparator(elsewhere) + "precious.txt"), "keep");
+}
+
+TEST_F(Backup, DeviceLostAtTheStartLeavesTheOldBackup)
+{
+    writeBytes(folder() + "old.dat", "old");
+    runDialog(false, folder());  // no device at all
+    EXPECT_EQ(texts().last(), QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした"));
+    EXPECT_EQ(ui.shown.back().icon, MsgIcon::Critical);
+    EXPECT_EQ(filesUnder(folder()), QStringList{"old.dat"});
+
+    ASSERT_TRUE(emu.start({"--stop-after", "1"}));  // the version answers, the listing does not
+    ui.shown.clear();
+    runDialog(false, folder());
+    EXPECT_EQ(texts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_EQ(filesUnder(folder()), QStringList{"old.dat"});
+}
+
+TEST_F(Backup, DeviceThatStopsMidwayLeavesNoHalfFile)
+{
+    for (const char* fault : {"--stop-after", "--drop-after"}) {
+        QDir(folder()).removeRecursively();
+        emu.kill();
+        ASSERT_TRUE(emu.start());
+        QFile::remove(emu.imagePath());
+        deviceFiles({{"a.dat", QByteArray(3000, 'a')}, {"b.dat", QByteArray(3000, 'b')}, {"c.dat", "c"}});
+        emu.kill();
+        ASSERT_TRUE(emu.start({fault, "3"}));  // version, listing, first file; then nothing
+        ui.shown.clear();
+        const QByteArray settingsBefore = readBytes(settings.iniPath);
+        runDialog(false, folder());
+        EXPECT_EQ(texts().last(), QStringLiteral("一部のファイルでエラーが発生しました")) << fault;
+        EXPECT_EQ(filesUnder(folder()), QStringList{"a.dat"}) << fault;  // whole, and nothing half-written
+        EXPECT_EQ(readBytes(folder() + "a.dat"), QByteArray(3000, 'a'));
+        EXPECT_EQ(readIni("BACKUP", "OPT1", "", settings.iniPath), "1");
+    }
+}
+
+TEST_F(Backup, RestoreSkipsStartupInAnyCaseAndSendsInNameOrder)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* name : {"zeta.dat", "Alpha.pex", "STARTUP.PEX", "beta.dat"})
+        writeBytes(folder() + name, name);
+    writeBytes(folder() + ".hidden", "h");
+    writeBackupOptions(settings, {true, false, true, folder()});
+    runDialog(true, folder());
+    EXPECT_EQ(texts().last(), QStringLiteral("リストアが完了しました"));
+    EXPECT_EQ(deviceNames(), (QStringList{"alpha.pex", "beta.dat", "zeta.dat"}));
+    EXPECT_EQ(lastLog, (QStringList{"Alpha.pex", "beta.dat", "zeta.dat"}));
+
+    writeBackupOptions(settings, {false, false, true, folder()});
+    runDialog(true, folder());
+    EXPECT_TRUE(deviceNames().contains("startup.pex"));
+}
+
+TEST_F(Backup, RestoreClearsTheDeviceButStartupFirst)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"old1.pex", "1"}, {"startup.pex", "boot"}, {"old2.dat", "2"}});
+    writeBytes(folder() + "new.pex", "n");
+    writeBackupOptions(settings, {true, true, true, folder()});
+    runDialog(true, folder());
+    EXPECT_EQ(deviceNames(), (QStringList{"startup.pex", "new.pex"}));
+    EXPECT_EQ(lastLog, (QStringList{QStringLiteral("P/ECE内ファイル削除完了."), "new.pex"}));
+}
+
+TEST_F(Backup, RestoreWithNothingToRestoreLeavesTheDeviceAlone)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"keep.pex", "k"}});
+    QDir().mkpath(folder("empty"));
+    for (const QString& target : {folder("empty"), folder("missing")}) {
+        ui.shown.clear();
+        writeBackupOptions(settings, {true, true, true, target});
+        runDialog(true, target);
+        EXPECT_TRUE(texts().last().startsWith(QStringLiteral("保存先にリストアするファイルが無い為"))) << target.toStdString();
+        EXPECT_EQ(deviceNames(), QStringList{"keep.pex"});
+    }
+}
+
+TEST_F(Backup, FullDeviceDuringARestoreIsReported)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "2", "--max-files", "2"}));
+    for (const char* name : {"a.dat", "b.dat", "c.dat"})
+        writeBytes(folder() + name, QByteArray(100, 'x'));
+    writeBytes(folder() + "big.dat", QByteArray(9000, 'x'));
+    writeBackupOptions(settings, {true, false, true, folder()});
+    runDialog(true, folder());
+    EXPECT_EQ(texts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_EQ(deviceNames(), (QStringList{"a.dat", "b.dat"}));
+}
+
+TEST_F(Backup, BackupThenRestoreGivesTheSameDevice)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"game.pex", QByteArray(7000, 'g')}, {"save.dat", "s"}, {"startup.pex", "boot"}});
+    RunResult saved = backupDevice(link, folder(), true, [](const QString&) {});
+    ASSERT_EQ(saved.outcome, RunOutcome::Done);
+    for (const QString& name : deviceNames())
+        link.deleteFile(name);
+    ASSERT_TRUE(deviceNames().isEmpty());
+    RunResult restored = restoreDevice(link, folder(), false, false, [](const QString&) {});
+    EXPECT_EQ(restored.outcome, RunOutcome::Done);
+    auto image = emu.image();
+    ASSERT_TRUE(image);
+    QStringList names;
+    for (const FlashFile& f : image->files)
+        names << QString::fromLatin1(f.name);
+    EXPECT_EQ(names, (QStringList{"game.pex", "save.dat", "startup.pex"}));
+    QByteArray game;
+    EXPECT_EQ(image->read("game.pex", game), 0);
+    EXPECT_EQ(game, QByteArray(7000, 'g'));
+}
+
+TEST_F(Backup, DeviceThatStopsDuringARestoreIsReported)
+{
+    ASSERT_TRUE(emu.start({"--drop-after", "2"}));  // the version and one file, then it hangs up
+    for (const char* name : {"a.dat", "b.dat", "c.dat"})
+        writeBytes(folder() + name, name);
+    writeBackupOptions(settings, {true, false, true, folder()});
+    runDialog(true, folder());
+    EXPECT_EQ(texts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));  // the PC side untouched
+}
+
+TEST_F(Backup, TheDialogCannotBeClosedDuringARun)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}, {"b.dat", "b"}});
+    BackupDialog dialog(settings);
+    dialog.folderEdit()->setText(folder());
+    QList<int> endings;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&](int result) { endings << result; });
+    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&] { dialog.reject(); });  // as Escape would
+    bool closedMidRun = false;
+    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&] { closedMidRun = closedMidRun || !endings.isEmpty(); });
+    ui.answers.push_back(MsgAnswer::Ok);
+    dialog.runButton()->click();
+    EXPECT_FALSE(closedMidRun);
+    EXPECT_EQ(endings, QList<int>{QDialog::Accepted});
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat"}));
+}
