@@ -188,8 +188,9 @@ TEST_F(Start, FavouritesMadeInTheEditorAreAsLeftAfterARestart)
         });
         window->menus().editFavourites->trigger();
         // One app into each with "お気に入りへ".
-        for (auto [app, favourite] : {std::pair{"one/one", "Games"}, std::pair{"two/two", "Tools"}}) {
+        for (auto [app, into] : {std::pair{"one/one", "Games"}, std::pair{"two/two", "Tools"}}) {
             ASSERT_TRUE(window->appList()->selectApp(baseDir + app));
+            const QString favourite = QString::fromLatin1(into);
             ui.dialogs.push_back([favourite](QDialog& dialog) {
                 auto& chooser = static_cast<FavouriteChooser&>(dialog);
                 chooser.favouriteList()->setCurrentItem(
