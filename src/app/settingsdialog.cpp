@@ -50,8 +50,9 @@ void SettingsDialog::confirm()
     Settings settings = current_;
     settings.baseDir = withTrailingSeparator(baseDirEdit_->text());
     settings.pieceDir = pieceDirEdit_->text();
-    writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath);
     // A fresh account may have no configuration folder yet.
+    makePrivateFolder(QFileInfo(settings.iniPath).absolutePath());
+    writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath);
     makePrivateFolder(QFileInfo(settings.installRecordPath).absolutePath());
     writeIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath);
     confirmed_ = settings;

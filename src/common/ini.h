@@ -8,10 +8,11 @@
 QString readIni(const QString& section, const QString& key, const QString& def, const QString& file);
 
 // Writes value; an empty value removes the key, no key at all removes the whole
-// section. False when the write failed (shown to the user) or when the
+// section. False when the write failed (shown to the user, once for each
+// file) or when the
 // section, key or value cannot be written as given (see IniDocument).
 bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file);
 
-// Forgets every parsed file (for tests that change files behind our back
-// within one clock tick).
+// Forgets every parsed file and every failure already reported (for tests
+// that change files behind our back within one clock tick).
 void clearIniCache();

@@ -3,10 +3,24 @@
 #include "common/ini.h"
 #include "common/paths.h"
 
+#include <QFileInfo>
+
+QString settingsFilePath()
+{
+    // Beside the program when it is already there and may be written (portable
+    // use, a file carried over from Windows); otherwise the user's own.
+    const QString beside = withTrailingSeparator(executableDir()) + QStringLiteral("MOKUREN.INI");
+    const QFileInfo file(beside);
+    if (file.isFile() && file.isWritable() && (file.permissions() & QFileDevice::WriteOwner) &&
+        QFileInfo(file.absolutePath()).isWritable())
+        return beside;
+    return platformDir(QStringLiteral("WIN")) + kSep + QStringLiteral("mokuren") + kSep + QStringLiteral("MOKUREN.INI");
+}
+
 Settings readSettings()
 {
     Settings settings;
-    settings.iniPath = withTrailingSeparator(executableDir()) + QStringLiteral("MOKUREN.INI");
+    settings.iniPath = settingsFilePath();
     settings.installRecordPath = platformDir(QStringLiteral("WIN")) + kSep + QStringLiteral("PIECEKTZ.INI");
     settings.baseDir = readIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), QString(), settings.iniPath);
     settings.pieceDir = readIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), QString(), settings.installRecordPath);

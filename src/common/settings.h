@@ -10,8 +10,12 @@ struct Settings {
     QString defaultIconPath;    // the device software's default app icon, worked out once at start-up
 };
 
-// The settings file beside the program and the install record in the
-// configuration directory, with the two folders they hold (empty when unset).
+// MOKUREN.INI beside the program when it exists there and may be written;
+// otherwise in the user's configuration folder, under mokuren/.
+QString settingsFilePath();
+
+// The settings file and the install record in the configuration directory,
+// with the two folders they hold (empty when unset).
 Settings readSettings();
 
 // pieceDir followed at once by APP/MENU2/P.PID: a folder entered without its

@@ -143,6 +143,7 @@ TEST_F(SettingsForm, PickedPieceInfGivesItsFolderWithASeparator)
 
 TEST_F(SettingsForm, FailedWritesStillTakeEffectForThisRun)
 {
+    writeBytes(dirWithSeparator(programDir) + "gone", "a file where the folder would be");
     settings.iniPath = dirWithSeparator(programDir) + "gone/MOKUREN.INI";
     writeBytes(dirWithSeparator(configDir) + "gone", "a file where the folder would be");
     settings.installRecordPath = dirWithSeparator(configDir) + "gone/PIECEKTZ.INI";

@@ -66,9 +66,12 @@ TEST_F(Start, FirstRunConfirmedWritesBothFilesAndOpensTheWindow)
     ui.dialogs.push_back(answerSettings("/data/apps", "/opt/piece/", true));
     auto form = startUp();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(readIni("MAIN", "DIR", "", mokurenIni()), "/data/apps/");
+    // No settings file beside the program: it goes to the user's configuration folder.
+    const QString own = dirWithSeparator(configDir) + "mokuren/MOKUREN.INI";
+    EXPECT_EQ(form->settings().iniPath, own);
+    EXPECT_EQ(readBytes(own), "[MAIN]\r\nDIR=/data/apps/\r\n");
     EXPECT_EQ(readIni("PIECE", "DIR", "", piecektzIni()), "/opt/piece/");
-    EXPECT_EQ(readBytes(mokurenIni()), "[MAIN]\r\nDIR=/data/apps/\r\n");
+    EXPECT_FALSE(QFile::exists(mokurenIni()));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
     EXPECT_EQ(form->settings().baseDir, "/data/apps/");
@@ -121,10 +124,16 @@ TEST_F(Start, DefaultIconPathRunsStraightOnFromThePieceDirectory)
     EXPECT_EQ(form->settings().defaultIconPath, "/opt/pieceAPP/MENU2/P.PID");
 }
 
-TEST_F(Start, ProgramInTheRootDirectoryHasOneSeparator)
+TEST_F(Start, SettingsFileBesideTheProgramOnlyWhenItIsThereAndWritable)
 {
-    setExecutableDirForTesting(QString(kSep));
-    EXPECT_EQ(startSettings().iniPath, QString(kSep) + "MOKUREN.INI");
+    const QString own = dirWithSeparator(configDir) + "mokuren/MOKUREN.INI";
+    EXPECT_EQ(startSettings().iniPath, own);  // absent beside the program
+    writeBytes(mokurenIni(), "[MAIN]\r\nDIR=/x/\r\n");
+    EXPECT_EQ(startSettings().iniPath, mokurenIni());  // there and writable: portable use
+    EXPECT_EQ(startSettings().baseDir, "/x/");
+    QFile::setPermissions(mokurenIni(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(startSettings().iniPath, own);  // there but read-only, as when installed
+    QFile::setPermissions(mokurenIni(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(Start, PlacementSurvivesARestart)

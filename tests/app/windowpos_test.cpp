@@ -151,8 +151,8 @@ TEST_F(Placement, WindowsOffEveryScreenComeBackOntoThePrimaryOne)
     EXPECT_EQ(window.frameGeometry().topLeft(), corner);
 }
 
-TEST_F(Placement, FailedSaveReportsEachKeyAndGoesOn)
+TEST_F(Placement, FailedSaveSaysSoOnce)
 {
     saveWindowPlacement(&window, dirWithSeparator(programDir) + "no/such/MOKUREN.INI", "WINDOW");
-    EXPECT_EQ(ui.shown.size(), 10u);
+    EXPECT_EQ(ui.shown.size(), 1u);  // not once for each of the ten keys
 }

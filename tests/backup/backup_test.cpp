@@ -127,13 +127,13 @@ TEST_F(Backup, DialogLayoutAndStartStates)
 TEST_F(Backup, AnsweringCancelStillStoresTheOptionsButTheButtonDoesNot)
 {
     ASSERT_TRUE(emu.start());
-    runDialog(false, "/somewhere/else", MsgAnswer::Cancel);
+    runDialog(false, folder("somewhere/else"), MsgAnswer::Cancel);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("実行します、よろしいですか？"));
     EXPECT_EQ(ui.shown[0].buttons, MsgButtons::OkCancel);
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
-    EXPECT_EQ(readIni("BACKUP", "DIR", "", settings.iniPath), "/somewhere/else/");
-    EXPECT_FALSE(QFileInfo::exists("/somewhere/else"));
+    EXPECT_EQ(readIni("BACKUP", "DIR", "", settings.iniPath), folder("somewhere/else/"));
+    EXPECT_FALSE(QFileInfo::exists(folder("somewhere")));
 
     const QByteArray before = readBytes(settings.iniPath);
     BackupDialog dialog(settings);

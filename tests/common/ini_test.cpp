@@ -134,7 +134,7 @@ TEST_F(Ini, RemovalInAFolderThatDoesNotExistFails)
     const QString gone = dirWithSeparator(dir) + "gone/T.INI";
     EXPECT_FALSE(writeIni("A", "K", "", gone));
     EXPECT_FALSE(writeIni("A", std::nullopt, "", gone));
-    ASSERT_EQ(ui.shown.size(), 2u);
+    ASSERT_EQ(ui.shown.size(), 1u);  // said once for the file
     EXPECT_EQ(ui.shown[0].text, gone + QStringLiteral("\r\nへの書き込みに失敗しました"));
 }
 

@@ -5,8 +5,8 @@
 
 #include <QTemporaryDir>
 
-// Settings with the settings file in program and the install record in the
-// configuration folder, no folders set.
+// Settings with the settings file in program (whether or not it exists yet)
+// and the install record in the configuration folder, no folders set.
 Settings resetProgramState(const QTemporaryDir& program);
 // The same settings with the app library in base and the device software in piece.
 Settings librarySettings(const Settings& settings, const QTemporaryDir& base, const QTemporaryDir& piece);
