@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 shift || true
 source scripts/sanitizer-env.sh
+# Allocation stacks are what ASan spends most of a fuzz run on; a finding is
+# re-run from its crash file for the full report.
+export ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=0"
 scripts/build-sanitize.sh >/dev/null
 
 targets=("$@")
