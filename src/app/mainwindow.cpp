@@ -142,7 +142,8 @@ void MainWindow::showAppDetails(const QString& key)
     const AppRecord* app = library_.find(key);
     if (!app)
         return;
-    const AppDetails details = describeApp(*app, device_->biosVersion().number, device_->listing().freeBytes);
+    const AppDetails details =
+        describeApp(*app, {device_->connected(), device_->biosVersion().number, device_->listing().freeBytes});
     details_->showApp(details, app->icon);
     if (details.send.canSend)
         sendableKey_ = app->key;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -24,7 +25,8 @@ DevicePanel::DevicePanel(QWidget* parent)
       fileList_(place(reportList(this, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), 0, 24, 161, 193)),
       // The refresh button sits to the right of the list, its arrow pointing at it.
       refreshButton_(place(new QPushButton(QStringLiteral("←更新"), this), 168, 192, 65, 25)),
-      freeSpaceLabel_(new QLabel(this))
+      freeSpaceLabel_(new QLabel(this)),
+      menu_(new QMenu(this))
 {
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 18, QFont::Bold, true));
@@ -37,6 +39,15 @@ DevicePanel::DevicePanel(QWidget* parent)
     fileList_->setAcceptDrops(true);
     fileList_->viewport()->setAcceptDrops(true);
     connect(refreshButton_, &QPushButton::clicked, this, &DevicePanel::refresh);
+    refreshButton_->setShortcut(QKeySequence(Qt::Key_F5));
+    // The same actions as the Delete and X keys.
+    connect(menu_->addAction(QStringLiteral("削除")), &QAction::triggered, this, &DevicePanel::deleteSelectedFiles);
+    connect(menu_->addAction(QStringLiteral("実行")), &QAction::triggered, this, &DevicePanel::runCurrentFile);
+    fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fileList_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
+    fileList_->setAccessibleName(QStringLiteral("P/ECE内のファイル"));
+    refreshButton_->setAccessibleName(QStringLiteral("P/ECEのファイル一覧を更新"));
     // The panel's box reaches into the details panel's column for the refresh
     // button; only its own controls take clicks.
     setMask(QRegion(titleLabel_->geometry()) + biosLabel_->geometry() + fileList_->geometry() +
@@ -46,7 +57,8 @@ DevicePanel::DevicePanel(QWidget* parent)
 void DevicePanel::refresh()
 {
     fileList_->clear();
-    if (link_.biosVersion(version_) == -1) {
+    connected_ = link_.biosVersion(version_) != -1;
+    if (!connected_) {
         listing_ = DeviceListing{};
         biosLabel_->setText(QStringLiteral("Ver0.00"));
         freeSpaceLabel_->setText(QStringLiteral("未接続"));
@@ -125,6 +137,16 @@ void DevicePanel::runCurrentFile()
         result = link_.runProgram(srf);
     if (result != 0)
         showMessage(deviceResultText(result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    refresh();  // the request is on the device now
+}
+
+void DevicePanel::showMenu(const QPoint& globalPos)
+{
+    const bool any = fileList_->currentItem() != nullptr;
+    for (QAction* action : menu_->actions())
+        action->setEnabled(any);
+    if (!globalPos.isNull())
+        menu_->popup(globalPos);
 }
 
 void DevicePanel::sendFiles(const QStringList& paths)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
 
@@ -24,8 +25,13 @@ public:
     void runCurrentFile();
     // Asks, then sends the PC files to the device.
     void sendFiles(const QStringList& paths);
+    // The list's pop-up menu (削除, 実行) at this place on the screen; a null
+    // place only prepares it.
+    void showMenu(const QPoint& globalPos);
+    QMenu* menu() const { return menu_; }
 
     // The device as last read.
+    bool connected() const { return connected_; }
     const BiosVersion& biosVersion() const { return version_; }
     const DeviceListing& listing() const { return listing_; }
 
@@ -48,7 +54,9 @@ private:
     QTreeWidget* fileList_;
     QPushButton* refreshButton_;
     QLabel* freeSpaceLabel_;
+    QMenu* menu_;
     DeviceLink link_;
+    bool connected_ = false;
     BiosVersion version_;
     DeviceListing listing_;
 };

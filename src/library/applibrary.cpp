@@ -1,5 +1,7 @@
 #include "library/applibrary.h"
 
+#include "common/paths.h"
+
 bool AppLibrary::add(AppRecord record)
 {
     PathKey key{record.key};
@@ -20,3 +22,5 @@ QImage AppLibrary::icon(const QString& key) const
     const AppRecord* record = find(key);
     return record ? record->icon : QImage();
 }
+
+QString listTitleOf(const AppRecord& app) { return app.title.isEmpty() ? fileNameOf(app.installFile) : app.title; }

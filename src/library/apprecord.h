@@ -17,3 +17,7 @@ struct AppRecord {
     QString updated;
     QImage icon;          // 32 x 32
 };
+
+// What the app list shows for the app: its title, or its install file's name
+// when the title is empty (the title itself stays empty everywhere else).
+QString listTitleOf(const AppRecord& app);

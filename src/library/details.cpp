@@ -58,13 +58,14 @@ const QList<DetailsRow>& detailsRows()
     return rows;
 }
 
-AppDetails describeApp(const AppRecord& app, int deviceBiosNumber, qint64 deviceFreeBytes)
+AppDetails describeApp(const AppRecord& app, const DeviceSeen& device)
 {
     const qint64 measured = fileSetDeviceBytes(app);
     AppDetails details;
     details.values = {app.title, app.version, app.bios, sizeText(measured), QString(), app.author, app.url, app.email};
     details.comment = app.comment;
-    details.send = checkSend(measured, biosTooNew(app.bios, deviceBiosNumber), deviceFreeBytes);
+    details.send = device.connected ? checkSend(measured, biosTooNew(app.bios, device.biosNumber), device.freeBytes)
+                                    : SendCheck{false, kNotConnectedText};
     details.hasReadme = !app.readme.isEmpty();
     return details;
 }

@@ -22,6 +22,7 @@ struct SendCheck {
 // (size -1), no room (more than freeBytes).
 SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes);
 
+inline const QString kNotConnectedText = QStringLiteral("！P/ECEが接続されていません");
 inline const QString kBiosTooNewText = QStringLiteral("！現在のP/ECEのBIOSには対応していません");
 inline const QString kInvalidFilesText = QStringLiteral("！ファイルが不正です");
 inline const QString kFilesMissingText = QStringLiteral("！一部のファイルが見つかりません");
@@ -35,6 +36,13 @@ struct DetailsRow {
 };
 const QList<DetailsRow>& detailsRows();
 
+// The device as last read, as the checks see it.
+struct DeviceSeen {
+    bool connected = false;
+    int biosNumber = 0;
+    qint64 freeBytes = 0;
+};
+
 // Everything the panel shows for one app against the device as last read.
 struct AppDetails {
     QStringList values;  // one for each of detailsRows()
@@ -42,4 +50,5 @@ struct AppDetails {
     SendCheck send;
     bool hasReadme = false;
 };
-AppDetails describeApp(const AppRecord& app, int deviceBiosNumber, qint64 deviceFreeBytes);
+// Without a device the check says so, not that the BIOS or the room falls short.
+AppDetails describeApp(const AppRecord& app, const DeviceSeen& device);

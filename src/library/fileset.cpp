@@ -19,7 +19,7 @@ void listFavouriteApps(AppListModel& list, const AppLibrary& library, const Favo
     for (const QString& entry : favourites.installFiles(favourite)) {
         QString key = AppReader::appKeyOf(entry);
         if (const AppRecord* record = library.find(key))
-            list.add(key, record->title, record->icon);
+            list.add(key, listTitleOf(*record), record->icon);
     }
 }
 

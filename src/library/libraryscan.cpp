@@ -92,7 +92,7 @@ void scanFolder(AppLibrary& library, AppListModel& list, const QString& folder, 
             if (!record)
                 continue;
             const QString key = record->key;
-            const QString title = record->title;
+            const QString title = listTitleOf(*record);
             const QImage icon = record->icon;
             library.add(std::move(*record));
             list.add(key, title, icon);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -95,6 +96,36 @@ TEST_F(Panel, DeleteAsksAndDeletesTheSelectedRows)
     EXPECT_EQ(rows(), QStringList{"b.pex=5"});
 }
 
+TEST_F(Panel, RightClickMenuDeletesAndRunsLikeTheKeys)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* n : {"a.pex", "b.pex"})
+        link.writeFile(pcFile(n, n));
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    panel.refresh();
+    const QList<QAction*> actions = panel.menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("削除"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("実行"));
+    panel.showMenu(QPoint());
+    EXPECT_FALSE(actions[0]->isEnabled());  // nothing chosen yet
+    EXPECT_FALSE(actions[1]->isEnabled());
+
+    selectRows({1});
+    panel.showMenu(QPoint());
+    ASSERT_TRUE(actions[1]->isEnabled());
+    ui.answers.push_back(MsgAnswer::Yes);
+    actions[1]->trigger();
+    EXPECT_EQ(ui.shown.back().text, QStringLiteral("選択ファイルを実行します\r\nよろしいですか？"));
+    EXPECT_EQ(emu.image()->lastStarted, "b.pex");
+
+    selectRows({0});
+    ui.answers.push_back(MsgAnswer::Yes);
+    actions[0]->trigger();
+    EXPECT_EQ(ui.shown.back().text, QStringLiteral("選択ファイルを削除します\r\nよろしいですか？"));
+    EXPECT_EQ(deviceNames(), (QStringList{"b.pex", "exec.dat"}));
+}
+
 TEST_F(Panel, DeleteKeyReleaseOnTheList)
 {
     ASSERT_TRUE(emu.start());
@@ -149,7 +180,7 @@ TEST_F(Panel, RunStartsTheProgramThroughTheLauncher)
     EXPECT_EQ(image->read("exec.dat", request), 0);
     EXPECT_EQ(request, "0,game.pex\r\n\r\n");
     EXPECT_FALSE(QFile::exists(withTrailingSeparator(executableDir()) + "exec.dat"));
-    EXPECT_EQ(rows(), QStringList{"game.pex=1"});  // no refresh after running
+    EXPECT_EQ(rows(), (QStringList{"game.pex=1", "exec.dat=14"}));  // refreshed: the request is there
 }
 
 TEST_F(Panel, RunNeedsALowerCasePexAndTheLauncher)

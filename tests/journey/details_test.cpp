@@ -93,13 +93,18 @@ TEST_F(Journey, JustFitsAndOneSectorShort)
     EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！空き容量が足りません"));
 }
 
-TEST_F(Journey, WithoutADeviceNothingFits)
+TEST_F(Journey, WithoutADeviceTheCheckSaysItIsNotConnected)
 {
     pex("a/a.pex", "a");
     openWindow();
     click(at("a/a"));
     EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
-    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！空き容量が足りません"));
+    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！P/ECEが接続されていません"));
+    // ←更新 looks again: once the device answers, the app fits.
+    ASSERT_TRUE(emu.start());
+    window->devicePanel()->refresh();
+    click(at("a/a"));
+    EXPECT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
 }
 
 TEST_F(Journey, ImageAloneShowsTitleAndSizeOnly)

@@ -57,14 +57,18 @@ TEST_F(Details, DescribeAppFillsTheRowsAndChecksAgainstTheDevice)
                     "[FILES]\r\nPEX=g.pex\r\nN=1\r\n[CREATOR]\r\nNAME=me\r\nURL=http://x/\r\nEMAIL=m@x\r\n");
     std::optional<AppRecord> app = reader().read(at("g/g.mki"));
     ASSERT_TRUE(app);
-    AppDetails fits = describeApp(*app, 118, 8192);
+    AppDetails fits = describeApp(*app, {true, 118, 8192});
     EXPECT_EQ(fits.values, (QStringList{"Game", "2", "1.18", "8192bytes (2sectors)", "", "me", "http://x/", "m@x"}));
     EXPECT_EQ(fits.values.size(), detailsRows().size());
     EXPECT_EQ(fits.comment, "a\r\nb");
     EXPECT_TRUE(fits.send.canSend);
     EXPECT_TRUE(fits.hasReadme);
-    EXPECT_EQ(describeApp(*app, 118, 8191).send.text, kNoRoomText);
-    EXPECT_EQ(describeApp(*app, 117, 1 << 20).send.text, kBiosTooNewText);
+    EXPECT_EQ(describeApp(*app, {true, 118, 8191}).send.text, kNoRoomText);
+    EXPECT_EQ(describeApp(*app, {true, 117, 1 << 20}).send.text, kBiosTooNewText);
+    const AppDetails offline = describeApp(*app, {false, 0, 0});
+    EXPECT_FALSE(offline.send.canSend);
+    EXPECT_EQ(offline.send.text, QStringLiteral("！P/ECEが接続されていません"));
+    EXPECT_EQ(offline.values, fits.values);
 }
 
 TEST(DetailsRows, CaptionsAndLinks)

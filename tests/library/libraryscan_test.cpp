@@ -165,3 +165,12 @@ TEST_F(Scan, RepeatedAppKeepsItsFirstRecordAndIcon)
     EXPECT_EQ(app->title, "from the info file");
     EXPECT_EQ(library.icon(at("a/a")).pixel(0, 0), qRgb(255, 0, 0));
 }
+
+TEST_F(Scan, AppWithoutATitleIsListedUnderItsFileName)
+{
+    text("t/t.mki", "[FILES]\r\nPEX=t.pex\r\n");
+    pex("t/t.pex", "");
+    pex("u/Untitled.PEX", "");
+    EXPECT_EQ(scanTitles(), (QStringList{"t.mki", "Untitled.PEX"}));
+    EXPECT_EQ(library.find(at("t/t"))->title, "");  // the title itself stays empty
+}
