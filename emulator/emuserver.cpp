@@ -10,21 +10,26 @@ EmuServer::EmuServer(FlashImage image, QString imagePath, FaultOptions faults, Q
 {
 }
 
-bool EmuServer::listen(QString* error)
+bool EmuServer::placeIsFree(QString* error)
 {
     if (!devlink::prepareSocketFolder()) {
         *error = QStringLiteral("%1 is not a private folder of this user").arg(devlink::socketFolder());
         return false;
     }
-    const QString path = devlink::socketPath();
-    {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(500)) {
-            *error = QStringLiteral("a device already answers at %1").arg(path);
-            return false;
-        }
+    QLocalSocket probe;
+    probe.connectToServer(devlink::socketPath());
+    if (probe.waitForConnected(500)) {
+        *error = QStringLiteral("a device already answers at %1").arg(devlink::socketPath());
+        return false;
     }
+    return true;
+}
+
+bool EmuServer::listen(QString* error)
+{
+    if (!placeIsFree(error))
+        return false;
+    const QString path = devlink::socketPath();
     QLocalServer::removeServer(path);  // left behind by a device that was killed
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);

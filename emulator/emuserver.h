@@ -17,6 +17,9 @@ class EmuServer : public QObject {
     Q_OBJECT
 public:
     EmuServer(FlashImage image, QString imagePath, FaultOptions faults, QObject* parent = nullptr);
+    // Whether this device may answer: the link's folder is private and no other
+    // device answers there. False with a reason when not.
+    static bool placeIsFree(QString* error);
     // Listens at the link's place; false with a reason when it cannot.
     bool listen(QString* error);
 

@@ -7,6 +7,7 @@
 #include "flashimage.h"
 
 #include "common/cp932.h"
+#include "common/pubfnc.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,11 +33,21 @@ bool parseInt(const QString& text, int min, int max, int& out)
     return true;
 }
 
-// "1.20" or "1.5": major and minor as the device reports them.
+// "1.20", "1.5" (1.50) or "1.05", as a version is written: the minor part is
+// hundredths, so one digit stands for tens.
 bool parseBios(const QString& text, int& major, int& minor)
 {
-    QStringList parts = text.split(u'.');
-    return parts.size() == 2 && parseInt(parts[0], 0, 255, major) && parseInt(parts[1], 0, 255, minor);
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 2 || parts[1].isEmpty() || parts[1].size() > 2)
+        return false;
+    for (QChar c : parts[1])
+        if (!c.isDigit() || c.unicode() > u'9')
+            return false;
+    if (!parseInt(parts[0], 0, 255, major) || !parseInt(parts[1], 0, 99, minor))
+        return false;
+    if (parts[1].size() == 1)
+        minor *= 10;
+    return true;
 }
 
 int fail(const QString& message)
@@ -85,15 +96,32 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pece-emu"));
+    QCoreApplication::setApplicationVersion(versionNumberText());
+    const FlashImage defaults;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The virtual P/ECE for MOKUREN."));
+    parser.setApplicationDescription(
+        QStringLiteral("The virtual P/ECE for MOKUREN: keeps a device image and answers the device link.\n"
+                       "Without a command it runs the device until stopped; \"status\" and \"ls\" show an image."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("status or ls; none runs the device"));
-    QCommandLineOption imageOption(QStringLiteral("image"), QStringLiteral("Device image file."), QStringLiteral("FILE"),
-                                   defaultImagePath());
-    QCommandLineOption sectorsOption(QStringLiteral("sectors"), QStringLiteral("Capacity in 4,096-byte sectors."), QStringLiteral("N"));
-    QCommandLineOption filesOption(QStringLiteral("max-files"), QStringLiteral("Directory entries."), QStringLiteral("N"));
-    QCommandLineOption biosOption(QStringLiteral("bios"), QStringLiteral("BIOS version, as 1.20."), QStringLiteral("X.YY"));
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("status or ls; none runs the device"),
+                                 QStringLiteral("[status|ls]"));
+    QCommandLineOption imageOption(QStringLiteral("image"),
+                                   QStringLiteral("Device image file (default %1).").arg(defaultImagePath()),
+                                   QStringLiteral("FILE"), defaultImagePath());
+    QCommandLineOption sectorsOption(
+        QStringLiteral("sectors"),
+        QStringLiteral("Capacity in 4,096-byte sectors (default %1 for a new image).").arg(defaults.sectors),
+        QStringLiteral("N"));
+    QCommandLineOption filesOption(QStringLiteral("max-files"),
+                                   QStringLiteral("Directory entries (default %1 for a new image).").arg(defaults.maxFiles),
+                                   QStringLiteral("N"));
+    QCommandLineOption biosOption(
+        QStringLiteral("bios"),
+        QStringLiteral("BIOS version, such as 1.20; 1.5 means 1.50 (default %1.%2 for a new image).")
+            .arg(defaults.biosMajor)
+            .arg(defaults.biosMinor, 2, 10, QChar(u'0')),
+        QStringLiteral("X.YY"));
     QCommandLineOption stopOption(QStringLiteral("stop-after"), QStringLiteral("Stop answering after N requests."), QStringLiteral("N"));
     QCommandLineOption dropOption(QStringLiteral("drop-after"), QStringLiteral("Drop the connection after N requests."), QStringLiteral("N"));
     parser.addOptions({imageOption, sectorsOption, filesOption, biosOption, stopOption, dropOption});
@@ -106,6 +134,11 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("unknown command; use status or ls"));
         return printState(args[0], path);
     }
+
+    // A second device is refused before its image is read or written.
+    QString busy;
+    if (!EmuServer::placeIsFree(&busy))
+        return fail(busy);
 
     FlashImage image;
     if (QFileInfo::exists(path)) {

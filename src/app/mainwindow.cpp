@@ -355,7 +355,7 @@ QString unpackFailureText(const UnpackResult& result, const QString& archive)
 
 void MainWindow::addAppFromFile()
 {
-    const QString path = pickFile(intakeFilter(), QStringLiteral("OPEN"), QString(), nullptr);
+    const QString path = pickFile(intakeFilter(), PickMode::Open, QString(), nullptr);
     if (!path.isEmpty())
         addApp(path);
 }

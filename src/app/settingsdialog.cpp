@@ -68,7 +68,7 @@ void SettingsDialog::browseBaseDir()
 
 void SettingsDialog::browsePieceDir()
 {
-    QString chosen = pickFile(QStringLiteral("P/ECEインストール先(PIECE.INF)|piece.inf"), QStringLiteral("OPEN"),
+    QString chosen = pickFile(QStringLiteral("P/ECEインストール先(PIECE.INF)|piece.inf"), PickMode::Open,
                              QString(), nullptr);
     if (chosen.isEmpty())
         return;

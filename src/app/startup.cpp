@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/appicon.h"
 #include "app/mainwindow.h"
 #include "app/qtuiservices.h"
 #include "app/settingsdialog.h"
@@ -10,7 +11,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
 
 void setUpApplication(QApplication& app)
 {
@@ -23,6 +27,9 @@ void setUpApplication(QApplication& app)
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(translator);
+
+    app.setWindowIcon(appIcon());
+    app.setDesktopFileName(QStringLiteral("mokuren"));
 
     static QtUiServices services;
     setUiServices(&services);
@@ -49,10 +56,27 @@ std::unique_ptr<MainWindow> startUp()
     return window;
 }
 
-int runApplication()
+bool saveScreenshot(QWidget* window, const QString& file)
+{
+    // Whatever is still queued (layout, the list's first paint) goes first.
+    QCoreApplication::processEvents();
+    return window->grab().save(file, "PNG");
+}
+
+int runApplication(const QString& screenshotFile)
 {
     std::unique_ptr<MainWindow> window = startUp();
     if (!window)
         return 0;
+    if (!screenshotFile.isEmpty()) {
+        QTimer::singleShot(0, window.get(), [&window, screenshotFile] {
+            const bool saved = saveScreenshot(window.get(), screenshotFile);
+            if (!saved)
+                std::fprintf(stderr, "mokuren: cannot save the picture as %s\n",
+                             screenshotFile.toLocal8Bit().constData());
+            window->close();
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
     return QApplication::exec();
 }

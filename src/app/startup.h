@@ -1,8 +1,11 @@
 #pragma once
+#include <QString>
+
 #include <memory>
 
 class MainWindow;
 class QApplication;
+class QWidget;
 
 // Fonts, translations and the real dialogs for a running program.
 void setUpApplication(QApplication& app);
@@ -11,5 +14,8 @@ void setUpApplication(QApplication& app);
 // after the settings dialog: the program then ends with nothing shown or written.
 std::unique_ptr<MainWindow> startUp();
 
-// The program: start-up, then the event loop until the main window closes.
-int runApplication();
+// Starts up and runs until the window closes. With a screenshot file, saves a
+// picture of the filled main window there and ends (1 when it cannot be saved).
+int runApplication(const QString& screenshotFile = QString());
+// The window as it is drawn now, as a PNG file.
+bool saveScreenshot(QWidget* window, const QString& file);

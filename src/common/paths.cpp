@@ -121,6 +121,16 @@ QString executableDir()
 
 void setExecutableDirForTesting(const QString& dir) { programDirOverride = dir; }
 
+QString shippedFile(const QString& name)
+{
+    const QString beside = withTrailingSeparator(executableDir()) + name;
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed =
+        QDir::cleanPath(executableDir() + QStringLiteral("/../share/mokuren/") + name);
+    return QFileInfo::exists(installed) ? QDir::toNativeSeparators(installed) : beside;
+}
+
 QByteArray encodeFileName(const QString& path)
 {
     for (QChar c : path)

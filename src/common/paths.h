@@ -31,6 +31,10 @@ QString nativeSeparators(const QString& path);
 QString executableDir();
 // Tests run the program from a directory of their own.
 void setExecutableDirForTesting(const QString& dir);
+// A file shipped with the program (x.pid, exec.srf): beside the program, else
+// in the installed data folder share/mokuren/ next to its bin/. The path
+// beside the program when neither has it.
+QString shippedFile(const QString& name);
 
 // Creates the folder with its missing parents, each new one private to the
 // user (0700); true when the folder exists afterwards.

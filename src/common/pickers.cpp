@@ -12,9 +12,9 @@ QString browseForFolder(QWidget* owner, const QString& title, const QString& ini
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
 }
 
-QString qtFilterFromCommonDialog(const QString& Kaku)
+QString qtFilterFrom(const QString& filter)
 {
-    const QStringList parts = Kaku.split(u'|');
+    const QStringList parts = filter.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
@@ -25,9 +25,9 @@ QString qtFilterFromCommonDialog(const QString& Kaku)
     return filters.join(QStringLiteral(";;"));
 }
 
-QString pickFile(const QString& Kaku, const QString& iomode, const QString& N, QWidget* hwnd)
+QString pickFile(const QString& filter, PickMode mode, const QString& initialPath, QWidget* owner)
 {
-    bool save = iomode.toUpper() != QLatin1String("OPEN");
-    QString chosen = uiServices().fileDialog(hwnd, qtFilterFromCommonDialog(Kaku), withoutTrailingSeparator(N), save);
+    QString chosen = uiServices().fileDialog(owner, qtFilterFrom(filter), withoutTrailingSeparator(initialPath),
+                                             mode == PickMode::Save);
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
 }

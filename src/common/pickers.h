@@ -8,10 +8,12 @@ class QWidget;
 // The chosen folder (native separators, no trailing separator unless a root), or empty.
 QString browseForFolder(QWidget* owner, const QString& title, const QString& initialFolder);
 
-// Kaku is the common dialog's filter: "description|patterns|description|patterns",
-// patterns separated by ";". iomode "OPEN" shows an open dialog, anything else a
-// save dialog. The chosen file's full path, or empty when cancelled.
-QString pickFile(const QString& Kaku, const QString& iomode, const QString& N, QWidget* hwnd);
+enum class PickMode { Open, Save };
+
+// filter is "description|patterns|description|patterns", patterns separated by
+// ";" (the form the settings keep). The chosen file's full path, or empty when
+// cancelled.
+QString pickFile(const QString& filter, PickMode mode, const QString& initialPath, QWidget* owner);
 
 // The filter text in Qt's "Description (*.a *.b);;..." form.
-QString qtFilterFromCommonDialog(const QString& Kaku);
+QString qtFilterFrom(const QString& filter);

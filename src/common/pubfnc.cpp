@@ -25,9 +25,11 @@ QString upToFirstNul(const QString& text)
     return nul < 0 ? text : text.left(nul);
 }
 
+QString versionNumberText() { return QStringLiteral("%1.%2").arg(kVersion.major).arg(kVersion.minor); }
+
 QString captionText(bool preRelease)
 {
-    QString caption = QStringLiteral("%1 Ver %2.%3").arg(kAppTitle).arg(kVersion.major).arg(kVersion.minor);
+    QString caption = QStringLiteral("%1 Ver %2").arg(kAppTitle, versionNumberText());
     if (preRelease)
         caption += QStringLiteral(" β%1").arg(kVersion.revision);
     return caption;

@@ -13,6 +13,9 @@ struct ProgramVersion {
 };
 inline constexpr ProgramVersion kVersion{};
 
+// "0.21": what --version prints and the package carries.
+QString versionNumberText();
+
 // "MOKUREN Ver 0.21", with " β<revision>" for a pre-release.
 QString captionText(bool preRelease);
 

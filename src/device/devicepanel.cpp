@@ -113,8 +113,7 @@ void DevicePanel::runCurrentFile()
     if (fileList_->topLevelItemCount() == 0 || !current)
         return;
     const QString name = current->text(0);
-    const QString program = withTrailingSeparator(executableDir());
-    const QString srf = program + QStringLiteral("exec.srf");
+    const QString srf = shippedFile(QStringLiteral("exec.srf"));
     if (extensionOf(name) != QLatin1String("pex") || !QFile::exists(srf))
         return;
     if (!confirm(QStringLiteral("選択ファイルを実行します"), 2))

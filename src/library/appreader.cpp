@@ -17,7 +17,7 @@ QString titleOf(QByteArrayView field)
     return cp932::decode(title.data(), title.size());
 }
 
-QString missingIconPath() { return withTrailingSeparator(executableDir()) + QStringLiteral("x.pid"); }
+QString missingIconPath() { return shippedFile(QStringLiteral("x.pid")); }
 
 // The icon block an image points at: its own, or the default icon.
 QImage iconOf(ImageFile& image, const QString& defaultIconPath)

@@ -1,7 +1,10 @@
 #include "common/paths.h"
 #include "common/pubfnc.h"
 
+#include "support/testfiles.h"
+
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +116,7 @@ TEST(Paths, PlatformDir)
         EXPECT_EQ(platformDir(other), "") << other;
 }
 
-TEST(Paths, GetWinDirFallsBackToHomeConfig)
+TEST(Paths, PlatformDirFallsBackToHomeConfig)
 {
     QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CONFIG_HOME");
@@ -122,7 +125,7 @@ TEST(Paths, GetWinDirFallsBackToHomeConfig)
     EXPECT_EQ(dir, QDir::homePath() + "/.config");
 }
 
-TEST(Paths, GetRelPathBelowTheBase)
+TEST(Paths, RelativePathBelowTheBase)
 {
     EXPECT_EQ(relativePath(N("\\base\\readme.txt"), N("\\base")), N(".\\readme.txt"));
     EXPECT_EQ(relativePath(N("\\base\\doc\\sub\\readme.txt"), N("\\base\\")), N(".\\doc\\sub\\readme.txt"));
@@ -138,4 +141,20 @@ TEST(Paths, CaptionText)
 {
     EXPECT_EQ(captionText(false), "MOKUREN Ver 0.21");
     EXPECT_EQ(captionText(true), QStringLiteral("MOKUREN Ver 0.21 β0"));
+}
+
+TEST(Paths, ShippedFilesBesideTheProgramOrInTheInstalledDataFolder)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QString bin = prefix.path() + "/bin";
+    const QString share = prefix.path() + "/share/mokuren";
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(share));
+    setExecutableDirForTesting(bin);
+    EXPECT_EQ(shippedFile("x.pid"), bin + "/x.pid");  // neither: the place beside, for messages
+    writeBytes(share + "/x.pid", "installed");
+    EXPECT_EQ(shippedFile("x.pid"), share + "/x.pid");
+    writeBytes(bin + "/x.pid", "beside");
+    EXPECT_EQ(shippedFile("x.pid"), bin + "/x.pid");
+    setExecutableDirForTesting(QString());
 }

@@ -23,20 +23,20 @@ TEST(PickerFilter, CommonDialogFilterBecomesQtFilter)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qtFilterFromCommonDialog(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(qtFilterFrom(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
-TEST_F(Pickers, FileGetOpenAndSaveAndCancel)
+TEST_F(Pickers, PickFileOpenAndSaveAndCancel)
 {
     ui.files.push_back("/x/a.lzh");
-    EXPECT_EQ(pickFile("A|*.lzh", "open", "", nullptr), "/x/a.lzh");
+    EXPECT_EQ(pickFile("A|*.lzh", PickMode::Open, "", nullptr), "/x/a.lzh");
     EXPECT_FALSE(ui.fileRequests.back().save);
-    EXPECT_EQ(pickFile("A|*.lzh", "SAVE", "/x/name/", nullptr), "");
+    EXPECT_EQ(pickFile("A|*.lzh", PickMode::Save, "/x/name/", nullptr), "");
     EXPECT_TRUE(ui.fileRequests.back().save);
     EXPECT_EQ(ui.fileRequests.back().initialName, "/x/name");
 }
 
-TEST_F(Pickers, BrowseFolderPassesTitleAndStart)
+TEST_F(Pickers, BrowseForFolderPassesTitleAndStart)
 {
     ui.folders.push_back("/chosen");
     EXPECT_EQ(browseForFolder(nullptr, "title", "/start"), "/chosen");

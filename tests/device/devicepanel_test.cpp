@@ -70,7 +70,7 @@ TEST_F(Panel, ShowsFilesVersionAndFreeSpace)
 
 TEST_F(Panel, MinorVersionWithoutLeadingZero)
 {
-    ASSERT_TRUE(emu.start({"--bios", "1.5"}));
+    ASSERT_TRUE(emu.start({"--bios", "1.05"}));
     panel.refresh();
     EXPECT_EQ(panel.biosLabel()->text(), "Ver1.5");
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QThread>
 
 #include <future>
@@ -207,16 +208,54 @@ TEST_F(Link, MalformedAndOversizedFramesDoNotHurtTheDevice)
 
 TEST_F(Link, StatusAndListForPeople)
 {
-    ASSERT_TRUE(emu.start({"--bios", "1.5"}));
+    ASSERT_TRUE(emu.start({"--bios", "1.5"}));  // written as a version: 1.50
     link.writeFile(pcFile("a.pex", "aaa"));
     ismInit();
     ismRTCSet(2027, 1, 2, 3, 4, 0);
     ismExit();
     QString status = emu.run("status");
-    EXPECT_TRUE(status.contains("bios: 1.05")) << status.toStdString();
+    EXPECT_TRUE(status.contains("bios: 1.50")) << status.toStdString();
     EXPECT_TRUE(status.contains("clock: 2027-01-02 03:04:00")) << status.toStdString();
     EXPECT_TRUE(status.contains("files: 1 of 96")) << status.toStdString();
     EXPECT_EQ(emu.run("ls"), "a.pex\t3\n");
+}
+
+TEST_F(Link, SecondDeviceIsRefusedBeforeTouchingAnyImage)
+{
+    ASSERT_TRUE(emu.start());
+    const QString fresh = dirWithSeparator(pc) + "fresh.img";
+    const QString existing = emu.imagePath();
+    const QByteArray before = readBytes(existing);
+    for (const QStringList& arguments : {QStringList{"--image", fresh}, QStringList{"--image", existing, "--sectors", "4"}}) {
+        QProcess second;
+        second.start(PECE_EMU_PATH, arguments);
+        ASSERT_TRUE(second.waitForFinished(10000));
+        EXPECT_EQ(second.exitCode(), 2);
+        EXPECT_TRUE(second.readAllStandardError().contains("a device already answers")) << arguments.join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_EQ(readBytes(existing), before);
+    BiosVersion version;
+    EXPECT_EQ(link.biosVersion(version), 0);  // the first one answers on
+}
+
+TEST_F(Link, BiosVersionsAsWritten)
+{
+    struct Case {
+        const char* option;
+        const char* shown;  // by status, always two digits
+    };
+    for (const Case& c : {Case{"1.5", "bios: 1.50"}, Case{"1.05", "bios: 1.05"}, Case{"2.0", "bios: 2.00"}}) {
+        ASSERT_TRUE(emu.start({"--bios", c.option}));
+        EXPECT_TRUE(emu.run("status").contains(c.shown)) << c.option;
+        emu.kill();
+    }
+    for (const char* bad : {"1.", "1.123", "1.x", "1", "1.-5", "1.\u0665"}) {
+        QProcess p;
+        p.start(PECE_EMU_PATH, {"--image", dirWithSeparator(pc) + "bad.img", "--bios", QString::fromUtf8(bad)});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2) << bad;
+    }
 }
 
 TEST_F(Link, CutRepliesAreFailedRequests)

@@ -1,0 +1,19 @@
+#pragma once
+// The program's command line, read before any window or display is needed.
+#include <QStringList>
+
+enum class TerminalAnswer { None, Help, Version, UsageError };
+
+struct CommandLine {
+    TerminalAnswer answer = TerminalAnswer::None;  // printed on the terminal, then the program ends
+    QString screenshotFile;                         // save a picture of the filled window here, then end
+    QString error;                                  // for UsageError
+};
+
+// --help/-h, --version/-v and --screenshot FILE; anything else (Qt's own
+// options among them) is left to Qt.
+CommandLine readCommandLine(const QStringList& arguments);
+
+// Need a QCoreApplication: they say where the program's files are.
+QString helpText();
+QString versionText();

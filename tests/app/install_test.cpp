@@ -1,0 +1,83 @@
+// cmake --install into a temporary prefix, then the installed programs run
+// from there, without a display, as a user's would after `sudo cmake --install`.
+#include "support/processrun.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Install : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(prefix.isValid() && home.isValid());
+        const ProcessOutcome install =
+            runWithoutDisplay(CMAKE_COMMAND_PATH, {"--install", MOKUREN_BUILD_DIR, "--prefix", prefix.path()}, {}, 60000);
+        ASSERT_TRUE(install.finished);
+        ASSERT_EQ(install.exitCode, 0) << install.out.toStdString() << install.err.toStdString();
+    }
+    QString installed(const QString& relative) const { return prefix.path() + "/" + relative; }
+
+    QTemporaryDir prefix;
+    QTemporaryDir home;
+};
+
+}  // namespace
+
+TEST_F(Install, EverythingLandsInItsPlace)
+{
+    for (const char* file : {"bin/mokuren", "bin/pece-emu", "share/mokuren/x.pid", "share/mokuren/exec.srf",
+                             "share/applications/mokuren.desktop", "share/icons/hicolor/48x48/apps/mokuren.png",
+                             "share/icons/hicolor/256x256/apps/mokuren.png", "share/man/man1/mokuren.1",
+                             "share/man/man1/pece-emu.1"})
+        EXPECT_TRUE(QFile::exists(installed(file))) << file;
+    EXPECT_TRUE(QFileInfo(installed("bin/mokuren")).isExecutable());
+    EXPECT_EQ(QImage(installed("share/icons/hicolor/48x48/apps/mokuren.png")).size(), QSize(48, 48));
+    const QByteArray desktop = readBytes(installed("share/applications/mokuren.desktop"));
+    for (const char* line : {"\nExec=mokuren\n", "\nIcon=mokuren\n", "\nType=Application\n", "\nName=MOKUREN\n"})
+        EXPECT_TRUE(desktop.contains(line)) << line;
+    // Nothing of the build's own lands beside the installed programs.
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece-emu"}));
+}
+
+TEST_F(Install, InstalledProgramFindsItsFilesAndStartsHeadless)
+{
+    const ProcessOutcome help = runWithoutDisplay(installed("bin/mokuren"), {"--help"});
+    ASSERT_TRUE(help.finished);
+    EXPECT_TRUE(help.out.contains("Program files: " + QDir(installed("share/mokuren")).absolutePath()))
+        << help.out.toStdString();
+    const ProcessOutcome emuVersion = runWithoutDisplay(installed("bin/pece-emu"), {"--version"});
+    EXPECT_EQ(emuVersion.exitCode, 0);
+
+    // A user with settings of their own, no device, no display.
+    const QString config = home.path() + "/config";
+    const QString base = home.path() + "/apps/";
+    const QString piece = home.path() + "/piece/";
+    ASSERT_TRUE(QDir().mkpath(config + "/mokuren") && QDir().mkpath(base + "a") && QDir().mkpath(piece));
+    writeBytes(config + "/mokuren/MOKUREN.INI", ("[MAIN]\r\nDIR=" + base + "\r\n").toUtf8());
+    writeBytes(config + "/PIECEKTZ.INI", ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
+    writeBytes(base + "a/a.mki", "[INSTALL]\r\nTITLE=a\r\n[FILES]\r\nPEX=a.pex\r\n");  // its image missing: x.pid
+    const QString runtime = home.path() + "/run";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env;
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    const QString shot = home.path() + "/shot.png";
+    const ProcessOutcome run = runWithoutDisplay(installed("bin/mokuren"), {"--screenshot", shot}, env, 30000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage picture(shot);
+    EXPECT_GE(picture.width(), 524);
+    EXPECT_GE(picture.height(), 404);
+    // The settings stayed where they were, nothing was written beside the program.
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece-emu"}));
+}
