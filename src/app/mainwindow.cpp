@@ -50,6 +50,9 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     device_ = place(new DevicePanel(client), 0, 168, 233, 217);
     statusStrip_ = place(new QStatusBar(client), 0, kClientHeight - 17, kClientWidth, 17);
     statusStrip_->setSizeGripEnabled(false);
+    tree_->setAccessibleName(QStringLiteral("お気に入り"));
+    appList_->setAccessibleName(QStringLiteral("アプリの一覧"));
+    device_->freeSpaceLabel()->setAccessibleName(QStringLiteral("P/ECEの空き容量"));
     statusStrip_->addWidget(device_->freeSpaceLabel(), 1);
     statusStrip_->addWidget(details_->checkStatus(), 1);
     appListMenu_ = new AppListMenu(this);
@@ -80,6 +83,7 @@ void MainWindow::buildMenus()
     menus_.addApps = menus_.file->addAction(QStringLiteral("アプリの追加"));
     menus_.file->addSeparator();
     menus_.exit = menus_.file->addAction(QStringLiteral("終了"));
+    menus_.exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     menus_.tools = bar->addMenu(QStringLiteral("ツール"));
     menus_.backup = menus_.tools->addAction(QStringLiteral("全ファイル転送"));

@@ -28,6 +28,8 @@ SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
     setWindowTitle(QStringLiteral("環境設定"));
     setFixedSize(288, 122);
     setModal(true);
+    baseDirEdit_->setAccessibleName(QStringLiteral("基準ディレクトリ"));
+    pieceDirEdit_->setAccessibleName(QStringLiteral("P/ECEインストール先"));
     for (QPushButton* b : {browseBaseDirButton_, browsePieceDirButton_, cancelButton_})
         b->setAutoDefault(false);
     okButton_->setDefault(true);

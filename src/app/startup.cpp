@@ -16,12 +16,17 @@
 
 #include <cstdio>
 
-void setUpApplication(QApplication& app)
+void setUpFonts(QApplication& app)
 {
     // The window was drawn for this Japanese face; IPA's proportional Gothic stands in for it.
     const QString msPGothic = QStringLiteral("ＭＳ Ｐゴシック");
     QFont::insertSubstitutions(msPGothic, {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
     app.setFont(QFont(msPGothic, 9));
+}
+
+void setUpApplication(QApplication& app)
+{
+    setUpFonts(app);
 
     // Standard buttons and dialogs speak Japanese like the rest of the program.
     auto* translator = new QTranslator(&app);

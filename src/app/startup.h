@@ -7,6 +7,8 @@ class MainWindow;
 class QApplication;
 class QWidget;
 
+// The program's face and size, for every window.
+void setUpFonts(QApplication& app);
 // Fonts, translations and the real dialogs for a running program.
 void setUpApplication(QApplication& app);
 

@@ -43,6 +43,8 @@ BackupDialog::BackupDialog(const Settings& settings, QWidget* parent)
     backupOption_->setAutoFillBackground(true);
     restoreOption_->setAutoFillBackground(true);
     progressLog_->setReadOnly(true);
+    progressLog_->setAccessibleName(QStringLiteral("転送したファイル"));
+    folderEdit_->setAccessibleName(QStringLiteral("転送フォルダ"));
     progressLog_->setFrameStyle(QFrame::NoFrame);
     progressLog_->hide();
     cancelButton_->setAutoDefault(false);

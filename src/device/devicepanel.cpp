@@ -31,6 +31,7 @@ DevicePanel::DevicePanel(QWidget* parent)
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 18, QFont::Bold, true));
     biosLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    biosLabel_->setAccessibleName(QStringLiteral("BIOSのバージョン"));
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList_->setColumnWidth(0, 96);
     fileList_->setColumnWidth(1, 60);

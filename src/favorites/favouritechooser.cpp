@@ -15,6 +15,7 @@ FavouriteChooser::FavouriteChooser(const QStringList& favourites, const QString&
     setWindowTitle(QStringLiteral("どこのお気に入りに登録しますか？"));
     setFixedSize(232, 178);
     setModal(true);
+    favouriteList_->setAccessibleName(QStringLiteral("お気に入りの一覧"));
     okButton_->setEnabled(false);
     okButton_->setDefault(true);
     cancelButton_->setAutoDefault(false);

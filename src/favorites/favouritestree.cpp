@@ -2,6 +2,7 @@
 
 #include "common/nocasekey.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSet>
 #include <QStyle>
@@ -68,6 +69,16 @@ void FavouritesTree::mouseButtonReleased(Qt::MouseButton button)
     if (button != Qt::LeftButton || !selected || !selected->isSelected())
         return;
     emit nodeChosen(nodeOf(selected));
+}
+
+void FavouritesTree::keyPressEvent(QKeyEvent* event)
+{
+    // The arrow keys choose a node as a click on it does.
+    QTreeWidgetItem* before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    QTreeWidgetItem* now = currentItem();
+    if (now && now != before && now->isSelected())
+        emit nodeChosen(nodeOf(now));
 }
 
 void FavouritesTree::mouseReleaseEvent(QMouseEvent* event)

@@ -4,7 +4,9 @@
 
 #include "common/droppedfiles.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QDropEvent>
 #include <QMouseEvent>
 
@@ -49,6 +51,42 @@ void AppListView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton)
         emit menuWanted(event->globalPosition().toPoint());
     QListView::mouseReleaseEvent(event);
+}
+
+void AppListView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        // As a click on the current app does.
+        if (currentIndex().isValid()) {
+            emit appClicked(apps_->keyAt(currentIndex().row()));
+            event->accept();
+            return;
+        }
+    } else if (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        emit menuWanted(keyboardMenuPlace());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void AppListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The mouse's menu comes with the button's release; this is the menu key's.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        emit menuWanted(keyboardMenuPlace());
+        return;
+    }
+    QListView::contextMenuEvent(event);
+}
+
+QPoint AppListView::keyboardMenuPlace() const
+{
+    const QRect item = visualRect(currentIndex());
+    const QPoint inside = item.isValid() ? item.center() : QPoint(8, 8);
+    return viewport()->mapToGlobal(inside);
 }
 
 void AppListView::dragEnterEvent(QDragEnterEvent* event)

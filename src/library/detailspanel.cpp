@@ -5,11 +5,15 @@
 #include "common/shellopen.h"
 #include "library/details.h"
 
+#include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 DetailsPanel::DetailsPanel(QWidget* parent)
     : QWidget(parent),
@@ -28,9 +32,12 @@ DetailsPanel::DetailsPanel(QWidget* parent)
     sendButton_->setEnabled(false);
     readmeButton_->setEnabled(false);
     detailsList_->setColumnWidth(0, 112);
+    detailsList_->setAccessibleName(QStringLiteral("アプリの情報"));
+    tabText_->setAccessibleName(QStringLiteral("コメントと転送ファイル"));
+    checkStatus_->setAccessibleName(QStringLiteral("転送の可否"));
 
     // The tab strip is a frame with tabs along its top; the text box lies inside it.
-    auto* body = new QLabel(tabFrame_);
+    auto* body = new QFrame(tabFrame_);
     body->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
@@ -58,10 +65,24 @@ void DetailsPanel::reset()
     detailsList_->clear();
     for (const DetailsRow& row : detailsRows())
         (new QTreeWidgetItem(detailsList_))->setText(0, row.caption);
+    fitRowsInSight();
     tabs_->setCurrentIndex(CommentTab);
     tabText_->clear();
     sendButton_->setEnabled(false);
     sendButton_->setIcon(QIcon());
+}
+
+void DetailsPanel::fitRowsInSight()
+{
+    // The list's size is fixed; with a face taller than the one it was drawn
+    // for, the heading gives up the few pixels the last row needs, down to
+    // the height of its text.
+    QHeaderView* heading = detailsList_->header();
+    const int rows = detailsList_->sizeHintForRow(0) * detailsList_->topLevelItemCount();
+    const int room = detailsList_->height() - 2 * detailsList_->frameWidth() - rows;
+    const int natural = heading->sizeHint().height();
+    const int least = heading->fontMetrics().height() + 2;
+    heading->setFixedHeight(std::clamp(room, std::min(least, natural), natural));
 }
 
 void DetailsPanel::showApp(const AppDetails& details, const QImage& icon)

@@ -45,6 +45,9 @@ signals:
     void tabChanged(int tab);
 
 private:
+    // All the rows in sight without scrolling.
+    void fitRowsInSight();
+
     QToolButton* sendButton_;
     QPushButton* uninstallButton_;
     QPushButton* readmeButton_;

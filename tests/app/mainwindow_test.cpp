@@ -1,16 +1,23 @@
 #include "app/mainwindow.h"
 #include "app/settingsdialog.h"
+#include "app/startup.h"
+#include "backup/backupdialog.h"
 #include "appfixture.h"
 #include "device/clocksetter.h"
 #include "device/devicepanel.h"
 #include "favorites/applistmenu.h"
+#include "favorites/favouritechooser.h"
+#include "favorites/favouriteseditor.h"
+#include "favorites/favouritesstore.h"
 #include "favorites/favouritestree.h"
 #include "library/applistmodel.h"
 #include "library/applistview.h"
 #include "library/detailspanel.h"
 #include "pexwriter.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +25,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -336,4 +344,70 @@ TEST_F(Window, NamesDifferingInCaseAreOneFavourite)
     ASSERT_EQ(root->childCount(), 2);
     EXPECT_EQ(root->child(0)->text(0), "Games");
     EXPECT_EQ(root->child(1)->text(0), "Tools");
+}
+
+TEST_F(Window, EveryListAndFieldHasANameForScreenReaders)
+{
+    MainWindow window(settings);
+    FavouritesStore store(settings.iniPath);
+    SettingsDialog settingsDialog(settings);
+    FavouriteChooser chooser({"A"}, "default");
+    FavouritesEditor editor(store);
+    BackupDialog backup(settings);
+    for (QWidget* top : std::initializer_list<QWidget*>{&window, &settingsDialog, &chooser, &editor, &backup}) {
+        QList<QWidget*> named;
+        for (QAbstractItemView* w : top->findChildren<QAbstractItemView*>())
+            if (!qobject_cast<QHeaderView*>(w))
+                named << w;
+        for (QLineEdit* w : top->findChildren<QLineEdit*>())
+            named << w;
+        for (QPlainTextEdit* w : top->findChildren<QPlainTextEdit*>())
+            named << w;
+        for (QLabel* w : top->findChildren<QLabel*>())
+            if (w->text().isEmpty() || w->text().startsWith("Ver"))  // labels whose text changes
+                named << w;
+        for (QAbstractButton* w : top->findChildren<QAbstractButton*>())
+            if (w->text().isEmpty() || w->text() == QStringLiteral("△") || w->text() == QStringLiteral("▽"))
+                named << w;
+        for (QWidget* w : named) {
+            if (qobject_cast<QMenu*>(w->window()) || w->objectName().startsWith("qt_"))
+                continue;  // Qt's own parts
+            EXPECT_FALSE(w->accessibleName().isEmpty())
+                << top->windowTitle().toStdString() << ": " << w->metaObject()->className() << " "
+                << w->objectName().toStdString() << " in " << w->parentWidget()->metaObject()->className();
+        }
+    }
+}
+
+// With the face the program sets (IPA's stand-in for the one the window was drawn for).
+TEST_F(Window, TextsFitWithTheProgramsFont)
+{
+    const QFont saved = QApplication::font();
+    setUpFonts(*qApp);
+    {
+        MainWindow window(settings);
+        window.populate();
+        window.show();
+        auto fits = [](const QWidget* w, const QString& text, int room) {
+            return w->fontMetrics().horizontalAdvance(text) <= room;
+        };
+        QLabel* bios = window.devicePanel()->biosLabel();
+        for (const char* text : {"Ver0.00", "Ver1.20", "Ver2.55"})
+            EXPECT_TRUE(fits(bios, text, bios->contentsRect().width())) << text;
+        for (QTreeWidget* list : {window.devicePanel()->deviceFileList(), window.detailsPanel()->detailsList()}) {
+            for (int c = 0; c < list->columnCount(); ++c) {
+                const QString heading = list->headerItem()->text(c);
+                EXPECT_TRUE(fits(list->header(), heading, list->header()->sectionSize(c) - 8)) << heading.toStdString();
+            }
+        }
+        QTreeWidget* details = window.detailsPanel()->detailsList();
+        ASSERT_EQ(details->topLevelItemCount(), 8);
+        for (int r = 0; r < details->topLevelItemCount(); ++r) {
+            const QString caption = details->topLevelItem(r)->text(0);
+            EXPECT_TRUE(fits(details, caption, details->columnWidth(0) - 8)) << caption.toStdString();
+        }
+        // All eight rows in sight, no scrolling.
+        EXPECT_EQ(details->verticalScrollBar()->maximum(), 0);
+    }
+    QApplication::setFont(saved);
 }

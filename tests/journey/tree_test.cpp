@@ -4,9 +4,12 @@
 #include "journeyfixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -352,3 +355,59 @@ TEST_F(Journey, EditorThroughTheMenuKeepsEveryFavouritesApps)
     window->showFavourite("Tools");
     EXPECT_EQ(listed(), QStringList{at("b/b")});
 }
+
+TEST_F(Journey, KeyboardReachesWhatTheMouseDoes)
+{
+    pex("a/a.pex", "a");
+    favourites().addApp("Games", at("a/a.pex"));
+    favourites().setNames({"Games"});
+    pex("b/b.pex", "b");
+    ASSERT_TRUE(emu.start());
+    openWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // The tree follows the arrow keys.
+    FavouritesTree* tree = window->favouritesTree();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Up);
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+    EXPECT_EQ(listed(), QStringList{at("b/b")});
+
+    // Enter and Space act on the current app as a click does.
+    AppListView* list = window->appList();
+    list->setFocus();
+    QSignalSpy clicks(list, &AppListView::appClicked);
+    list->setCurrentIndex(list->apps().index(0));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(list, key);
+    ASSERT_EQ(clicks.size(), 3);
+    EXPECT_EQ(clicks[0][0].toString(), at("b/b"));
+    EXPECT_EQ(detail(0), "b");
+    EXPECT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
+
+    // The menu key and Shift+F10 open the list's pop-up at the current app.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), list->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(list, &menuKey);
+    EXPECT_TRUE(window->appListMenu()->isVisible());
+    window->appListMenu()->hide();
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(window->appListMenu()->isVisible());
+    window->appListMenu()->hide();
+
+    // F5 reads the device again; Ctrl+Q ends the program. (The offscreen
+    // platform leaves the closed menu active: the window takes it back.)
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    writeBytes(dirWithSeparator(program) + "new.pex", "n");
+    ASSERT_EQ(link.writeFile(dirWithSeparator(program) + "new.pex"), 0);
+    QTest::keyClick(window.get(), Qt::Key_F5);  // a button's shortcut clicks it a moment later
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->devicePanel()->deviceFileList()->topLevelItemCount() == 1; }, 3000));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+}
+
