@@ -170,6 +170,13 @@ QString readIni(const QString& section, const QString& key, const QString& def, 
     return cp932::decode(cp932::truncate(cp932::encode(def), IniDocument::kMaxValueBytes));
 }
 
+std::vector<std::pair<QString, QString>> readIniSection(const QString& section, const QString& file)
+{
+    if (auto doc = cache().load(file))
+        return doc->values(section);
+    return {};
+}
+
 bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)
 {
     const bool removal = !key || value.isEmpty();

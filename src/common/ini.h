@@ -2,10 +2,15 @@
 // Profile-style access to INI files, one value per call.
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The value of section/key in file, or def when the file, section or key is
 // missing. At most 255 bytes of the value (in CP932) come back.
 QString readIni(const QString& section, const QString& key, const QString& def, const QString& file);
+// Every key of a section with its value as readIni gives it, in file order:
+// one look for a section read whole (a long favourite).
+std::vector<std::pair<QString, QString>> readIniSection(const QString& section, const QString& file);
 
 // Writes value; an empty value removes the key, no key at all removes the whole
 // section. False when the write failed (shown to the user, once for each

@@ -206,6 +206,17 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
     return entry->value;
 }
 
+std::vector<std::pair<QString, QString>> IniDocument::values(const QString& section) const
+{
+    std::vector<std::pair<QString, QString>> out;
+    if (const Section* s = findSection(section)) {
+        out.reserve(s->entries.items().size());
+        for (const auto& [name, entry] : s->entries.items())
+            out.emplace_back(name.text, entry.value);
+    }
+    return out;
+}
+
 void IniDocument::terminateLine(int index)
 {
     Line& line = lines_[static_cast<size_t>(index)];

@@ -43,6 +43,8 @@ public:
         return nullptr;
     }
     V& last() { return items_.back().second; }
+    // Each name with its value, in the order first met.
+    const std::vector<std::pair<IniName, V>>& items() const { return items_; }
 
 private:
     static constexpr size_t kLinear = 16;
@@ -59,6 +61,9 @@ public:
     // The value of the first matching section and key (names compared ignoring
     // ASCII case), trimmed, unquoted and cut to 255 bytes; nullopt when absent.
     std::optional<QString> value(const QString& section, const QString& key) const;
+    // Every key of the section with the value value() gives for it, in file
+    // order; empty when the section is absent.
+    std::vector<std::pair<QString, QString>> values(const QString& section) const;
 
     // Whether a name or value comes back as given once written: no line
     // breaks; no "=" in a key, no blanks around it, nor a key that would read

@@ -12,6 +12,21 @@ const QString kErr = QStringLiteral("Err");
 
 QString numberKey(int i) { return QString::number(i); }
 
+// The number a key stands for when it is written as numberKey writes it
+// ("7", not "07" or "+7"); 0 otherwise.
+int countKeyNumber(const QString& key)
+{
+    if (key.isEmpty() || key.size() > 9 || key.front() == u'0')
+        return 0;
+    int n = 0;
+    for (QChar c : key) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
 }  // namespace
 
 int FavouritesStore::count(const QString& section) const
@@ -21,10 +36,21 @@ int FavouritesStore::count(const QString& section) const
 
 QStringList FavouritesStore::entries(const QString& section) const
 {
-    QStringList out;
-    int n = count(section);
-    for (int i = 1; i <= n; ++i)
-        out << readIni(section, numberKey(i), kErr, iniPath_);
+    // Keys 1..N, a missing one reading "Err". The section is read once and
+    // only the keys that are there are looked at: a count of 32767 over an
+    // empty section costs no more than the list itself.
+    const int n = count(section);
+    if (n <= 0)
+        return {};
+    QStringList out(n, kErr);
+    std::vector<bool> seen(static_cast<size_t>(n), false);
+    for (const auto& [key, value] : readIniSection(section, iniPath_)) {
+        const int i = countKeyNumber(key);
+        if (i >= 1 && i <= n && !seen[static_cast<size_t>(i - 1)]) {
+            seen[static_cast<size_t>(i - 1)] = true;
+            out[i - 1] = value;
+        }
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "common/cp932.h"
 #include "common/ini.h"
+#include "common/pubfnc.h"
 #include "common/settings.h"
 #include "favorites/favouritesstore.h"
 #include "support/fakeui.h"
@@ -148,4 +149,31 @@ TEST_F(Favourites, NamesWithBracketsOrBlanksKeepTheirApps)
     favourites().addApp("Blank", "/c.pex");
     EXPECT_EQ(favourites().installFiles("Blank"), (QStringList{"/b.pex", "/c.pex"}));
     EXPECT_EQ(readBytes(settings.iniPath).count("Blank"), 1);
+}
+
+// A favourite's list is read whole; it must give what reading key by key gives.
+TEST_F(Favourites, ListReadWholeAgreesWithReadingEachKey)
+{
+    const char* sections[] = {
+        "[S]\r\nN=3\r\n1=a\r\n2=b\r\n3=c\r\n",
+        "[S]\r\nN=4\r\n3=c\r\n1=a\r\n",                        // out of order, holes
+        "[S]\r\nN=3\r\n 2 = b \r\n1=\r\n",                     // blanks, an empty value
+        "[S]\r\nN=5\r\n01=x\r\n+2=y\r\n3.0=z\r\n4=first\r\n4=second\r\n",
+        "[S]\r\nN=2\r\n1=a\r\n[s]\r\n2=only in the repeated section\r\n",
+        "[S]\r\nN=2\r\n1=\"quoted\"\r\n2='half\r\n",
+        "[S]\r\nN=3\r\nN=9\r\n1=a\r\n7=beyond\r\n0=zero\r\n",
+        "[S]\r\nN=32767\r\n",
+        "[S]\r\nN=-2\r\n1=a\r\n",
+        "[T]\r\nN=2\r\n1=a\r\n",                               // no such section
+        "[S]\r\nN=2\r\n1=\x83\x5c\x95\x5c\r\n",                 // CP932 with trail bytes 0x5C
+    };
+    for (const char* body : sections) {
+        writeBytes(settings.iniPath, body);
+        clearIniCache();
+        QStringList keyByKey;
+        const int n = leadingCount(readIni("S", "N", "0", settings.iniPath));
+        for (int i = 1; i <= n; ++i)
+            keyByKey << readIni("S", QString::number(i), "Err", settings.iniPath);
+        EXPECT_EQ(favourites().installFiles("S"), keyByKey) << body;
+    }
 }
