@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,8 +27,19 @@ constexpr int kSectors = 128;
 // 32 files of two sectors and 64 of one: the device's files and sectors both full.
 int bytesOfFile(int i) { return i % 3 == 0 ? 6000 : 3000; }
 
+// The device's flash is not the PC's disk: its image goes to memory when the
+// machine has a tmpfs, so the figures are the program's transfers, not the
+// virtual device rewriting its image file on the PC's disk for every change.
+QString flashFolderPattern()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? QStringLiteral("/dev/shm/pece-bench-flash-XXXXXX")
+                                           : QDir::tempPath() + QStringLiteral("/pece-bench-flash-XXXXXX");
+}
+
 struct Device {
     QTemporaryDir runtime{QStringLiteral("/tmp/pece-bench-XXXXXX")};  // a socket's path must stay short
+    QTemporaryDir flash{flashFolderPattern()};
     QTemporaryDir pc;
     QProcess emulator;
     QStringList names;
@@ -40,7 +52,7 @@ void setUp(Device& dev)
         QFile::setPermissions(dev.runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dev.runtime.path().toLocal8Bit());
         dev.emulator.start(QStringLiteral(PECE_EMU_PATH),
-                           {QStringLiteral("--image"), dev.runtime.path() + QStringLiteral("/flash.img"),
+                           {QStringLiteral("--image"), dev.flash.path() + QStringLiteral("/flash.img"),
                             QStringLiteral("--sectors"), QString::number(kSectors)});
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && !dev.ready) {
