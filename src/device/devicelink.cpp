@@ -7,6 +7,9 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <array>
@@ -47,6 +50,27 @@ QString deviceResultText(int result)
     if (result == -1)
         return QStringLiteral("P/ECEが接続されていません");
     return QStringLiteral("P/ECEとの転送に失敗しました (%1)").arg(result);
+}
+
+DeviceRunRequest startOnDevice(const DeviceLink& link, const QString& deviceName, const QString& launcherPath)
+{
+    // The request goes through a private folder of the user's: the program's
+    // own folder may be read-only, and a stale request must never be run.
+    DeviceRunRequest run;
+    QTemporaryDir folder;
+    run.requestPath = folder.isValid() ? folder.filePath(QStringLiteral("exec.dat")) : QDir::tempPath();
+    const QByteArray content = "0," + cp932::encode(deviceName) + "\r\n\r\n";
+    QFile request(run.requestPath);
+    if (!folder.isValid() || !request.open(QIODevice::WriteOnly) || request.write(content) != content.size() ||
+        !request.flush()) {
+        run.requestWritten = false;
+        return run;
+    }
+    request.close();
+    run.result = link.writeFile(run.requestPath);
+    if (run.result == 0)
+        run.result = link.runProgram(launcherPath);
+    return run;
 }
 
 bool sendToDevice(const DeviceLink& link, const QStringList& paths, QWidget* owner)

@@ -27,6 +27,15 @@ public:
     int setClock(const QDateTime& time) const;
 };
 
+// Starting a program image that is on the device: a request naming it
+// ("exec.dat") is sent, then the launcher (exec.srf, a PC file) is loaded.
+struct DeviceRunRequest {
+    bool requestWritten = true;  // false: the request could not be made on the PC; nothing was sent
+    QString requestPath;         // where the request was (or would have been) written
+    int result = 0;              // the device's result
+};
+DeviceRunRequest startOnDevice(const DeviceLink& link, const QString& deviceName, const QString& launcherPath);
+
 // The text shown for a device result above 1000 (empty for unknown ones).
 QString deviceErrorText(int result);
 // What to tell the user about any result but 0: the device's own error text,

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QUrl>
 
 DevicePanel::DevicePanel(QWidget* parent)
@@ -81,8 +80,7 @@ void DevicePanel::refresh()
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
     biosLabel_->setText(QStringLiteral("Ver%1.%2").arg(version_.major).arg(version_.minor));
-    freeSpaceLabel_->setText(
-        QStringLiteral("%1 sectors ( %2 bytes ) Free").arg(listing_.freeSectors).arg(listing_.freeBytes));
+    freeSpaceLabel_->setText(freeSpaceText(listing_));
 }
 
 bool DevicePanel::confirm(const QString& what, int defaultButton)
@@ -119,24 +117,14 @@ void DevicePanel::runCurrentFile()
         return;
     if (!confirm(QStringLiteral("選択ファイルを実行します"), 2))
         return;
-    // The request goes through a private folder of the user's: the program's
-    // own folder may be read-only, and a stale request must never be run.
-    QTemporaryDir folder;
-    const QString request = folder.isValid() ? folder.filePath(QStringLiteral("exec.dat")) : QString();
-    const QByteArray content = "0," + cp932::encode(name) + "\r\n\r\n";
-    QFile dat(request);
-    if (request.isEmpty() || !dat.open(QIODevice::WriteOnly) || dat.write(content) != content.size() || !dat.flush()) {
-        showMessage(QStringLiteral("実行要求 exec.dat を書き込めませんでした\r\n") +
-                        (request.isEmpty() ? QDir::tempPath() : request),
-                    MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    const DeviceRunRequest run = startOnDevice(link_, name, srf);
+    if (!run.requestWritten) {
+        showMessage(QStringLiteral("実行要求 exec.dat を書き込めませんでした\r\n") + run.requestPath, MsgIcon::Critical,
+                    MsgButtons::Ok, 1, this);
         return;
     }
-    dat.close();
-    int result = link_.writeFile(request);
-    if (result == 0)
-        result = link_.runProgram(srf);
-    if (result != 0)
-        showMessage(deviceResultText(result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    if (run.result != 0)
+        showMessage(deviceResultText(run.result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
     refresh();  // the request is on the device now
 }
 

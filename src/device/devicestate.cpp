@@ -79,3 +79,8 @@ DeviceListing parseDeviceListing(const QByteArray& text, bool cut)
     }
     return listing;
 }
+
+QString freeSpaceText(const DeviceListing& listing)
+{
+    return QStringLiteral("%1 sectors ( %2 bytes ) Free").arg(listing.freeSectors).arg(listing.freeBytes);
+}

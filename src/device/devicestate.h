@@ -28,3 +28,6 @@ struct DeviceListing {
 DeviceListing parseDeviceListing(const QByteArray& text, bool cut = false);
 // Blanks skipped, then the leading decimal digits; 0 when there are none.
 qint64 leadingNumber(QByteArrayView text);
+
+// "128 sectors ( 524288 bytes ) Free", as the status panel shows it.
+QString freeSpaceText(const DeviceListing& listing);
