@@ -33,7 +33,7 @@ protected:
 
 TEST_F(Install, EverythingLandsInItsPlace)
 {
-    for (const char* file : {"bin/mokuren", "bin/pece-emu", "share/mokuren/x.pid", "share/mokuren/exec.srf",
+    for (const char* file : {"bin/mokuren", "bin/pece-emu", "bin/pece", "share/man/man1/pece.1", "share/mokuren/x.pid", "share/mokuren/exec.srf",
                              "share/applications/mokuren.desktop", "share/icons/hicolor/48x48/apps/mokuren.png",
                              "share/icons/hicolor/256x256/apps/mokuren.png", "share/man/man1/mokuren.1",
                              "share/man/man1/pece-emu.1"})
@@ -44,7 +44,7 @@ TEST_F(Install, EverythingLandsInItsPlace)
     for (const char* line : {"\nExec=mokuren\n", "\nIcon=mokuren\n", "\nType=Application\n", "\nName=MOKUREN\n"})
         EXPECT_TRUE(desktop.contains(line)) << line;
     // Nothing of the build's own lands beside the installed programs.
-    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece-emu"}));
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece", "pece-emu"}));
 }
 
 TEST_F(Install, InstalledProgramFindsItsFilesAndStartsHeadless)
@@ -53,8 +53,8 @@ TEST_F(Install, InstalledProgramFindsItsFilesAndStartsHeadless)
     ASSERT_TRUE(help.finished);
     EXPECT_TRUE(help.out.contains("Program files: " + QDir(installed("share/mokuren")).absolutePath()))
         << help.out.toStdString();
-    const ProcessOutcome emuVersion = runWithoutDisplay(installed("bin/pece-emu"), {"--version"});
-    EXPECT_EQ(emuVersion.exitCode, 0);
+    for (const char* program : {"bin/pece-emu", "bin/pece"})
+        EXPECT_EQ(runWithoutDisplay(installed(program), {"--version"}).exitCode, 0) << program;
 
     // A user with settings of their own, no device, no display.
     const QString config = home.path() + "/config";
@@ -79,5 +79,5 @@ TEST_F(Install, InstalledProgramFindsItsFilesAndStartsHeadless)
     EXPECT_GE(picture.width(), 524);
     EXPECT_GE(picture.height(), 404);
     // The settings stayed where they were, nothing was written beside the program.
-    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece-emu"}));
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece", "pece-emu"}));
 }

@@ -1,0 +1,424 @@
+#include "cli/pececommands.h"
+
+#include "backup/backuprun.h"
+#include "common/cp932.h"
+#include "common/paths.h"
+#include "common/pubfnc.h"
+#include "device/clock.h"
+#include "device/devicelink.h"
+#include "library/appreader.h"
+#include "library/details.h"
+#include "library/fileset.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QThread>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int kDeviceNameBytes = 24;
+const QString kNotConnected = QStringLiteral("not connected (P/ECEが接続されていません)");
+
+struct Context {
+    QTextStream& out;
+    QTextStream& err;
+    bool progress;
+    DeviceLink link;
+};
+
+// A command's words once its options are taken out.
+struct Words {
+    QStringList plain;
+    QStringList flags;                    // given switches, such as "-l"
+    std::optional<QString> outputFolder;  // -o DIR
+};
+
+struct Command {
+    QString name;
+    QString synopsis;
+    QString help;
+    QStringList switches;  // the switches it takes
+    bool takesOutputFolder = false;
+    int minWords = 0;
+    int maxWords = 0;  // -1: any number
+    std::function<int(Context&, const Words&)> run;
+};
+
+int usage(Context& c, const QString& message, const QString& command = QString())
+{
+    c.err << "pece: " << message << "\n"
+          << "Try 'pece " << (command.isEmpty() ? QStringLiteral("--help") : command + QStringLiteral(" --help"))
+          << "'.\n";
+    return kPeceUsage;
+}
+
+int failed(Context& c, const QString& message)
+{
+    c.err << "pece: " << message << "\n";
+    return kPeceFailed;
+}
+
+// A device result that is not 0, told as the window tells it.
+int deviceFailed(Context& c, int result, const QString& what = QString())
+{
+    if (result == -1)
+        return failed(c, kNotConnected);
+    return failed(c, what.isEmpty() ? deviceResultText(result) : what + QStringLiteral(": ") + deviceResultText(result));
+}
+
+bool connected(Context& c, BiosVersion* version = nullptr)
+{
+    BiosVersion seen;
+    if (c.link.biosVersion(seen) == -1)
+        return false;
+    if (version)
+        *version = seen;
+    return true;
+}
+
+// Why a name cannot stand for a device file, or empty when it can. Device
+// names never become PC paths unless they are plain file names.
+QString deviceNameProblem(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
+        name.contains(u'\\'))
+        return QStringLiteral("%1: not a plain device file name").arg(name);
+    const QByteArray encoded = cp932::encode(name);
+    if (cp932::decode(encoded) != name)
+        return QStringLiteral("%1: a device file name is written in Japanese (CP932) characters only").arg(name);
+    if (encoded.size() > kDeviceNameBytes)
+        return QStringLiteral("%1: a device file name is at most %2 bytes").arg(name).arg(kDeviceNameBytes);
+    return {};
+}
+
+int checkNames(Context& c, const QStringList& names, const QString& command)
+{
+    for (const QString& name : names)
+        if (const QString problem = deviceNameProblem(name); !problem.isEmpty())
+            return usage(c, problem, command);
+    return kPeceOk;
+}
+
+void tellProgress(Context& c, const QString& line)
+{
+    if (c.progress) {
+        c.err << line << "\n";
+        c.err.flush();
+    }
+}
+
+int showVersion(Context& c, const Words&)
+{
+    BiosVersion version;
+    if (!connected(c, &version))
+        return failed(c, kNotConnected);
+    c.out << version.major << "." << QString::number(version.minor).rightJustified(2, u'0') << "\n";
+    return kPeceOk;
+}
+
+int listFiles(Context& c, const Words& words)
+{
+    DeviceListing listing;
+    if (const int result = c.link.listFiles(listing); result != 0)
+        return deviceFailed(c, result);
+    const bool sizes = words.flags.contains(QStringLiteral("-l"));
+    const int rows = std::min<int>(listing.fileCount, static_cast<int>(listing.files.size()));
+    for (int i = 0; i < rows; ++i) {
+        c.out << listing.files[i].name;
+        if (sizes)
+            c.out << "\t" << listing.files[i].size;
+        c.out << "\n";
+    }
+    if (sizes)
+        c.out << freeSpaceText(listing) << "\n";
+    if (rows < listing.fileCount)
+        c.err << "pece: the device's listing was cut after " << rows << " of " << listing.fileCount << " files\n";
+    return kPeceOk;
+}
+
+int getFiles(Context& c, const Words& words)
+{
+    if (int bad = checkNames(c, words.plain, QStringLiteral("get")))
+        return bad;
+    const QString folder = words.outputFolder.value_or(QStringLiteral("."));
+    if (!QFileInfo(folder).isDir())
+        return failed(c, QStringLiteral("%1: no such folder").arg(folder));
+    int status = kPeceOk;
+    for (const QString& name : words.plain) {
+        const int result = c.link.readFile(name, folder);
+        if (result == -1)
+            return failed(c, kNotConnected);
+        if (result != 0)
+            status = deviceFailed(c, result, name);
+        else
+            tellProgress(c, name);
+    }
+    return status;
+}
+
+int putFiles(Context& c, const Words& words)
+{
+    // Every file is checked before anything is sent.
+    for (const QString& file : words.plain) {
+        if (!QFileInfo(file).isFile())
+            return failed(c, QStringLiteral("%1: no such file").arg(file));
+        if (const QString problem = deviceNameProblem(fileNameOf(file).toLower()); !problem.isEmpty())
+            return usage(c, problem, QStringLiteral("put"));
+    }
+    int status = kPeceOk;
+    for (const QString& file : words.plain) {
+        const int result = c.link.writeFile(file);
+        if (result == -1)
+            return failed(c, kNotConnected);
+        if (result != 0) {
+            status = deviceFailed(c, result, file);
+            if (result == 1001)
+                break;  // the device stopped answering
+        } else {
+            tellProgress(c, fileNameOf(file).toLower());
+        }
+    }
+    return status;
+}
+
+int removeFiles(Context& c, const Words& words)
+{
+    if (int bad = checkNames(c, words.plain, QStringLiteral("rm")))
+        return bad;
+    int status = kPeceOk;
+    for (const QString& name : words.plain) {
+        const int result = c.link.deleteFile(name);
+        if (result == -1)
+            return failed(c, kNotConnected);
+        if (result != 0)
+            status = deviceFailed(c, result, name);
+    }
+    return status;
+}
+
+int runFile(Context& c, const Words& words)
+{
+    const QString name = words.plain.first();
+    if (int bad = checkNames(c, {name}, QStringLiteral("run")))
+        return bad;
+    if (extensionOf(name) != QLatin1String("pex"))
+        return usage(c, QStringLiteral("%1: run starts a program image, NAME.pex in lower case").arg(name),
+                     QStringLiteral("run"));
+    const QString launcher = shippedFile(QStringLiteral("exec.srf"));
+    if (!QFileInfo(launcher).isFile())
+        return failed(c, QStringLiteral("the launcher exec.srf is missing (%1)").arg(launcher));
+    DeviceListing listing;
+    if (const int result = c.link.listFiles(listing); result != 0)
+        return deviceFailed(c, result);
+    const bool there = std::any_of(listing.files.cbegin(), listing.files.cend(),
+                                   [&](const DeviceFile& file) { return file.name == name; });
+    if (!there)
+        return failed(c, QStringLiteral("%1: no such file on the device").arg(name));
+    const DeviceRunRequest run = startOnDevice(c.link, name, launcher);
+    if (!run.requestWritten)
+        return failed(c, QStringLiteral("cannot write the run request %1").arg(run.requestPath));
+    return run.result == 0 ? kPeceOk : deviceFailed(c, run.result, name);
+}
+
+int sendApp(Context& c, const Words& words)
+{
+    const QString path = words.plain.first();
+    std::optional<AppRecord> app = QFileInfo(path).isFile() ? AppReader(QString()).read(path) : std::nullopt;
+    if (!app)
+        return failed(c, QStringLiteral("%1: not an app (an info file .mki, a file-set list .pfs or a program image .pex)")
+                             .arg(path));
+    BiosVersion version;
+    if (!connected(c, &version))
+        return failed(c, kNotConnected);
+    DeviceListing listing;
+    if (const int result = c.link.listFiles(listing); result != 0)
+        return deviceFailed(c, result);
+    // The window's checks, in its order: BIOS, files, room.
+    const AppDetails details = describeApp(*app, {true, version.number, listing.freeBytes});
+    if (!details.send.canSend) {
+        QString why = details.send.text;
+        if (why.startsWith(u'！'))
+            why.remove(0, 1);
+        return failed(c, QStringLiteral("%1: %2").arg(path, why));
+    }
+    for (const QString& file : fileSetPaths(*app)) {
+        const int result = c.link.writeFile(file);
+        if (result != 0)
+            return deviceFailed(c, result, file);
+        tellProgress(c, fileNameOf(file).toLower());
+    }
+    return kPeceOk;
+}
+
+int setClock(Context& c, const Words&)
+{
+    if (!connected(c))
+        return failed(c, kNotConnected);
+    // As the window does: the device is set when the minute turns, to that minute.
+    for (QDateTime now = clockSource().now(); now.time().second() != 0; now = clockSource().now()) {
+        if (c.progress) {
+            c.err << "\rsetting the clock in " << 60 - now.time().second() << " s ";
+            c.err.flush();
+        }
+        QThread::msleep(static_cast<unsigned long>(std::max(1, clockSource().realMs(1000 - now.time().msec()))));
+    }
+    if (c.progress)
+        c.err << "\n";
+    const QDateTime when = clockSource().now();
+    if (const int result = c.link.setClock(when); result != 0)
+        return deviceFailed(c, result);
+    c.out << "clock set to " << when.toString(QStringLiteral("yyyy-MM-dd hh:mm")) << "\n";
+    return kPeceOk;
+}
+
+int outcomeStatus(Context& c, const RunResult& result, const QString& folder)
+{
+    switch (result.outcome) {
+    case RunOutcome::NoDevice:
+        return failed(c, kNotConnected);
+    case RunOutcome::NothingToRestore:
+        return failed(c, QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした: ") + folder);
+    case RunOutcome::SomeFailed:
+        return failed(c, QStringLiteral("一部のファイルでエラーが発生しました (%1)").arg(result.failures));
+    case RunOutcome::Done:
+        break;
+    }
+    return kPeceOk;
+}
+
+int backUp(Context& c, const Words& words)
+{
+    const QString folder = words.plain.first();
+    if (folder.isEmpty())
+        return usage(c, QStringLiteral("backup needs a folder"), QStringLiteral("backup"));
+    const RunResult result = backupDevice(c.link, folder, words.flags.contains(QStringLiteral("--clear")),
+                                          [&c](const QString& name) { tellProgress(c, name); });
+    return outcomeStatus(c, result, folder);
+}
+
+int restore(Context& c, const Words& words)
+{
+    const QString folder = words.plain.first();
+    if (folder.isEmpty())
+        return usage(c, QStringLiteral("restore needs a folder"), QStringLiteral("restore"));
+    if (!QFileInfo(folder).isDir())
+        return failed(c, QStringLiteral("%1: no such folder").arg(folder));
+    const RunResult result =
+        restoreDevice(c.link, folder, words.flags.contains(QStringLiteral("--keep-startup")),
+                      words.flags.contains(QStringLiteral("--clear")), [&c](const QString& name) { tellProgress(c, name); });
+    return outcomeStatus(c, result, folder);
+}
+
+const QList<Command>& commands()
+{
+    static const QList<Command> all = {
+        {"version", "pece version", "Shows the BIOS version of the connected device.", {}, false, 0, 0, showVersion},
+        {"ls", "pece ls [-l]",
+         "Lists the device's files. With -l, each with its size in bytes, then the free space.", {"-l"}, false, 0, 0,
+         listFiles},
+        {"get", "pece get NAME... [-o DIR]",
+         "Copies device files into DIR (default: the current folder). A file lands under its name only when whole.",
+         {}, true, 1, -1, getFiles},
+        {"put", "pece put FILE...",
+         "Sends PC files to the device, each under its file name in lower case.", {}, false, 1, -1, putFiles},
+        {"rm", "pece rm NAME...", "Deletes device files.", {}, false, 1, -1, removeFiles},
+        {"run", "pece run NAME", "Starts a program image (NAME.pex) that is on the device.", {}, false, 1, 1, runFile},
+        {"send", "pece send APP",
+         "Sends an app's whole file set: APP is its info file (.mki), file-set list (.pfs) or program image (.pex).\n"
+         "Refused, as in the window, when the device's BIOS is too old, a file is missing or there is no room.",
+         {}, false, 1, 1, sendApp},
+        {"time", "pece time",
+         "Sets the device's clock to the PC's when the next minute begins (waits up to a minute).", {}, false, 0, 0,
+         setClock},
+        {"backup", "pece backup DIR [--clear]",
+         "Copies every device file into DIR (made when missing). --clear empties DIR first, once the device's\n"
+         "listing has been read.",
+         {"--clear"}, false, 1, 1, backUp},
+        {"restore", "pece restore DIR [--clear] [--keep-startup]",
+         "Sends every file of DIR to the device, in name order. --clear first deletes the device's files (all but\n"
+         "startup.pex), and only when DIR holds something to restore; --keep-startup leaves DIR's startup.pex out.",
+         {"--clear", "--keep-startup"}, false, 1, 1, restore},
+    };
+    return all;
+}
+
+QString overview()
+{
+    QString text = QStringLiteral(
+        "Usage: pece COMMAND [ARGS...]\n"
+        "The P/ECE (or the virtual device pece-emu) from the command line.\n\nCommands:\n");
+    for (const Command& command : commands())
+        text += QStringLiteral("  %1\n").arg(command.synopsis);
+    text += QStringLiteral(
+        "\n'pece COMMAND --help' tells more. Exit status: 0 done, 1 a device operation failed\n"
+        "(the device's error on stderr), 2 a wrong command line.\n");
+    return text;
+}
+
+QString commandHelp(const Command& command)
+{
+    return QStringLiteral("Usage: %1\n%2\n").arg(command.synopsis, command.help);
+}
+
+}  // namespace
+
+int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bool progress)
+{
+    Context c{out, err, progress, DeviceLink()};
+    if (arguments.isEmpty())
+        return usage(c, QStringLiteral("a command is needed"));
+    const QString& first = arguments.first();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        out << overview();
+        return kPeceOk;
+    }
+    if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
+        out << "pece " << versionNumberText() << "\n";
+        return kPeceOk;
+    }
+    QString name = first;
+    QStringList rest = arguments.mid(1);
+    if (name == QLatin1String("help")) {
+        if (rest.isEmpty()) {
+            out << overview();
+            return kPeceOk;
+        }
+        name = rest.first();
+        rest = {QStringLiteral("--help")};
+    }
+    const auto found = std::find_if(commands().cbegin(), commands().cend(),
+                                    [&](const Command& command) { return command.name == name; });
+    if (found == commands().cend())
+        return usage(c, QStringLiteral("unknown command '%1'").arg(name));
+    const Command& command = *found;
+
+    Words words;
+    bool optionsEnd = false;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString& word = rest[i];
+        if (!optionsEnd && word == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (!optionsEnd && (word == QLatin1String("--help") || word == QLatin1String("-h"))) {
+            out << commandHelp(command);
+            return kPeceOk;
+        } else if (!optionsEnd && command.takesOutputFolder && word == QLatin1String("-o")) {
+            if (i + 1 >= rest.size())
+                return usage(c, QStringLiteral("-o needs a folder"), name);
+            words.outputFolder = rest[++i];
+        } else if (!optionsEnd && word.startsWith(u'-') && word.size() > 1) {
+            if (!command.switches.contains(word))
+                return usage(c, QStringLiteral("%1 does not take %2").arg(name, word), name);
+            words.flags << word;
+        } else {
+            words.plain << word;
+        }
+    }
+    const qsizetype count = words.plain.size();
+    if (count < command.minWords || (command.maxWords >= 0 && count > command.maxWords))
+        return usage(c, QStringLiteral("usage: %1").arg(command.synopsis), name);
+    return command.run(c, words);
+}

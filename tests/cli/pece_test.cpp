@@ -1,0 +1,315 @@
+// pece against a real pece-emu: every command, the bad inputs, a device that stops.
+#include "cli/pececommands.h"
+#include "device/devicefixture.h"
+#include "support/processrun.h"
+
+#include <QDir>
+#include <QTextStream>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class Pece : public DeviceFixture {
+protected:
+    Outcome pece(const QStringList& arguments, bool progress = false)
+    {
+        Outcome o;
+        QTextStream out(&o.out);
+        QTextStream err(&o.err);
+        o.status = runPece(arguments, out, err, progress);
+        out.flush();
+        err.flush();
+        return o;
+    }
+    QString pcFolder(const QString& name)
+    {
+        const QString path = dirWithSeparator(pc) + name;
+        QDir().mkpath(path);
+        return path;
+    }
+    QByteArray onDevice(const QString& name) const
+    {
+        QByteArray bytes;
+        auto image = emu.image();
+        return image && image->read(name.toLatin1(), bytes) == 0 ? bytes : QByteArray("<absent>");
+    }
+};
+
+// A clock set so many milliseconds before the next minute, running in real time.
+class MinuteAhead : public ClockSource {
+public:
+    explicit MinuteAhead(int msBefore)
+    {
+        const QDateTime real = QDateTime::currentDateTime();
+        QDateTime target = real.addSecs(120);
+        target.setTime(QTime(target.time().hour(), target.time().minute()));
+        offsetMs_ = real.msecsTo(target) - msBefore;
+    }
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMs_); }
+
+private:
+    qint64 offsetMs_ = 0;
+};
+
+}  // namespace
+
+TEST_F(Pece, WrongCommandLinesAreUsageErrorsBeforeAnyDeviceWork)
+{
+    const QString longName = QString(25, u'a');
+    struct Case {
+        QStringList arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{}, "a command is needed"},
+        {{"frob"}, "unknown command 'frob'"},
+        {{"ls", "-x"}, "ls does not take -x"},
+        {{"version", "extra"}, "usage: pece version"},
+        {{"get"}, "usage: pece get"},
+        {{"get", "a/b"}, "a/b: not a plain device file name"},
+        {{"get", ".."}, "..: not a plain device file name"},
+        {{"get", "a\\b"}, "not a plain device file name"},
+        {{"get", longName}, "at most 24 bytes"},
+        {{"get", "x", "-o"}, "-o needs a folder"},
+        {{"rm", "../x"}, "not a plain device file name"},
+        {{"run", "game.PEX"}, "NAME.pex in lower case"},
+        {{"run", "a.pex", "b.pex"}, "usage: pece run NAME"},
+        {{"backup"}, "usage: pece backup"},
+        {{"restore", "dir", "--clear", "--wipe"}, "restore does not take --wipe"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = pece(c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(o.status, 2) << what;
+        EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.said))) << what << ": " << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains("--help")) << what;
+        EXPECT_TRUE(o.out.isEmpty()) << what;
+    }
+    // A PC file whose device name would be too long is refused before anything is sent.
+    ASSERT_TRUE(emu.start());
+    const Outcome tooLong = pece({"put", pcFile("short.pex", "s"), pcFile(longName + ".pex", "l")});
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_TRUE(deviceNames().isEmpty());
+}
+
+TEST_F(Pece, HelpForEveryCommand)
+{
+    const Outcome all = pece({"--help"});
+    EXPECT_EQ(all.status, 0);
+    for (const char* command : {"version", "ls", "get", "put", "rm", "run", "send", "time", "backup", "restore"}) {
+        EXPECT_TRUE(all.out.contains(QStringLiteral("pece %1").arg(command))) << command;
+        for (const QStringList& ask : {QStringList{command, "--help"}, QStringList{"help", command}}) {
+            const Outcome one = pece(ask);
+            EXPECT_EQ(one.status, 0) << command;
+            EXPECT_TRUE(one.out.startsWith(QStringLiteral("Usage: pece %1").arg(command))) << one.out.toStdString();
+        }
+    }
+    EXPECT_EQ(pece({"--version"}).out, QStringLiteral("pece %1\n").arg(MOKUREN_PROJECT_VERSION));
+}
+
+TEST_F(Pece, WithoutADeviceEveryCommandSaysNotConnected)
+{
+    const QString folder = pcFolder("backup");
+    writeBytes(folder + "/a.pex", "a");
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    const QString app = pcFile("app.pex", "x");
+    const QStringList commands[] = {{"version"}, {"ls"}, {"get", "a.pex", "-o", folder}, {"put", app},
+                                    {"rm", "a.pex"}, {"run", "a.pex"}, {"send", app}, {"time"},
+                                    {"backup", pcFolder("new")}, {"restore", folder, "--clear"}};
+    for (const QStringList& command : commands) {
+        const Outcome o = pece(command);
+        EXPECT_EQ(o.status, 1) << command.join(' ').toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("not connected (P/ECEが接続されていません)")))
+            << command.join(' ').toStdString() << ": " << o.err.toStdString();
+    }
+    EXPECT_EQ(readBytes(folder + "/a.pex"), "a");
+}
+
+TEST_F(Pece, VersionListPutGetRemove)
+{
+    ASSERT_TRUE(emu.start({"--bios", "1.5"}));
+    EXPECT_EQ(pece({"version"}).out, "1.50\n");
+
+    const QString small = pcFile("Small.DAT", "tiny");
+    const QString big = pcFile("big.pex", QByteArray(5000, 'b'));
+    const Outcome put = pece({"put", small, big}, true);
+    EXPECT_EQ(put.status, 0) << put.err.toStdString();
+    EXPECT_EQ(put.err, "small.dat\nbig.pex\n");  // progress, as a terminal would get it
+    EXPECT_EQ(deviceNames(), (QStringList{"small.dat", "big.pex"}));
+
+    EXPECT_EQ(pece({"ls"}).out, "small.dat\nbig.pex\n");
+    EXPECT_EQ(pece({"ls", "-l"}).out, "small.dat\t4\nbig.pex\t5000\n125 sectors ( 512000 bytes ) Free\n");
+
+    const QString into = pcFolder("into");
+    const Outcome get = pece({"get", "-o", into, "big.pex", "small.dat"});
+    EXPECT_EQ(get.status, 0) << get.err.toStdString();
+    EXPECT_EQ(readBytes(into + "/big.pex"), QByteArray(5000, 'b'));
+    EXPECT_EQ(readBytes(into + "/small.dat"), "tiny");
+
+    const Outcome missing = pece({"get", "none.pex", "-o", into});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.contains("none.pex: ")) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(into + "/none.pex"));
+    EXPECT_EQ(pece({"get", "big.pex", "-o", into + "/nowhere"}).status, 1);
+    EXPECT_EQ(pece({"put", pcFolder("x") + "/absent.pex"}).status, 1);
+
+    EXPECT_EQ(pece({"rm", "small.dat"}).status, 0);
+    EXPECT_EQ(deviceNames(), QStringList{"big.pex"});
+    const Outcome again = pece({"rm", "small.dat"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(again.err.startsWith("pece: small.dat: ")) << again.err.toStdString();
+}
+
+TEST_F(Pece, DeviceErrorsComeWithTheWindowsTexts)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "2"}));
+    const Outcome full = pece({"put", pcFile("a.pex", QByteArray(4096, 'a')), pcFile("b.pex", QByteArray(8192, 'b'))});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(full.err.contains(QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"))) << full.err.toStdString();
+    EXPECT_EQ(deviceNames(), QStringList{"a.pex"});
+}
+
+TEST_F(Pece, RunStartsAProgramThatIsOnTheDevice)
+{
+    ASSERT_TRUE(emu.start());
+    pece({"put", pcFile("game.pex", "g")});
+    EXPECT_EQ(pece({"run", "game.pex"}).status, 1);  // no launcher beside the program yet
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    const Outcome absent = pece({"run", "other.pex"});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_TRUE(absent.err.contains("other.pex: no such file on the device"));
+    const Outcome run = pece({"run", "game.pex"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(emu.image()->lastStarted, "game.pex");
+}
+
+TEST_F(Pece, SendPutsTheWholeFileSetAfterTheWindowsChecks)
+{
+    const QString dir = pcFolder("app");
+    writeBytes(dir + "/game.mki", "[INSTALL]\r\nTITLE=Game\r\nBIOS=1.20\r\n[FILES]\r\nPEX=Game.pex\r\nN=2\r\n2=Data.DAT\r\n");
+    writeBytes(dir + "/Game.pex", "p");
+    writeBytes(dir + "/Data.DAT", "d");
+    ASSERT_TRUE(emu.start({"--bios", "1.10"}));
+    const Outcome old = pece({"send", dir + "/game.mki"});
+    EXPECT_EQ(old.status, 1);
+    EXPECT_TRUE(old.err.contains(QStringLiteral("現在のP/ECEのBIOSには対応していません"))) << old.err.toStdString();
+    EXPECT_TRUE(deviceNames().isEmpty());
+    emu.kill();
+
+    ASSERT_TRUE(emu.start({"--bios", "1.20"}));
+    const Outcome sent = pece({"send", dir + "/game.mki"});
+    EXPECT_EQ(sent.status, 0) << sent.err.toStdString();
+    EXPECT_EQ(deviceNames(), (QStringList{"game.pex", "data.dat"}));
+    EXPECT_EQ(onDevice("data.dat"), "d");
+
+    QFile::remove(dir + "/Data.DAT");
+    const Outcome gone = pece({"send", dir + "/game.mki"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_TRUE(gone.err.contains(QStringLiteral("一部のファイルが見つかりません"))) << gone.err.toStdString();
+    EXPECT_EQ(pece({"send", dir + "/nothing.mki"}).status, 1);
+}
+
+TEST_F(Pece, TimeSetsTheClockWhenTheMinuteTurns)
+{
+    ASSERT_TRUE(emu.start());
+    MinuteAhead clock(700);
+    setClockSource(&clock);
+    const QDateTime expected = clock.now().addSecs(1);
+    const Outcome o = pece({"time"}, true);
+    setClockSource(nullptr);
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("setting the clock in 1 s")) << o.err.toStdString();
+    const DeviceClock set = emu.image()->clock;
+    ASSERT_TRUE(set.set);
+    EXPECT_EQ(QTime(set.hour, set.minute), QTime(expected.time().hour(), expected.time().minute()));
+    EXPECT_EQ(set.second, 0);
+    EXPECT_EQ(o.out, "clock set to " + expected.toString("yyyy-MM-dd hh:mm") + "\n");
+}
+
+TEST_F(Pece, BackupWipeRestoreGivesBackTheSameBytes)
+{
+    ASSERT_TRUE(emu.start());
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 6; ++i)
+        files.insert(QStringLiteral("file%1.dat").arg(i), QByteArray(1000 * (i + 1), static_cast<char>('a' + i)));
+    files.insert("startup.pex", "boot");
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        ASSERT_EQ(link.writeFile(pcFile(it.key(), it.value())), 0);
+
+    const QString folder = dirWithSeparator(pc) + "backups/nightly";
+    const Outcome backup = pece({"backup", folder}, true);
+    EXPECT_EQ(backup.status, 0) << backup.err.toStdString();
+    EXPECT_EQ(backup.err.count(".dat\n"), 6);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        EXPECT_EQ(readBytes(folder + "/" + it.key()), it.value()) << it.key().toStdString();
+
+    EXPECT_EQ(pece(QStringList{"rm"} + files.keys()).status, 0);
+    ASSERT_TRUE(deviceNames().isEmpty());
+    writeBytes(folder + "/stray.txt", "stray");  // in the folder, sent like the rest
+    const Outcome restore = pece({"restore", folder, "--keep-startup"});
+    EXPECT_EQ(restore.status, 0) << restore.err.toStdString();
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        EXPECT_EQ(onDevice(it.key()), it.key() == "startup.pex" ? QByteArray("<absent>") : it.value())
+            << it.key().toStdString();
+    EXPECT_EQ(onDevice("stray.txt"), "stray");
+
+    // --clear: emptied first, all but startup.pex; refused when there is nothing to restore.
+    ASSERT_EQ(link.writeFile(pcFile("startup.pex", "boot")), 0);
+    ASSERT_EQ(link.writeFile(pcFile("extra.dat", "x")), 0);
+    QFile::remove(folder + "/stray.txt");
+    EXPECT_EQ(pece({"restore", folder, "--clear"}).status, 0);
+    EXPECT_EQ(onDevice("extra.dat"), "<absent>");
+    EXPECT_EQ(onDevice("stray.txt"), "<absent>");
+    EXPECT_EQ(onDevice("startup.pex"), "boot");
+    const QStringList before = deviceNames();
+    const Outcome empty = pece({"restore", pcFolder("empty"), "--clear"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(deviceNames(), before);
+
+    // backup --clear empties the folder first.
+    writeBytes(folder + "/old.dat", "old");
+    EXPECT_EQ(pece({"backup", folder, "--clear"}).status, 0);
+    EXPECT_FALSE(QFile::exists(folder + "/old.dat"));
+    EXPECT_EQ(readBytes(folder + "/file5.dat"), files["file5.dat"]);
+}
+
+TEST_F(Pece, DeviceStoppedMidwayFailsTheRunAndLeavesNoHalfFile)
+{
+    ASSERT_TRUE(emu.start());
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i), QByteArray(3000, 'x'))), 0);
+    emu.kill();
+    // Version, listing and two files answered; the third read hangs.
+    ASSERT_TRUE(emu.start({"--stop-after", "4"}));
+    const QString folder = pcFolder("midway");
+    const Outcome o = pece({"backup", folder});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.contains(QStringLiteral("一部のファイルでエラーが発生しました"))) << o.err.toStdString();
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_EQ(readBytes(folder + "/" + name), QByteArray(3000, 'x')) << name.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// The program itself: on a terminal without a display, against the same device.
+TEST_F(Pece, TheInstalledCommandRunsWithoutADisplay)
+{
+    ASSERT_TRUE(emu.start());
+    const QString program = QFileInfo(QStringLiteral(PECE_EMU_PATH)).absolutePath() + "/pece";
+    const ProcessOutcome version = runWithoutDisplay(program, {"version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out, "1.20\n");
+    const ProcessOutcome put = runWithoutDisplay(program, {"put", pcFile("Cli.PEX", "c")});
+    EXPECT_EQ(put.exitCode, 0) << put.err.toStdString();
+    EXPECT_EQ(put.err, "");  // no progress when stderr is not a terminal
+    EXPECT_EQ(deviceNames(), QStringList{"cli.pex"});
+    EXPECT_EQ(runWithoutDisplay(program, {"frob"}).exitCode, 2);
+    emu.kill();
+    const ProcessOutcome gone = runWithoutDisplay(program, {"ls"});
+    EXPECT_EQ(gone.exitCode, 1);
+    EXPECT_TRUE(gone.err.contains("not connected")) << gone.err.toStdString();
+}
