@@ -33,11 +33,29 @@ bool AppListModel::add(const QString& key, const QString& title, const QImage& i
     if (rows_.contains(folded))
         return false;
     int row = static_cast<int>(items_.size());
-    beginInsertRows(QModelIndex(), row, row);
+    if (!batching_)
+        beginInsertRows(QModelIndex(), row, row);
     items_.push_back({key, title, icon});
     rows_.insert(folded, row);
-    endInsertRows();
+    if (!batching_)
+        endInsertRows();
     return true;
+}
+
+AppListModel::Batch::Batch(AppListModel& model) : model_(model), outer_(!model.batching_)
+{
+    if (outer_) {
+        model_.beginResetModel();
+        model_.batching_ = true;
+    }
+}
+
+AppListModel::Batch::~Batch()
+{
+    if (outer_) {
+        model_.batching_ = false;
+        model_.endResetModel();
+    }
 }
 
 QString AppListModel::keyAt(int row) const

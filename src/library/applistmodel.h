@@ -21,6 +21,20 @@ public:
     void clear();
     // Adds an item; false when an item already has the key.
     bool add(const QString& key, const QString& title, const QImage& icon);
+
+    // Many adds told to the views as one change rather than one insert each
+    // (a library of thousands): the list is reset once when the batch ends.
+    class Batch {
+    public:
+        explicit Batch(AppListModel& model);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        AppListModel& model_;
+        bool outer_;
+    };
     QString keyAt(int row) const;
     QString titleAt(int row) const;
     int rowOfKey(const QString& key) const;
@@ -34,4 +48,5 @@ private:
     };
     std::vector<Item> items_;
     QHash<PathKey, int> rows_;
+    bool batching_ = false;
 };

@@ -8,14 +8,56 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QDropEvent>
+#include <QApplication>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+const QSize kGrid(84, 62);
+
+// Every item is as wide as its grid cell and as tall as an icon over two
+// lines of title, the most a title of 24 bytes takes there: the view need
+// not lay out each title's text to learn its size, which for thousands of
+// apps was most of the start-up.
+class GridCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!size_.isValid()) {
+            // One line of title as the style measures it, then a second line.
+            QStyleOptionViewItem probe = option;
+            initStyleOption(&probe, index);
+            probe.text = QStringLiteral("Wg");
+            const QStyle* style = probe.widget ? probe.widget->style() : QApplication::style();
+            size_ = style->sizeFromContents(QStyle::CT_ItemViewItem, &probe, QSize(), probe.widget);
+            size_ = QSize(kGrid.width() - 2, size_.height() + probe.fontMetrics.lineSpacing());
+        }
+        return size_;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;  // a one-line title right under its icon
+    }
+
+private:
+    mutable QSize size_;
+};
+
+}  // namespace
 
 AppListView::AppListView(QWidget* parent) : QListView(parent), apps_(new AppListModel(this))
 {
     setModel(apps_);
+    setItemDelegate(new GridCellDelegate(this));
+    setUniformItemSizes(true);
     setViewMode(QListView::IconMode);
     setIconSize(QSize(32, 32));
-    setGridSize(QSize(84, 62));
+    setGridSize(kGrid);
     setTextElideMode(Qt::ElideRight);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);

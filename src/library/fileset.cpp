@@ -16,6 +16,7 @@
 void listFavouriteApps(AppListModel& list, const AppLibrary& library, const FavouritesStore& favourites,
                        const QString& favourite)
 {
+    const AppListModel::Batch batch(list);
     for (const QString& entry : favourites.installFiles(favourite)) {
         QString key = AppReader::appKeyOf(entry);
         if (const AppRecord* record = library.find(key))

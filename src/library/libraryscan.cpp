@@ -69,6 +69,7 @@ void loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, c
 
 void scanLibrary(AppLibrary& library, AppListModel& list, const QString& root, const AppReader& reader)
 {
+    const AppListModel::Batch batch(list);
     QString start = withTrailingSeparator(root);
     Walk walk{library, list, reader, {QFileInfo(start).canonicalFilePath()}};
     walk.enter(start);

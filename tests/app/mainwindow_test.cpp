@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -410,4 +411,30 @@ TEST_F(Window, TextsFitWithTheProgramsFont)
         EXPECT_EQ(details->verticalScrollBar()->maximum(), 0);
     }
     QApplication::setFont(saved);
+}
+
+// A library is listed in one change, and every item takes the same room:
+// an icon over two lines of title.
+TEST_F(Window, AppListFilledInOneChangeWithItemsOfOneSize)
+{
+    QTemporaryDir base;
+    settings.baseDir = dirWithSeparator(base);
+    writeFile(settings.baseDir + "a/a.pex", makePex("A", QByteArray()));
+    writeFile(settings.baseDir + "b/b.pex", makePex(QStringLiteral("ミュージックプレイヤー"), QByteArray()));
+    writeFile(settings.baseDir + "c/c.pex", makePex("Picture Viewer", QByteArray()));
+    MainWindow window(settings);
+    QSignalSpy inserted(&window.appList()->apps(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&window.appList()->apps(), &QAbstractItemModel::modelReset);
+    window.populate();
+    EXPECT_EQ(window.appList()->apps().rowCount(), 3);
+    EXPECT_EQ(inserted.size(), 0);
+    EXPECT_GE(reset.size(), 1);
+    window.show();
+    QCoreApplication::processEvents();
+    AppListView* list = window.appList();
+    const QSize first = list->visualRect(list->apps().index(0)).size();
+    for (int row = 1; row < 3; ++row)
+        EXPECT_EQ(list->visualRect(list->apps().index(row)).size(), first) << row;
+    EXPECT_GE(first.height(), 32 + 2 * list->fontMetrics().lineSpacing());
+    EXPECT_LE(first.width(), list->gridSize().width());
 }
