@@ -148,7 +148,7 @@ void MainWindow::showAppDetails(const QString& key)
         return;
     const AppDetails details =
         describeApp(*app, {device_->connected(), device_->biosVersion().number, device_->listing().freeBytes});
-    details_->showApp(details, app->icon);
+    details_->showApp(details, app->icon.image());
     if (details.send.canSend)
         sendableKey_ = app->key;
 }

@@ -20,7 +20,7 @@ const AppRecord* AppLibrary::find(const QString& key) const
 QImage AppLibrary::icon(const QString& key) const
 {
     const AppRecord* record = find(key);
-    return record ? record->icon : QImage();
+    return record ? record->icon.image() : QImage();
 }
 
 QString listTitleOf(const AppRecord& app) { return app.title.isEmpty() ? fileNameOf(app.installFile) : app.title; }

@@ -13,7 +13,7 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: return item.title;
-    case Qt::DecorationRole: return item.icon;
+    case Qt::DecorationRole: return item.icon.image();
     case KeyRole: return item.key;
     default: return {};
     }
@@ -27,7 +27,7 @@ void AppListModel::clear()
     endResetModel();
 }
 
-bool AppListModel::add(const QString& key, const QString& title, const QImage& icon)
+bool AppListModel::add(const QString& key, const QString& title, const LazyIcon& icon)
 {
     PathKey folded{key};
     if (rows_.contains(folded))

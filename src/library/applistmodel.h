@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "common/nocasekey.h"
+#include "library/lazyicon.h"
 
 #include <vector>
 
@@ -20,7 +21,7 @@ public:
 
     void clear();
     // Adds an item; false when an item already has the key.
-    bool add(const QString& key, const QString& title, const QImage& icon);
+    bool add(const QString& key, const QString& title, const LazyIcon& icon);
 
     // Many adds told to the views as one change rather than one insert each
     // (a library of thousands): the list is reset once when the batch ends.
@@ -44,7 +45,7 @@ private:
     struct Item {
         QString key;
         QString title;
-        QImage icon;
+        LazyIcon icon;
     };
     std::vector<Item> items_;
     QHash<PathKey, int> rows_;

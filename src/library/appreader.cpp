@@ -20,12 +20,12 @@ QString titleOf(QByteArrayView field)
 QString missingIconPath() { return shippedFile(QStringLiteral("x.pid")); }
 
 // The icon block an image points at: its own, or the default icon.
-QImage iconOf(ImageFile& image, const QString& defaultIconPath)
+LazyIcon iconOf(ImageFile& image, const QString& defaultIconPath)
 {
     quint16 iconOffset = image.iconOffset();
     if (iconOffset == 0)
-        return decodeIconBlock(readFileBytes(defaultIconPath, 0, ImageFile::kIconBytes));
-    return decodeIconBlock(image.at(iconOffset, ImageFile::kIconBytes));
+        return LazyIcon::fromBlock(readFileBytes(defaultIconPath, 0, ImageFile::kIconBytes));
+    return LazyIcon::fromBlock(image.at(iconOffset, ImageFile::kIconBytes).toByteArray());
 }
 
 ImageTitle titleAndKey(ImageFile& image, const QString& path)
@@ -151,10 +151,10 @@ std::optional<ImageTitle> AppReader::readImageTitle(const QString& path)
     return title;
 }
 
-QImage AppReader::readImageIcon(const QString& path) const
+LazyIcon AppReader::readImageIcon(const QString& path) const
 {
-    QImage icon;
+    LazyIcon icon;
     if (!withImage(path, [&](ImageFile& image) { icon = iconOf(image, defaultIconPath_); }))
-        icon = decodeIconBlock(readFileBytes(missingIconPath(), 0, ImageFile::kIconBytes));
+        icon = LazyIcon::fromBlock(readFileBytes(missingIconPath(), 0, ImageFile::kIconBytes));
     return icon;
 }

@@ -30,7 +30,7 @@ public:
     static std::optional<ImageTitle> readImageTitle(const QString& path);
     // The image's icon; the default icon when it carries none, the "missing"
     // icon when the image is not found.
-    QImage readImageIcon(const QString& path) const;
+    LazyIcon readImageIcon(const QString& path) const;
 
     const QString& defaultIconPath() const { return defaultIconPath_; }
 

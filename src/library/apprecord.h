@@ -1,6 +1,7 @@
 #pragma once
 // One app as read from its install file.
-#include <QImage>
+#include "library/lazyicon.h"
+
 #include <QString>
 
 struct AppRecord {
@@ -15,7 +16,7 @@ struct AppRecord {
     QString url;
     QString email;
     QString updated;
-    QImage icon;          // 32 x 32
+    LazyIcon icon;        // 32 x 32
 };
 
 // What the app list shows for the app: its title, or its install file's name

@@ -87,14 +87,19 @@ void scanFolder(AppLibrary& library, AppListModel& list, const QString& folder, 
             if (!matchWildcard(patterns[p], file))
                 continue;
             const QString path = folder + file;
-            if (library.contains(AppReader::appKeyOf(path)))
+            // An image's key is its path: most images belong to an app of an
+            // info file or list already taken, and are passed over unread. An
+            // info file or list gives its key only once read, so it is read
+            // once, as the record.
+            const bool image = p == 2;
+            if (image && library.contains(AppReader::appKeyOf(path)))
                 continue;
             std::optional<AppRecord> record = (reader.*readers[p])(path);
-            if (!record)
+            if (!record || (!image && library.contains(record->key)))
                 continue;
             const QString key = record->key;
             const QString title = listTitleOf(*record);
-            const QImage icon = record->icon;
+            const LazyIcon icon = record->icon;
             library.add(std::move(*record));
             list.add(key, title, icon);
         }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!app)
         return 0;
     require(app->key == AppReader::appKeyOf(path), "the key read alone is the app's key");
-    require(app->icon.size() == QSize(32, 32) || app->icon.isNull() == false, "an app has an icon");
+    require(app->icon.image().size() == QSize(32, 32) || app->icon.isNull() == false, "an app has an icon");
     int count = 0;
     const QString text = fileSetText(*app, count);
     const QStringList paths = fileSetPathsFromText(text, count);

@@ -306,10 +306,10 @@ TEST_F(AppFiles, PipesAndFoldersNamedByAppFilesAreMissing)
     writeFile(withTrailingSeparator(executableDir()) + "x.pid", makeIconBlock([](int, int) { return 3; }));
     text("N/a.mki", "[INSTALL]\r\nTITLE=a\r\n[FILES]\r\nPEX=pipe.pex\r\n");
     ASSERT_TRUE(keep(reader().readInfoFile(at("N/a.mki"))));
-    expectPlainIcon(last->icon, 0);
+    expectPlainIcon(last->icon.image(), 0);
     text("N/b.mki", "[INSTALL]\r\nICON=pipe.bmp\r\n[FILES]\r\nPEX=real.pex\r\n");
     ASSERT_TRUE(keep(reader().readInfoFile(at("N/b.mki"))));
-    expectPlainIcon(last->icon, 85);
+    expectPlainIcon(last->icon.image(), 85);
     EXPECT_EQ(readFileBytes(at("N/pipe.pex"), 0, 4), QByteArray(4, '\0'));
     EXPECT_TRUE(readFileSetLines(at("N/pipe.pex")).isEmpty());
 }

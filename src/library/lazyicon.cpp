@@ -1,0 +1,12 @@
+#include "library/lazyicon.h"
+
+#include "library/appfiles.h"
+
+LazyIcon LazyIcon::fromBlock(QByteArray block)
+{
+    LazyIcon icon;
+    icon.block_ = block.isNull() ? QByteArray("") : std::move(block);
+    return icon;
+}
+
+QImage LazyIcon::image() const { return block_.isNull() ? picture_ : decodeIconBlock(block_); }
