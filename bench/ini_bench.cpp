@@ -3,12 +3,15 @@
 #include "common/cp932.h"
 #include "common/ini.h"
 #include "common/inidocument.h"
+#include "common/readscope.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "benchutil.h"
+
+#include <optional>
 
 
 namespace {
@@ -82,15 +85,21 @@ void BM_Ini2000Reads(benchmark::State& state)
         keys << QString::number(i % kAppsPerFavourite + 1);
     }
     const QString err = QStringLiteral("Err");
+    const bool oneLook = state.range(0) != 0;
     for (auto _ : state) {
         total += cpuSecondsOf([&] {
+            // Start-up's reads run under one look at the file, as a scan's do.
+            std::optional<ReadScope> scope;
+            if (oneLook)
+                scope.emplace();
             for (int i = 0; i < kReads; ++i)
                 benchmark::DoNotOptimize(readIni(sections[i], keys[i], err, path));
         });
     }
     state.counters["x_one_parse"] = total / static_cast<double>(state.iterations()) / parse;
 }
-BENCHMARK(BM_Ini2000Reads)->Unit(benchmark::kMicrosecond);
+// 0: every read checks the file for changes; 1: one look for all (start-up).
+BENCHMARK(BM_Ini2000Reads)->Unit(benchmark::kMicrosecond)->ArgName("one_look")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "app/qtuiservices.h"
 #include "app/settingsdialog.h"
 #include "app/windowpos.h"
+#include "common/readscope.h"
 #include "common/settings.h"
 #include "common/uiservices.h"
 
@@ -42,6 +43,8 @@ void setUpApplication(QApplication& app)
 
 std::unique_ptr<MainWindow> startUp()
 {
+    // Start-up's settings reads, the window placement's among them, share one look at each file.
+    ReadScope scope;
     Settings settings = readSettings();
     if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty()) {
         SettingsDialog dialog(settings);
