@@ -1,7 +1,9 @@
 // Start-up over a 10,000-app library, from reading the settings to the shown
 // main window with its lists filled, against a floor measured in the same
-// run: an empty main window of the same size shown, plus the bare walk that
-// lists the folders and reads what a scan must read of every image.
+// run: an empty main window of the same size shown, plus a bare walk that
+// lists the folders and reads what a scan must read: every info file and
+// list whole, and the header, title and icon bytes of every image
+// (x_floor). x_floor_images leaves the info files and lists out of the floor.
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "common/ini.h"
@@ -56,9 +58,13 @@ void BM_StartUp(benchmark::State& state)
         std::unique_ptr<MainWindow> warm = startUp();
         rows = warm ? shownRows(*warm) : -1;
     }
-    double ours = 0, floor = 0;
+    double ours = 0, floor = 0, floorImages = 0;
     for (auto _ : state) {
         floor += cpuSecondsOf([&] {
+            showEmptyWindow();
+            benchmark::DoNotOptimize(floorWalk(base, true));
+        });
+        floorImages += cpuSecondsOf([&] {
             showEmptyWindow();
             benchmark::DoNotOptimize(floorWalk(base));
         });
@@ -74,6 +80,7 @@ void BM_StartUp(benchmark::State& state)
     state.counters["ours_ms"] = 1000 * ours / static_cast<double>(state.iterations());
     state.counters["floor_ms"] = 1000 * floor / static_cast<double>(state.iterations());
     state.counters["x_floor"] = ours / floor;  // goal: at most 1.25
+    state.counters["x_floor_images"] = ours / floorImages;
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(5);

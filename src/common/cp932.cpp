@@ -1,6 +1,9 @@
 #include "common/cp932.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -80,6 +83,96 @@ Converter& encoder()
     return c;
 }
 
+QString decodeWithConverter(const char* data, qsizetype size)
+{
+    QByteArray utf8 = decoder().run(data, static_cast<size_t>(size), [](const char*, size_t, QByteArray& out) {
+        out.append("\xEF\xBF\xBD");  // U+FFFD
+        return size_t{1};
+    });
+    return QString::fromUtf8(utf8);
+}
+
+// Characters looked up in tables the converter fills in, a lead byte's row the
+// first time it is met: titles are decoded thousands of times in a scan, and a
+// conversion through UTF-8 costs far more than a lookup. What the tables give
+// is what the converter gives, byte for byte.
+class DecodeTable {
+public:
+    DecodeTable()
+    {
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString alone = decodeWithConverter(&byte, 1);
+            char16_t& entry = single_[static_cast<size_t>(b - 0x80)];
+            if (alone == kReplacement)
+                entry = kStartsPair;  // a lead byte, or no character at all: its row tells
+            else
+                entry = alone.size() == 1 ? alone[0].unicode() : kAsConverter;
+        }
+    }
+
+    // nullopt where some sequence is not in the tables' terms.
+    std::optional<QString> decode(const char* data, qsizetype size)
+    {
+        QString out(size, Qt::Uninitialized);
+        char16_t* o = reinterpret_cast<char16_t*>(out.data());
+        const auto* in = reinterpret_cast<const unsigned char*>(data);
+        qsizetype i = 0;
+        while (i < size) {
+            const unsigned char c = in[i];
+            if (c < 0x80) {
+                *o++ = c;
+                ++i;
+                continue;
+            }
+            char16_t ch = single_[c - 0x80];
+            qsizetype width = 1;
+            if (ch == kStartsPair) {
+                ch = i + 1 < size ? row(c)[in[i + 1]] : kNoCharacter;
+                width = ch == kNoCharacter ? 1 : 2;
+            }
+            if (ch == kAsConverter)
+                return std::nullopt;
+            // A byte that starts no character stands for one replacement
+            // character; what follows it is read afresh.
+            *o++ = ch == kNoCharacter ? kReplacement : ch;
+            i += width;
+        }
+        out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+        return out;
+    }
+
+private:
+    static constexpr char16_t kReplacement = 0xFFFD;
+    static constexpr char16_t kNoCharacter = 0;
+    static constexpr char16_t kStartsPair = 0xFFFE;   // noncharacters: never a result
+    static constexpr char16_t kAsConverter = 0xFFFF;
+    using Row = std::array<char16_t, 256>;
+
+    const Row& row(unsigned char lead)
+    {
+        std::unique_ptr<Row>& row = rows_[static_cast<size_t>(lead - 0x80)];
+        if (!row) {
+            row = std::make_unique<Row>();
+            for (int t = 0; t < 256; ++t) {
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(t)};
+                const QString text = decodeWithConverter(pair, 2);
+                char16_t& entry = (*row)[static_cast<size_t>(t)];
+                if (text.size() == 1 && text[0] != kReplacement && text[0] < kStartsPair)
+                    entry = text[0].unicode();
+                else if (!text.isEmpty() && text[0] == kReplacement)
+                    entry = kNoCharacter;  // the lead byte alone is refused
+                else
+                    entry = kAsConverter;
+            }
+        }
+        return *row;
+    }
+
+    std::array<char16_t, 128> single_{};
+    std::array<std::unique_ptr<Row>, 128> rows_;
+};
+
 size_t utf8SequenceLength(unsigned char lead)
 {
     if (lead >= 0xF0) return 4;
@@ -103,13 +196,19 @@ QString decode(const char* data, qsizetype size)
     MultiByteToWideChar(932, 0, data, static_cast<int>(size), reinterpret_cast<wchar_t*>(out.data()), n);
     return out;
 #else
-    QByteArray utf8 = decoder().run(data, static_cast<size_t>(size), [](const char*, size_t, QByteArray& out) {
-        out.append("\xEF\xBF\xBD");  // U+FFFD
-        return size_t{1};
-    });
-    return QString::fromUtf8(utf8);
+    thread_local DecodeTable table;
+    if (std::optional<QString> text = table.decode(data, size))
+        return *text;
+    return decodeWithConverter(data, size);
 #endif
 }
+
+#ifndef _WIN32
+QString detail::decodeWithConverter(const char* data, qsizetype size)
+{
+    return size <= 0 ? QString() : cp932::decodeWithConverter(data, size);
+}
+#endif
 
 QByteArray encode(const QString& text)
 {

@@ -23,4 +23,12 @@ QByteArray truncate(const QByteArray& bytes, qsizetype maxBytes);
 // How many bytes truncate keeps.
 qsizetype truncatedSize(QByteArrayView bytes, qsizetype maxBytes);
 
+#ifndef _WIN32
+namespace detail {
+// The system converter alone, without the lookup tables decode() keeps: what
+// the tables must agree with.
+QString decodeWithConverter(const char* data, qsizetype size);
+}  // namespace detail
+#endif
+
 }  // namespace cp932

@@ -24,16 +24,6 @@
 
 namespace {
 
-// What we know of a file without reading it; a change in any field means the
-// file was rewritten, by us or by another program.
-struct FileStamp {
-    bool exists = false;
-    qint64 size = 0;
-    qint64 mtimeNs = 0;
-    quint64 inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
 // encoded: the path in the file system's encoding, kept with a cached file so
 // that a read does not convert it again.
 FileStamp stampOf(const QString& path, const QByteArray& encoded)
@@ -85,34 +75,35 @@ public:
         const quint64 scope = currentScope();
         if (cached && scope && it->checkedIn == scope)
             return it->doc;
-        const QByteArray encoded = cached ? it->encodedPath : encodeFileName(path);
-        FileStamp stamp = stampOf(path, encoded);
-        if (cached && stamp.exists && it->stamp == stamp) {
-            it->checkedIn = scope;
-            files_.splice(files_.begin(), files_, it);
-            return files_.front().doc;
-        }
-        if (cached)
+        if (cached) {
+            if (it->encodedPath.isEmpty())
+                it->encodedPath = encodeFileName(path);
+            if (stampOf(path, it->encodedPath) == it->stamp) {
+                it->checkedIn = scope;
+                files_.splice(files_.begin(), files_, it);
+                return files_.front().doc;
+            }
             files_.erase(it);
-        if (!stamp.exists) {
+        }
+        // A file not yet held is opened straight away and stamped from what was
+        // opened: a scan reads thousands of them once each.
+        RawFile file;
+        if (!file.open(path)) {
+            if (stampOf(path).exists)
+                return nullptr;  // there, but no file to read
             // Files made on Windows are named in any letter case.
             QString real = resolveCase(path);
             return real.isEmpty() || real == path ? nullptr : load(real);
         }
-        RawFile file;
-        if (!file.open(path))
-            return nullptr;
         auto doc = std::make_shared<const IniDocument>(IniDocument::parse(file.readAll()));
-        remember(path, stamp, doc);
+        hold(path, file.stamp(), doc);
         return doc;
     }
 
     void remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc)
     {
         forget(path);
-        files_.push_front({path, encodeFileName(path), stamp, std::move(doc), currentScope()});
-        if (files_.size() > kCapacity)
-            files_.pop_back();
+        hold(path, stamp, std::move(doc));
     }
 
     void forget(const QString& path)
@@ -123,6 +114,14 @@ public:
     void clear() { files_.clear(); }
 
 private:
+    // A file not held yet; its encoded name is worked out when first needed.
+    void hold(const QString& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc)
+    {
+        files_.push_front({path, QByteArray(), stamp, std::move(doc), currentScope()});
+        if (files_.size() > kCapacity)
+            files_.pop_back();
+    }
+
     std::list<CachedFile> files_;
 };
 
@@ -175,6 +174,15 @@ std::vector<std::pair<QString, QString>> readIniSection(const QString& section, 
     if (auto doc = cache().load(file))
         return doc->values(section);
     return {};
+}
+
+IniFileReader::IniFileReader(const QString& file) : doc_(cache().load(file)) {}
+
+QString IniFileReader::value(const QString& section, const QString& key) const
+{
+    if (!doc_)
+        return {};
+    return doc_->value(section, key).value_or(QString());
 }
 
 bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)

@@ -1,6 +1,7 @@
 #pragma once
 // Profile-style access to INI files, one value per call.
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +12,18 @@ QString readIni(const QString& section, const QString& key, const QString& def, 
 // Every key of a section with its value as readIni gives it, in file order:
 // one look for a section read whole (a long favourite).
 std::vector<std::pair<QString, QString>> readIniSection(const QString& section, const QString& file);
+
+class IniDocument;
+// Many values of one file from one look at it, each as readIni gives it with
+// an empty default: an info file is read for a dozen values at a time.
+class IniFileReader {
+public:
+    explicit IniFileReader(const QString& file);
+    QString value(const QString& section, const QString& key) const;
+
+private:
+    std::shared_ptr<const IniDocument> doc_;
+};
 
 // Writes value; an empty value removes the key, no key at all removes the whole
 // section. False when the write failed (shown to the user, once for each

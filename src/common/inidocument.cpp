@@ -2,6 +2,7 @@
 
 #include "common/cp932.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -81,7 +82,8 @@ QString trimmedName(const QString& name)
         ++from;
     while (to > from && (name[to - 1] == u' ' || name[to - 1] == u'\t'))
         --to;
-    return name.sliced(from, to - from);
+    // A name with nothing to trim, the usual case, is shared rather than copied.
+    return from == 0 && to == name.size() ? name : name.sliced(from, to - from);
 }
 
 bool holdsLineBreak(const QString& text) { return text.contains(u'\r') || text.contains(u'\n'); }
@@ -110,10 +112,6 @@ bool IniDocument::canWriteKey(const QString& key)
 
 bool IniDocument::canWriteValue(const QString& value) { return !holdsLineBreak(value); }
 
-namespace {
-
-}  // namespace
-
 IniDocument IniDocument::parse(const QByteArray& bytes)
 {
     IniDocument doc;
@@ -123,7 +121,7 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
     if (size > 0 && bytes[size - 1] == '\x1A')
         --size;
     doc.trailer_ = bytes.sliced(size);
-    doc.lines_.reserve(static_cast<size_t>(bytes.count('\n') + 1));
+    doc.lines_.reserve(static_cast<size_t>(std::count(bytes.cbegin(), bytes.cend(), '\n') + 1));
     const char* data = bytes.constData();
     qsizetype pos = 0;
     bool styleKnown = false;

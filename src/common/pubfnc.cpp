@@ -6,11 +6,12 @@
 
 QString replaceAll(const QString& text, const QString& find, const QString& replacement)
 {
-    if (find.isEmpty())
+    qsizetype at = find.isEmpty() ? -1 : text.indexOf(find);
+    if (at < 0)
         return text;
     QString out;
     qsizetype from = 0;
-    for (qsizetype at = text.indexOf(find); at >= 0; at = text.indexOf(find, from)) {
+    for (; at >= 0; at = text.indexOf(find, from)) {
         out += QStringView(text).mid(from, at - from);
         out += replacement;
         from = at + find.size();

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,8 +15,13 @@ bool RawFile::open(const QString& path)
     delete static_cast<QFile*>(file_);
     auto* file = new QFile(path);
     file_ = file;
+    stamp_ = {};
     // Folders, pipes and devices are no files to read.
-    return QFileInfo(path).isFile() && file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QFileInfo info(path);
+    if (!info.isFile() || !file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    stamp_ = {true, info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000, 0};
+    return true;
 }
 
 bool RawFile::isOpen() const { return file_ && static_cast<QFile*>(file_)->isOpen(); }
@@ -53,12 +59,17 @@ bool RawFile::open(const QString& path)
     // Not blocking: a pipe named like an app file must not hang the scan. Folders,
     // pipes, sockets and devices are no files to read.
     fd_ = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    stamp_ = {};
     struct stat st {};
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd_);
         fd_ = -1;
     }
-    return fd_ >= 0;
+    if (fd_ < 0)
+        return false;
+    stamp_ = {true, st.st_size, static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+              static_cast<quint64>(st.st_ino)};
+    return true;
 }
 
 bool RawFile::isOpen() const { return fd_ >= 0; }

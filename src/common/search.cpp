@@ -96,8 +96,13 @@ bool matchWildcard(const QString& pattern, const QString& name)
     if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
         return true;
     // "*.EXT", the form the library walk asks for thousands of times.
-    if (pattern.size() >= 2 && pattern[0] == u'*' && pattern[1] == u'.' &&
-        pattern.indexOf(u'*', 1) < 0 && pattern.indexOf(u'?') < 0) {
+    const auto plainAfter = [&](qsizetype from) {
+        for (qsizetype i = from; i < pattern.size(); ++i)
+            if (pattern[i] == u'*' || pattern[i] == u'?')
+                return false;
+        return true;
+    };
+    if (pattern.size() >= 2 && pattern[0] == u'*' && pattern[1] == u'.' && plainAfter(2)) {
         const qsizetype n = pattern.size() - 1;
         if (name.size() < n)
             return false;

@@ -34,7 +34,16 @@ QStringList readFileSetFile(const QString& path)
 
 QString dirOf(const QString& path) { return path.left(std::max<qsizetype>(0, path.lastIndexOf(kSep))); }
 
-QString joinAppPath(const QString& dir, const QString& relative) { return dir + kSep + nativeSeparators(relative); }
+QString joinAppPath(const QString& dir, const QString& relative)
+{
+    // Built in one allocation: a scan joins two paths for every info file.
+    QString path;
+    path.reserve(dir.size() + 1 + relative.size());
+    path += dir;
+    path += kSep;
+    path += nativeSeparators(relative);
+    return path;
+}
 
 QByteArray readFileBytes(const QString& path, qint64 offset, qint64 count)
 {

@@ -4,10 +4,18 @@
 
 bool AppLibrary::add(AppRecord record)
 {
-    PathKey key{record.key};
-    if (records_.contains(key))
+    const PathKey key{record.key};
+    return add(key, std::move(record));
+}
+
+bool AppLibrary::add(const PathKey& key, AppRecord record)
+{
+    // One lookup: a slot made for the key is a new key.
+    const qsizetype before = records_.size();
+    AppRecord& slot = records_[key];
+    if (records_.size() == before)
         return false;
-    records_.insert(key, std::move(record));
+    slot = std::move(record);
     return true;
 }
 

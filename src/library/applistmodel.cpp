@@ -29,14 +29,21 @@ void AppListModel::clear()
 
 bool AppListModel::add(const QString& key, const QString& title, const LazyIcon& icon)
 {
-    PathKey folded{key};
-    if (rows_.contains(folded))
+    return add(PathKey{key}, title, icon);
+}
+
+bool AppListModel::add(const PathKey& key, const QString& title, const LazyIcon& icon)
+{
+    const int row = static_cast<int>(items_.size());
+    // One lookup: a slot made for the key is a new key.
+    const qsizetype before = rows_.size();
+    int& slot = rows_[key];
+    if (rows_.size() == before)
         return false;
-    int row = static_cast<int>(items_.size());
+    slot = row;
     if (!batching_)
         beginInsertRows(QModelIndex(), row, row);
-    items_.push_back({key, title, icon});
-    rows_.insert(folded, row);
+    items_.push_back({key.text, title, icon});
     if (!batching_)
         endInsertRows();
     return true;

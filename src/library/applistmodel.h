@@ -22,6 +22,8 @@ public:
     void clear();
     // Adds an item; false when an item already has the key.
     bool add(const QString& key, const QString& title, const LazyIcon& icon);
+    // The same, with the key already folded.
+    bool add(const PathKey& key, const QString& title, const LazyIcon& icon);
 
     // Many adds told to the views as one change rather than one insert each
     // (a library of thousands): the list is reset once when the batch ends.

@@ -54,15 +54,24 @@ QString infoValue(const QString& file, const QString& section, const QString& ke
 
 QString AppReader::appKeyOf(const QString& installFile)
 {
-    QString kind = extensionOf(installFile).toUpper();
-    if (kind == QLatin1String("MKI"))
+    const QString kind = extensionOf(installFile);
+    // Read upper-cased, as one would with toUpper(), without making the copy.
+    const auto is = [&](QLatin1String ext) {
+        if (kind.size() != ext.size())
+            return false;
+        for (qsizetype i = 0; i < kind.size(); ++i)
+            if (kind[i].toUpper() != QLatin1Char(ext[i]))
+                return false;
+        return true;
+    };
+    if (is(QLatin1String("MKI")))
         return withoutExtension(joinAppPath(dirOf(installFile),
                                   infoValue(installFile, QStringLiteral("FILES"), QStringLiteral("PEX"))));
-    if (kind == QLatin1String("PFS")) {
+    if (is(QLatin1String("PFS"))) {
         std::optional<QString> exe = fileSetExecutableLine(readFileSetLines(installFile));
         return exe ? withoutExtension(joinAppPath(dirOf(installFile), *exe)) : QString();
     }
-    if (kind == QLatin1String("PEX"))
+    if (is(QLatin1String("PEX")))
         return withoutExtension(installFile);
     return {};
 }
@@ -114,30 +123,28 @@ std::optional<AppRecord> AppReader::readFileSetList(const QString& path) const
 
 std::optional<AppRecord> AppReader::readInfoFile(const QString& path) const
 {
-    ReadScope scope;
-    const QString& mki = path;
+    const IniFileReader mki(path);
     const QString dir = dirOf(path);
     const QString install = QStringLiteral("INSTALL");
     const QString creator = QStringLiteral("CREATOR");
-    const QString pex = infoValue(mki, QStringLiteral("FILES"), QStringLiteral("PEX"));
+    const QString pex = mki.value(QStringLiteral("FILES"), QStringLiteral("PEX"));
     if (pex.isEmpty())
         return std::nullopt;
     AppRecord s;
-    s.title = infoValue(mki, install, QStringLiteral("TITLE"));
-    s.version = infoValue(mki, install, QStringLiteral("VERSION"));
-    s.bios = infoValue(mki, install, QStringLiteral("BIOS"));
-    s.comment = replaceAll(infoValue(mki, install, QStringLiteral("MESSAGE")), QStringLiteral("$n"),
-                           QStringLiteral("\r\n"));
+    s.title = mki.value(install, QStringLiteral("TITLE"));
+    s.version = mki.value(install, QStringLiteral("VERSION"));
+    s.bios = mki.value(install, QStringLiteral("BIOS"));
+    s.comment = replaceAll(mki.value(install, QStringLiteral("MESSAGE")), QStringLiteral("$n"), QStringLiteral("\r\n"));
     s.key = withoutExtension(joinAppPath(dir, pex));
     s.installFile = path;
-    s.author = infoValue(mki, creator, QStringLiteral("NAME"));
-    s.url = infoValue(mki, creator, QStringLiteral("URL"));
-    s.email = infoValue(mki, creator, QStringLiteral("EMAIL"));
-    s.updated = infoValue(mki, creator, QStringLiteral("UPDATE"));
-    s.readme = infoValue(mki, install, QStringLiteral("README"));
+    s.author = mki.value(creator, QStringLiteral("NAME"));
+    s.url = mki.value(creator, QStringLiteral("URL"));
+    s.email = mki.value(creator, QStringLiteral("EMAIL"));
+    s.updated = mki.value(creator, QStringLiteral("UPDATE"));
+    s.readme = mki.value(install, QStringLiteral("README"));
     if (!s.readme.isEmpty())
         s.readme = joinAppPath(dir, s.readme);
-    const QString icon = infoValue(mki, install, QStringLiteral("ICON"));
+    const QString icon = mki.value(install, QStringLiteral("ICON"));
     QImage picture = icon.isEmpty() ? QImage() : loadIconPicture(joinAppPath(dir, icon));
     // The image's icon also stands in for an ICON picture that cannot be read.
     s.icon = !picture.isNull() ? picture : readImageIcon(joinAppPath(dir, pex));

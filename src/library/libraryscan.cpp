@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <array>
+#include <vector>
+
 namespace {
 
 using Reader = std::optional<AppRecord> (AppReader::*)(const QString&) const;
@@ -81,26 +84,44 @@ void scanFolder(AppLibrary& library, AppListModel& list, const QString& folder, 
     static const QStringList patterns = appPatterns();
     static const Reader readers[] = {&AppReader::readInfoFile, &AppReader::readFileSetList,
                                      &AppReader::readProgramImage};
+    constexpr int kKinds = static_cast<int>(std::size(readers));
+    // Info files first, then lists, then images: each file's kind is told once.
+    std::array<std::vector<const QString*>, kKinds> byKind;
+    for (const QString& file : files) {
+        for (int p = 0; p < kKinds; ++p) {
+            if (matchWildcard(patterns[p], file)) {
+                byKind[static_cast<size_t>(p)].push_back(&file);
+                break;
+            }
+        }
+    }
     ReadScope scope;
-    for (int p = 0; p < 3; ++p) {
-        for (const QString& file : files) {
-            if (!matchWildcard(patterns[p], file))
-                continue;
-            const QString path = folder + file;
+    for (int p = 0; p < kKinds; ++p) {
+        for (const QString* file : byKind[static_cast<size_t>(p)]) {
+            const QString path = folder + *file;
             // An image's key is its path: most images belong to an app of an
             // info file or list already taken, and are passed over unread. An
             // info file or list gives its key only once read, so it is read
             // once, as the record.
+            // Each key is folded once, for all its lookups.
             const bool image = p == 2;
-            if (image && library.contains(AppReader::appKeyOf(path)))
-                continue;
+            PathKey key;
+            if (image) {
+                key = PathKey{AppReader::appKeyOf(path)};
+                if (library.contains(key))
+                    continue;
+            }
             std::optional<AppRecord> record = (reader.*readers[p])(path);
-            if (!record || (!image && library.contains(record->key)))
+            if (!record)
                 continue;
-            const QString key = record->key;
+            if (!image) {
+                key = PathKey{record->key};
+                if (library.contains(key))
+                    continue;
+            }
             const QString title = listTitleOf(*record);
             const LazyIcon icon = record->icon;
-            library.add(std::move(*record));
+            library.add(key, std::move(*record));
             list.add(key, title, icon);
         }
     }

@@ -37,6 +37,32 @@ TEST(Cp932, InvalidBytesDecodeToReplacementCharacters)
     EXPECT_EQ(cp932::decode(QByteArray("x\0y", 3)), QString::fromLatin1("x\0y", 3));
 }
 
+#ifndef _WIN32
+// Decoding goes through lookup tables; they must say what the system converter
+// says for every byte, every pair, and a lead byte meeting another.
+TEST(Cp932, LookupAgreesWithTheConverterOnEveryPair)
+{
+    auto agree = [](const QByteArray& bytes) {
+        return cp932::decode(bytes) == cp932::detail::decodeWithConverter(bytes.constData(), bytes.size());
+    };
+    int disagreements = 0;
+    for (int a = 0; a < 256; ++a) {
+        const char first = static_cast<char>(a);
+        if (!agree(QByteArray(1, first)) && ++disagreements < 5)
+            ADD_FAILURE() << "byte " << a;
+        for (int b = 0; b < 256; ++b) {
+            const char second = static_cast<char>(b);
+            for (const QByteArray& bytes : {QByteArray{} + first + second, QByteArray{} + first + second + '\x40',
+                                            "x" + QByteArray{} + first + second + '\x82'}) {
+                if (!agree(bytes) && ++disagreements < 5)
+                    ADD_FAILURE() << "bytes " << bytes.toHex().constData();
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+#endif
+
 TEST(Cp932, TruncateNeverSplitsADoubleByteCharacter)
 {
     struct Case {
