@@ -163,13 +163,16 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
 void IniDocument::reindex()
 {
     sections_ = {};
+    sections_.reserve(4);
     Section* current = nullptr;  // null before the first section and inside ignored duplicates
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
         const QByteArrayView text = textOf(lines_[static_cast<size_t>(i)]);
         if (auto name = sectionName(text)) {
             IniName folded{decoded(*name)};
-            if (sections_.insert(folded, Section{i, i, {}}))
+            if (sections_.insert(folded, Section{i, i, {}})) {
                 current = &sections_.last();
+                current->entries.reserve(4);  // an info file's sections hold a handful of keys
+            }
             else
                 current = nullptr;
             continue;

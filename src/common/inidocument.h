@@ -43,6 +43,7 @@ public:
         return nullptr;
     }
     V& last() { return items_.back().second; }
+    void reserve(size_t count) { items_.reserve(count); }
     // Each name with its value, in the order first met.
     const std::vector<std::pair<IniName, V>>& items() const { return items_; }
 

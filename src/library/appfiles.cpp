@@ -21,12 +21,20 @@ QStringList readFileSetFile(const QString& path)
     RawFile file;
     if (!openOnDisk(file, path))
         return {};
-    QByteArray bytes = file.readAll();
-    bytes.replace("\r\n", "\n").replace('\r', '\n');
+    const QByteArray bytes = file.readAll();
+    // Lines end with CR LF, LF or CR; blank lines are no entries, so every
+    // CR and LF simply ends a line.
     QStringList lines;
-    for (const QByteArray& line : bytes.split('\n'))
+    const char* const end = bytes.constEnd();
+    for (const char* from = bytes.constBegin(); from < end;) {
+        const char* to = from;
+        while (to < end && *to != '\r' && *to != '\n')
+            ++to;
+        const QByteArrayView line(from, to - from);
         if (!line.trimmed().isEmpty())
-            lines << cp932::decode(line);
+            lines << cp932::decode(line.data(), line.size());
+        from = to + 1;
+    }
     return lines;
 }
 

@@ -73,6 +73,23 @@ TEST_F(AppFiles, FileSetListTakesTheLastExecutableLine)
     }
 }
 
+TEST_F(AppFiles, FileSetLinesAreTheNonBlankLinesWhole)
+{
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"a.pex\r\nb.dat", {"a.pex", "b.dat"}},
+        {"a.pex\r\r\n\n b.dat \r\n\t\r\n", {"a.pex", " b.dat "}},  // blanks around a name stay
+        {"\n\r\n\r", {}},
+        {"\x83\x5c\x83\x74\x83\x67.pex\rx\n", {QStringLiteral("ソフト.pex"), "x"}},  // a trail byte 0x5C is no break
+    };
+    for (const Case& c : cases) {
+        text("L/lines.pfs", c.bytes);
+        EXPECT_EQ(readFileSetLines(at("L/lines.pfs")), c.lines) << c.bytes.toHex().constData();
+    }
+}
+
 TEST_F(AppFiles, PathsWrittenOnWindowsWork)
 {
     text("W/game.mki", "[INSTALL]\r\nTITLE=T\r\nREADME=DOC\\Read.TXT\r\n[FILES]\r\nPEX=BIN\\Game.PEX\r\n");
