@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QPixmapCache>
 
 namespace {
 
@@ -69,6 +70,7 @@ void BM_StartUp(benchmark::State& state)
             benchmark::DoNotOptimize(floorWalk(base));
         });
         clearIniCache();  // a fresh start reads its settings afresh
+        QPixmapCache::clear();  // and has drawn no icons yet
         ours += cpuSecondsOf([&] {
             std::unique_ptr<MainWindow> window = startUp();
             QCoreApplication::processEvents();
@@ -83,7 +85,7 @@ void BM_StartUp(benchmark::State& state)
     state.counters["x_floor_images"] = ours / floorImages;
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
