@@ -1,5 +1,5 @@
-// CP932 text: decoding is stable through an encode, and cutting never leaves
-// half a character.
+// CP932 text: decoding agrees with the system converter and is stable through
+// an encode, and cutting never leaves half a character.
 #include "common/cp932.h"
 #include "fuzzsupport.h"
 
@@ -7,6 +7,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = bytesOf(data, size);
     const QString text = cp932::decode(bytes);
+#ifndef _WIN32
+    require(text == cp932::detail::decodeWithConverter(bytes.constData(), bytes.size()),
+            "the lookup tables decode as the converter does");
+#endif
     QString stable = text;
     stable.replace(QChar(0xFFFD), u'?');  // what has no CP932 form is written as "?"
     const QByteArray encoded = cp932::encode(text);
