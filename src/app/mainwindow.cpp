@@ -158,7 +158,7 @@ void MainWindow::showSelectedAppTab(int tab)
     const AppRecord* app = selectedApp();
     if (tab == DetailsPanel::CommentTab) {
         if (app)
-            details_->showText(app->comment);
+            details_->showText(app->info().comment);
         return;
     }
     int count = 0;
@@ -168,7 +168,7 @@ void MainWindow::showSelectedAppTab(int tab)
 void MainWindow::openSelectedReadme()
 {
     if (const AppRecord* app = selectedApp())
-        shellOpen(app->readme, this);  // a readme that is a program, or gone, is not opened
+        shellOpen(app->info().readme, this);  // a readme that is a program, or gone, is not opened
 }
 
 void MainWindow::rebuildTree() { tree_->rebuild(favourites_.names()); }

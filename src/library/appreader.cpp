@@ -132,18 +132,20 @@ std::optional<AppRecord> AppReader::readInfoFile(const QString& path) const
         return std::nullopt;
     AppRecord s;
     s.title = mki.value(install, QStringLiteral("TITLE"));
-    s.version = mki.value(install, QStringLiteral("VERSION"));
-    s.bios = mki.value(install, QStringLiteral("BIOS"));
-    s.comment = replaceAll(mki.value(install, QStringLiteral("MESSAGE")), QStringLiteral("$n"), QStringLiteral("\r\n"));
+    AppInfo info;
+    info.version = mki.value(install, QStringLiteral("VERSION"));
+    info.bios = mki.value(install, QStringLiteral("BIOS"));
+    info.comment = replaceAll(mki.value(install, QStringLiteral("MESSAGE")), QStringLiteral("$n"), QStringLiteral("\r\n"));
     s.key = withoutExtension(joinAppPath(dir, pex));
     s.installFile = path;
-    s.author = mki.value(creator, QStringLiteral("NAME"));
-    s.url = mki.value(creator, QStringLiteral("URL"));
-    s.email = mki.value(creator, QStringLiteral("EMAIL"));
-    s.updated = mki.value(creator, QStringLiteral("UPDATE"));
-    s.readme = mki.value(install, QStringLiteral("README"));
-    if (!s.readme.isEmpty())
-        s.readme = joinAppPath(dir, s.readme);
+    info.author = mki.value(creator, QStringLiteral("NAME"));
+    info.url = mki.value(creator, QStringLiteral("URL"));
+    info.email = mki.value(creator, QStringLiteral("EMAIL"));
+    info.updated = mki.value(creator, QStringLiteral("UPDATE"));
+    info.readme = mki.value(install, QStringLiteral("README"));
+    if (!info.readme.isEmpty())
+        info.readme = joinAppPath(dir, info.readme);
+    s.setInfo(std::move(info));
     const QString icon = mki.value(install, QStringLiteral("ICON"));
     QImage picture = icon.isEmpty() ? QImage() : loadIconPicture(joinAppPath(dir, icon));
     // The image's icon also stands in for an ICON picture that cannot be read.

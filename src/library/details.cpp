@@ -61,11 +61,12 @@ const QList<DetailsRow>& detailsRows()
 AppDetails describeApp(const AppRecord& app, const DeviceSeen& device)
 {
     const qint64 measured = fileSetDeviceBytes(app);
+    const AppInfo& info = app.info();
     AppDetails details;
-    details.values = {app.title, app.version, app.bios, sizeText(measured), QString(), app.author, app.url, app.email};
-    details.comment = app.comment;
-    details.send = device.connected ? checkSend(measured, biosTooNew(app.bios, device.biosNumber), device.freeBytes)
+    details.values = {app.title, info.version, info.bios, sizeText(measured), QString(), info.author, info.url, info.email};
+    details.comment = info.comment;
+    details.send = device.connected ? checkSend(measured, biosTooNew(info.bios, device.biosNumber), device.freeBytes)
                                     : SendCheck{false, kNotConnectedText};
-    details.hasReadme = !app.readme.isEmpty();
+    details.hasReadme = !info.readme.isEmpty();
     return details;
 }

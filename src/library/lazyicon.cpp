@@ -9,4 +9,9 @@ LazyIcon LazyIcon::fromBlock(QByteArray block)
     return icon;
 }
 
-QImage LazyIcon::image() const { return block_.isNull() ? picture_ : decodeIconBlock(block_); }
+QImage LazyIcon::image() const
+{
+    if (!block_.isNull())
+        return decodeIconBlock(block_);
+    return picture_ ? *picture_ : QImage();
+}

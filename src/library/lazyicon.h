@@ -6,17 +6,22 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
+
 class LazyIcon {
 public:
     LazyIcon() = default;
-    LazyIcon(QImage picture) : picture_(std::move(picture)) {}  // NOLINT: a picture is an icon
+    LazyIcon(QImage picture)  // NOLINT: a picture is an icon
+        : picture_(picture.isNull() ? nullptr : std::make_shared<const QImage>(std::move(picture)))
+    {
+    }
     // A block as read (a short one reads as white where it ends).
     static LazyIcon fromBlock(QByteArray block);
 
     QImage image() const;
-    bool isNull() const { return block_.isNull() && picture_.isNull(); }
+    bool isNull() const { return block_.isNull() && !picture_; }
 
 private:
     QByteArray block_;
-    QImage picture_;
+    std::shared_ptr<const QImage> picture_;  // a pointer's room in the many icons without one
 };

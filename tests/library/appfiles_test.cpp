@@ -101,7 +101,7 @@ TEST_F(AppFiles, PathsWrittenOnWindowsWork)
     EXPECT_EQ(last->key, at("W/bin/GAME"));
     library.clear();
     ASSERT_TRUE(keep(reader().readInfoFile(at("W/GAME.MKI"))));  // the info file itself in another case
-    EXPECT_EQ(last->readme, at("W/DOC/Read.TXT"));
+    EXPECT_EQ(last->info().readme, at("W/DOC/Read.TXT"));
     expectPlainIcon(library.icon(at("W/bin/game")), 0);  // the image's own black icon, found without case
 }
 
@@ -116,15 +116,15 @@ TEST_F(AppFiles, InfoFileFields)
     const AppRecord* s = library.find(at("I/app"));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->title, QStringLiteral("テスト"));
-    EXPECT_EQ(s->version, "1.02");
-    EXPECT_EQ(s->bios, "1.18");
-    EXPECT_EQ(s->comment, "a\r\nb\r\n\r\nc$Nd");
-    EXPECT_EQ(s->readme, at("I/readme.txt"));
+    EXPECT_EQ(s->info().version, "1.02");
+    EXPECT_EQ(s->info().bios, "1.18");
+    EXPECT_EQ(s->info().comment, "a\r\nb\r\n\r\nc$Nd");
+    EXPECT_EQ(s->info().readme, at("I/readme.txt"));
     EXPECT_EQ(s->installFile, at("I/app.mki"));
-    EXPECT_EQ(s->author, QStringLiteral("作者"));
-    EXPECT_EQ(s->url, "http://example.com/");
-    EXPECT_EQ(s->email, "a@example.com");
-    EXPECT_EQ(s->updated, "2001/1/1");
+    EXPECT_EQ(s->info().author, QStringLiteral("作者"));
+    EXPECT_EQ(s->info().url, "http://example.com/");
+    EXPECT_EQ(s->info().email, "a@example.com");
+    EXPECT_EQ(s->info().updated, "2001/1/1");
 }
 
 TEST_F(AppFiles, InfoFileWithoutExecutableOrFileRegistersNothing)
