@@ -12,6 +12,7 @@
 #include "library/appreader.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 void listFavouriteApps(AppListModel& list, const AppLibrary& library, const FavouritesStore& favourites,
                        const QString& favourite)
@@ -33,11 +34,15 @@ QString fileSetText(const AppRecord& app, int& count)
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     if (kind == QLatin1String("MKI")) {
-        const QString& mki = inst;
-        count = leadingCount(readIni(QStringLiteral("FILES"), QStringLiteral("N"), QStringLiteral("0"), mki));
-        text = joinAppPath(dir, readIni(QStringLiteral("FILES"), QStringLiteral("PEX"), QString(), mki)) + crlf;
+        // The section read whole once: "N" may ask for thousands of keys.
+        QHash<IniName, QString> files;
+        for (auto& [key, value] : readIniSection(QStringLiteral("FILES"), inst))
+            files.insert(IniName{key}, value);  // names are unique: the first of each was kept
+        const auto valueOf = [&](const QString& key) { return files.value(IniName{key}); };
+        count = leadingCount(valueOf(QStringLiteral("N")));  // absent reads as 0
+        text = joinAppPath(dir, valueOf(QStringLiteral("PEX"))) + crlf;
         for (int i = 1; i <= count - 1; ++i)
-            text += joinAppPath(dir, readIni(QStringLiteral("FILES"), QString::number(i + 1), QString(), mki)) + crlf;
+            text += joinAppPath(dir, valueOf(QString::number(i + 1))) + crlf;
     } else if (kind == QLatin1String("PFS")) {
         for (const QString& line : readFileSetLines(inst)) {
             ++count;

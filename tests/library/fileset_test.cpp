@@ -51,7 +51,9 @@ TEST_F(FileSet, InfoFileGivesImageThenFilesTwoToN)
     } cases[] = {
         {"N=3\r\n", paths({"I/main.pex", "I/data1.dat", "I/data2.dat"}), 3},
         {"N=1\r\n", paths({"I/main.pex"}), 1},
-        {"", {}, 0},
+        // Names without case, the first of a name kept, a missing name as an empty path.
+        {"n=5\r\n2=first.dat\r\n4=C.DAT\r\n", paths({"I/main.pex", "I/first.dat", "I/data2.dat", "I/C.DAT", "I/"}), 5},
+        {"", {}, 0},  // last: the check after the loop reads this file
     };
     for (const Case& c : cases) {
         text("I/app.mki", "[FILES]\r\nPEX=main.pex\r\n" + c.n + "2=data1.dat\r\n3=data2.dat\r\n");
