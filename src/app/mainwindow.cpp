@@ -18,6 +18,7 @@
 #include "favorites/favouritechooser.h"
 #include "favorites/favouriteseditor.h"
 #include "favorites/favouritestree.h"
+#include "library/appfiles.h"
 #include "library/applistmodel.h"
 #include "library/applistview.h"
 #include "library/details.h"
@@ -429,7 +430,7 @@ void MainWindow::addApp(const QString& path)
         if (unpacked.isEmpty())
             return;
         // A shipped info file or list is filed as it came; an image gets an info file.
-        installFile = extensionOf(unpacked).toUpper() == QLatin1String("PEX") ? writeInfoFile(unpacked) : unpacked;
+        installFile = installFileKindOf(unpacked) == InstallFileKind::Image ? writeInfoFile(unpacked) : unpacked;
     }
     if (library_.contains(AppReader::appKeyOf(installFile))) {
         showMessage(QStringLiteral("既に登録されています"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);

@@ -3,6 +3,7 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/search.h"
+#include "library/appfiles.h"
 #include "library/appreader.h"
 
 #include <QDir>
@@ -53,11 +54,11 @@ QString intakeFilter()
 
 IntakeKind intakeKindOf(const QString& path)
 {
+    if (installFileKindOf(path) != InstallFileKind::Other)
+        return IntakeKind::AppFile;
     const QString kind = extensionOf(path).toUpper();
     if (kind == QLatin1String("LZH") || kind == QLatin1String("ZIP") || kind == QLatin1String("EXE"))
         return IntakeKind::Archive;
-    if (kind == QLatin1String("MKI") || kind == QLatin1String("PFS") || kind == QLatin1String("PEX"))
-        return IntakeKind::AppFile;
     return IntakeKind::Other;
 }
 

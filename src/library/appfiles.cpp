@@ -40,6 +40,28 @@ QStringList readFileSetFile(const QString& path)
 
 }  // namespace
 
+InstallFileKind installFileKindOf(const QString& path)
+{
+    const QString ext = extensionOf(path);
+    // Compared as toUpper() would give it, without making the copy: a scan asks
+    // this of thousands of files.
+    const auto is = [&](QLatin1String upper) {
+        if (ext.size() != upper.size())
+            return false;
+        for (qsizetype i = 0; i < ext.size(); ++i)
+            if (ext[i].toUpper() != QLatin1Char(upper[i]))
+                return false;
+        return true;
+    };
+    if (is(QLatin1String("MKI")))
+        return InstallFileKind::InfoFile;
+    if (is(QLatin1String("PFS")))
+        return InstallFileKind::FileSetList;
+    if (is(QLatin1String("PEX")))
+        return InstallFileKind::Image;
+    return InstallFileKind::Other;
+}
+
 QString dirOf(const QString& path) { return path.left(std::max<qsizetype>(0, path.lastIndexOf(kSep))); }
 
 QString joinAppPath(const QString& dir, const QString& relative)

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+// What an install file is, by its extension read upper-cased.
+enum class InstallFileKind { InfoFile, FileSetList, Image, Other };
+InstallFileKind installFileKindOf(const QString& path);
+
 // dir, the separator and a path written by an app's author with either separator.
 QString joinAppPath(const QString& dir, const QString& relative);
 // The directory part of a path: everything before its last separator.

@@ -54,38 +54,29 @@ QString infoValue(const QString& file, const QString& section, const QString& ke
 
 QString AppReader::appKeyOf(const QString& installFile)
 {
-    const QString kind = extensionOf(installFile);
-    // Read upper-cased, as one would with toUpper(), without making the copy.
-    const auto is = [&](QLatin1String ext) {
-        if (kind.size() != ext.size())
-            return false;
-        for (qsizetype i = 0; i < kind.size(); ++i)
-            if (kind[i].toUpper() != QLatin1Char(ext[i]))
-                return false;
-        return true;
-    };
-    if (is(QLatin1String("MKI")))
+    switch (installFileKindOf(installFile)) {
+    case InstallFileKind::InfoFile:
         return withoutExtension(joinAppPath(dirOf(installFile),
-                                  infoValue(installFile, QStringLiteral("FILES"), QStringLiteral("PEX"))));
-    if (is(QLatin1String("PFS"))) {
+                                            infoValue(installFile, QStringLiteral("FILES"), QStringLiteral("PEX"))));
+    case InstallFileKind::FileSetList: {
         std::optional<QString> exe = fileSetExecutableLine(readFileSetLines(installFile));
         return exe ? withoutExtension(joinAppPath(dirOf(installFile), *exe)) : QString();
     }
-    if (is(QLatin1String("PEX")))
-        return withoutExtension(installFile);
+    case InstallFileKind::Image: return withoutExtension(installFile);
+    case InstallFileKind::Other: break;
+    }
     return {};
 }
 
 std::optional<AppRecord> AppReader::read(const QString& installFile) const
 {
     ReadScope scope;
-    QString kind = extensionOf(installFile).toUpper();
-    if (kind == QLatin1String("MKI"))
-        return readInfoFile(installFile);
-    if (kind == QLatin1String("PFS"))
-        return readFileSetList(installFile);
-    if (kind == QLatin1String("PEX"))
-        return readProgramImage(installFile);
+    switch (installFileKindOf(installFile)) {
+    case InstallFileKind::InfoFile: return readInfoFile(installFile);
+    case InstallFileKind::FileSetList: return readFileSetList(installFile);
+    case InstallFileKind::Image: return readProgramImage(installFile);
+    case InstallFileKind::Other: break;
+    }
     return std::nullopt;
 }
 

@@ -3,7 +3,6 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/pubfnc.h"
-#include "common/readscope.h"
 #include "common/search.h"
 #include "favorites/favouritesstore.h"
 #include "library/appfiles.h"
@@ -27,13 +26,12 @@ void listFavouriteApps(AppListModel& list, const AppLibrary& library, const Favo
 
 QString fileSetText(const AppRecord& app, int& count)
 {
-    ReadScope scope;
     const QString inst = app.installFile;
     const QString dir = dirOf(inst);
-    const QString kind = extensionOf(inst).toUpper();
+    const InstallFileKind kind = installFileKindOf(inst);
     const QString crlf = QStringLiteral("\r\n");
     QString text;
-    if (kind == QLatin1String("MKI")) {
+    if (kind == InstallFileKind::InfoFile) {
         // The section read whole once: "N" may ask for thousands of keys.
         QHash<IniName, QString> files;
         for (auto& [key, value] : readIniSection(QStringLiteral("FILES"), inst))
@@ -43,12 +41,12 @@ QString fileSetText(const AppRecord& app, int& count)
         text = joinAppPath(dir, valueOf(QStringLiteral("PEX"))) + crlf;
         for (int i = 1; i <= count - 1; ++i)
             text += joinAppPath(dir, valueOf(QString::number(i + 1))) + crlf;
-    } else if (kind == QLatin1String("PFS")) {
+    } else if (kind == InstallFileKind::FileSetList) {
         for (const QString& line : readFileSetLines(inst)) {
             ++count;
             text += joinAppPath(dir, line) + crlf;
         }
-    } else if (kind == QLatin1String("PEX")) {
+    } else if (kind == InstallFileKind::Image) {
         count = 1;
         return inst;
     } else {
