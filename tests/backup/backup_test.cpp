@@ -50,13 +50,6 @@ protected:
         dialog.runButton()->click();
         lastLog = dialog.progressLog()->toPlainText().split('\n', Qt::SkipEmptyParts);
     }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const MessageRequest& m : ui.shown)
-            out << m.text;
-        return out;
-    }
 
     QTemporaryDir base;
     Settings settings;
@@ -157,7 +150,7 @@ TEST_F(Backup, BackupMakesTheFolderChainAndCopiesEveryFile)
     deviceFiles({{"game.pex", QByteArray(5000, 'g')}, {"save.dat", "s"}, {"startup.pex", "boot"}});
     const QString target = folder("deep/er/still/backup");
     runDialog(false, target);
-    EXPECT_EQ(texts().last(), QStringLiteral("バックアップが完了しました"));
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップが完了しました"));
     EXPECT_EQ(ui.shown.back().icon, MsgIcon::Information);
     EXPECT_EQ(filesUnder(target), (QStringList{"game.pex", "save.dat", "startup.pex"}));
     EXPECT_EQ(readBytes(target + "/game.pex"), QByteArray(5000, 'g'));
@@ -188,14 +181,14 @@ TEST_F(Backup, DeviceLostAtTheStartLeavesTheOldBackup)
 {
     writeBytes(folder() + "old.dat", "old");
     runDialog(false, folder());  // no device at all
-    EXPECT_EQ(texts().last(), QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした"));
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした"));
     EXPECT_EQ(ui.shown.back().icon, MsgIcon::Critical);
     EXPECT_EQ(filesUnder(folder()), QStringList{"old.dat"});
 
     ASSERT_TRUE(emu.start({"--stop-after", "1"}));  // the version answers, the listing does not
     ui.shown.clear();
     runDialog(false, folder());
-    EXPECT_EQ(texts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
     EXPECT_EQ(filesUnder(folder()), QStringList{"old.dat"});
 }
 
@@ -212,7 +205,7 @@ TEST_F(Backup, DeviceThatStopsMidwayLeavesNoHalfFile)
         ui.shown.clear();
         const QByteArray settingsBefore = readBytes(settings.iniPath);
         runDialog(false, folder());
-        EXPECT_EQ(texts().last(), QStringLiteral("一部のファイルでエラーが発生しました")) << fault;
+        EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("一部のファイルでエラーが発生しました")) << fault;
         EXPECT_EQ(filesUnder(folder()), QStringList{"a.dat"}) << fault;  // whole, and nothing half-written
         EXPECT_EQ(readBytes(folder() + "a.dat"), QByteArray(3000, 'a'));
         EXPECT_EQ(readIni("BACKUP", "OPT1", "", settings.iniPath), "1");
@@ -227,7 +220,7 @@ TEST_F(Backup, RestoreSkipsStartupInAnyCaseAndSendsInNameOrder)
     writeBytes(folder() + ".hidden", "h");
     writeBackupOptions(settings, {true, false, true, folder()});
     runDialog(true, folder());
-    EXPECT_EQ(texts().last(), QStringLiteral("リストアが完了しました"));
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("リストアが完了しました"));
     EXPECT_EQ(deviceNames(), (QStringList{"alpha.pex", "beta.dat", "zeta.dat"}));
     EXPECT_EQ(lastLog, (QStringList{"Alpha.pex", "beta.dat", "zeta.dat"}));
 
@@ -256,7 +249,7 @@ TEST_F(Backup, RestoreWithNothingToRestoreLeavesTheDeviceAlone)
         ui.shown.clear();
         writeBackupOptions(settings, {true, true, true, target});
         runDialog(true, target);
-        EXPECT_TRUE(texts().last().startsWith(QStringLiteral("保存先にリストアするファイルが無い為"))) << target.toStdString();
+        EXPECT_TRUE(ui.shownTexts().last().startsWith(QStringLiteral("保存先にリストアするファイルが無い為"))) << target.toStdString();
         EXPECT_EQ(deviceNames(), QStringList{"keep.pex"});
     }
 }
@@ -269,7 +262,7 @@ TEST_F(Backup, FullDeviceDuringARestoreIsReported)
     writeBytes(folder() + "big.dat", QByteArray(9000, 'x'));
     writeBackupOptions(settings, {true, false, true, folder()});
     runDialog(true, folder());
-    EXPECT_EQ(texts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
     EXPECT_EQ(deviceNames(), (QStringList{"a.dat", "b.dat"}));
 }
 
@@ -302,7 +295,7 @@ TEST_F(Backup, DeviceThatStopsDuringARestoreIsReported)
         writeBytes(folder() + name, name);
     writeBackupOptions(settings, {true, false, true, folder()});
     runDialog(true, folder());
-    EXPECT_EQ(texts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
     EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));  // the PC side untouched
 }
 

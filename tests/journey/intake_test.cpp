@@ -51,13 +51,6 @@ protected:
         found.sort();
         return found;
     }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const MessageRequest& m : ui.shown)
-            out << m.text;
-        return out;
-    }
 
     QTemporaryDir pc;
 };
@@ -71,7 +64,7 @@ TEST_F(Intake, LzhIsUnpackedIntoItsFolderGivenAnInfoFileAndFiled)
     ASSERT_TRUE(makeLzh(pcPath("src"), pcPath("game.lzh"), {"game/game.pex", "game/readme.txt"}));
     choose("Games");
     window->addApp(pcPath("game.lzh"));
-    EXPECT_TRUE(ui.shown.empty()) << texts().join('|').toStdString();
+    EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
     const QString info = at("game/game/game.mki");
     EXPECT_EQ(readBytes(info), cp932::encode(QStringLiteral(
                                    "[INSTALL]\r\nTITLE=ゲーム\r\nREADME=./readme.txt\r\n[FILES]\r\nN=1\r\nPEX=game.pex\r\n")));
@@ -117,7 +110,7 @@ TEST_F(Intake, SelfExtractingZipAndLzh)
     window->addApp(pcPath("zsfx.exe"));
     choose("Games");
     window->addApp(pcPath("lsfx.exe"));
-    EXPECT_TRUE(ui.shown.empty()) << texts().join('|').toStdString();
+    EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
     EXPECT_EQ(favourites().installFiles("Games"), (QStringList{at("zsfx/z.mki"), at("lsfx/l.mki")}));
 }
 
@@ -283,7 +276,7 @@ TEST_F(Intake, Cp932NamesAndReadmeFinder)
     ASSERT_TRUE(makePyZip(pcPath("jp.zip"), {{"doc/" + so + ".txt", "readme"}, {"bin\\" + so + ".pex", image("jp")}}));
     choose("Games");
     window->addApp(pcPath("jp.zip"));
-    EXPECT_TRUE(ui.shown.empty()) << texts().join('|').toStdString();
+    EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
     const QString info = at(QStringLiteral("jp/bin/ソ.mki"));
     EXPECT_EQ(favourites().installFiles("Games"), QStringList{info});
     // The readme finder looks only in the image's folder and below.

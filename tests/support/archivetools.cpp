@@ -58,9 +58,9 @@ class RawInfo(zipfile.ZipInfo):
     # The name goes in as the bytes given: zipfile would store it as UTF-8.
     def _encodeFilenameFlags(self):
         return self.raw_name, self.flag_bits
-out, spec = sys.argv[1], sys.argv[2]
+out, entries = sys.argv[1], sys.argv[2]
 with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
-    for line in open(spec):
+    for line in open(entries):
         name, data, link, utf8 = line.split(' ')
         info = RawInfo()
         info.raw_name = bytes.fromhex(name)

@@ -49,3 +49,11 @@ int FakeUi::execDialog(QDialog& dialog)
     dialogs.pop_front();
     return drive(dialog);
 }
+
+QStringList FakeUi::shownTexts() const
+{
+    QStringList out;
+    for (const MessageRequest& m : shown)
+        out << m.text;
+    return out;
+}

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <deque>
@@ -37,6 +38,8 @@ public:
     std::deque<DialogDriver> dialogs;
 
     std::vector<MessageRequest> shown;
+    // The texts of the boxes shown, in order.
+    QStringList shownTexts() const;
     std::vector<FileRequest> fileRequests;
     std::vector<FolderRequest> folderRequests;
     std::vector<QUrl> opened;
