@@ -9,6 +9,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -34,18 +35,17 @@ public:
     Utf8LocaleScope()
     {
 #ifndef _WIN32
-        locale_ = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (locale_)
-            previous_ = uselocale(locale_);
+        // Made once and kept: every examination opens several readers.
+        static const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (utf8)
+            previous_ = uselocale(utf8);
 #endif
     }
     ~Utf8LocaleScope()
     {
 #ifndef _WIN32
-        if (locale_) {
+        if (previous_)
             uselocale(previous_);
-            freelocale(locale_);
-        }
 #endif
     }
     Utf8LocaleScope(const Utf8LocaleScope&) = delete;
@@ -53,7 +53,6 @@ public:
 
 private:
 #ifndef _WIN32
-    locale_t locale_ = static_cast<locale_t>(nullptr);
     locale_t previous_ = static_cast<locale_t>(nullptr);
 #endif
 };
@@ -169,7 +168,9 @@ std::vector<qint64> lzhHeaderCandidates(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return found;
-    const QByteArray bytes = file.read(kSearchBytes);
+    // Sized by the file: a read of the whole limit would take 8 MiB for every
+    // small file that is no archive.
+    const QByteArray bytes = file.read(std::min(kSearchBytes, file.size()));
     for (qsizetype p = 2; p + 19 < bytes.size() && found.size() < kMaxCandidates; ++p) {
         if (bytes[p] != '-' || bytes[p + 1] != 'l' || (bytes[p + 2] != 'h' && bytes[p + 2] != 'z') || bytes[p + 4] != '-')
             continue;

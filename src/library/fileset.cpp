@@ -11,7 +11,9 @@
 #include "library/appreader.h"
 
 #include <QFileInfo>
-#include <QHash>
+
+#include <algorithm>
+#include <vector>
 
 void listFavouriteApps(AppListModel& list, const AppLibrary& library, const FavouritesStore& favourites,
                        const QString& favourite)
@@ -24,6 +26,23 @@ void listFavouriteApps(AppListModel& list, const AppLibrary& library, const Favo
     }
 }
 
+namespace {
+// A key written the way QString::number writes a positive number ("7", not
+// "07" or "+7"), as its value; 0 for any other key.
+int plainNumber(const QString& key)
+{
+    if (key.isEmpty() || key.size() > 5 || key[0] == u'0')
+        return 0;
+    int value = 0;
+    for (const QChar c : key) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+}  // namespace
+
 QString fileSetText(const AppRecord& app, int& count)
 {
     const QString inst = app.installFile;
@@ -32,15 +51,30 @@ QString fileSetText(const AppRecord& app, int& count)
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     if (kind == InstallFileKind::InfoFile) {
-        // The section read whole once: "N" may ask for thousands of keys.
-        QHash<IniName, QString> files;
-        for (auto& [key, value] : readIniSection(QStringLiteral("FILES"), inst))
-            files.insert(IniName{key}, value);  // names are unique: the first of each was kept
-        const auto valueOf = [&](const QString& key) { return files.value(IniName{key}); };
-        count = leadingCount(valueOf(QStringLiteral("N")));  // absent reads as 0
-        text = joinAppPath(dir, valueOf(QStringLiteral("PEX"))) + crlf;
-        for (int i = 1; i <= count - 1; ++i)
-            text += joinAppPath(dir, valueOf(QString::number(i + 1))) + crlf;
+        // One pass over the section, each numbered key put in its slot: "N" may
+        // ask for tens of thousands of files, most of them usually missing.
+        const auto section = readIniSection(QStringLiteral("FILES"), inst);
+        const QString* countText = nullptr;
+        const QString* image = nullptr;
+        for (const auto& [key, value] : section) {  // names are unique: the first of each was kept
+            const IniName name{key};
+            if (!countText && name == IniName{QStringLiteral("N")})
+                countText = &value;
+            else if (!image && name == IniName{QStringLiteral("PEX")})
+                image = &value;
+        }
+        count = countText ? leadingCount(*countText) : 0;  // absent reads as 0
+        std::vector<const QString*> numbered(std::max(count + 1, 2), nullptr);
+        for (const auto& [key, value] : section)
+            if (const int i = plainNumber(key); i >= 2 && i <= count)
+                numbered[i] = &value;
+        const QString missing = joinAppPath(dir, QString{});
+        text = joinAppPath(dir, image ? *image : QString{}) + crlf;
+        text.reserve(text.size() + qsizetype(std::max(count - 1, 0)) * (missing.size() + 16));
+        for (int i = 2; i <= count; ++i) {
+            text += numbered[i] ? joinAppPath(dir, *numbered[i]) : missing;
+            text += crlf;
+        }
     } else if (kind == InstallFileKind::FileSetList) {
         for (const QString& line : readFileSetLines(inst)) {
             ++count;

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ArchiveFormat format = data[0] & 4 ? ArchiveFormat::Zip : ArchiveFormat::Lzh;
     const QString input = scratchFile(name, bytesOf(data + 1, size - 1));
     const QString base = scratchFolder() + QStringLiteral("/base");
-    QDir(base).removeRecursively();
 
     const ArchiveCheck check = checkArchive(input, format, base, UnpackLimits{200, 8 << 20});
     require(check.appFolder.startsWith(base + QStringLiteral("/")), "the app folder lies in the base directory");
@@ -26,13 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList beside = QDir(scratchFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString& entry : beside)
         require(entry == QLatin1String("base") || entry.startsWith(QLatin1String("app.")), "nothing is written beside the base directory");
-    QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo found(it.next());
-        require(!found.isSymLink() && (found.isFile() || found.isDir()), "only ordinary files and folders are made");
-        require(!found.fileName().startsWith(QLatin1String(".mokuren-unpack-")), "no unpacking folder is left behind");
+    // Most inputs are refused before anything is made: no folder to walk.
+    const bool made = QFileInfo::exists(base);
+    if (made) {
+        QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo found(it.next());
+            require(!found.isSymLink() && (found.isFile() || found.isDir()), "only ordinary files and folders are made");
+            require(!found.fileName().startsWith(QLatin1String(".mokuren-unpack-")), "no unpacking folder is left behind");
+        }
     }
     if (!check.unpack.ok() || check.result == kNoArchive || check.result == kNoAppFile)
         require(!QFileInfo::exists(check.appFolder), "a refused archive leaves no app folder");
+    if (made)
+        QDir(base).removeRecursively();
     return 0;
 }

@@ -53,6 +53,8 @@ TEST_F(FileSet, InfoFileGivesImageThenFilesTwoToN)
         {"N=1\r\n", paths({"I/main.pex"}), 1},
         // Names without case, the first of a name kept, a missing name as an empty path.
         {"n=5\r\n2=first.dat\r\n4=C.DAT\r\n", paths({"I/main.pex", "I/first.dat", "I/data2.dat", "I/C.DAT", "I/"}), 5},
+        // Only "4" is the fourth file: not "04", "+4" or "4.0".
+        {"N=4\r\n04=zero.dat\r\n+4=plus.dat\r\n4.0=point.dat\r\n", paths({"I/main.pex", "I/data1.dat", "I/data2.dat", "I/"}), 4},
         {"", {}, 0},  // last: the check after the loop reads this file
     };
     for (const Case& c : cases) {
