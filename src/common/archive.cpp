@@ -61,7 +61,7 @@ private:
 struct OffsetFile {
     int fd = -1;
     qint64 start = 0;
-    std::array<char, kBlock> buffer{};
+    std::array<char, kBlock> buffer;  // filled by each read; not cleared, one is made per candidate
 };
 
 la_ssize_t readFrom(struct archive*, void* data, const void** buffer)

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } forget;
     const AppReader reader(QString{});
     std::optional<AppRecord> app = reader.read(path);
+    const QStringList lines = info ? QStringList{} : readFileSetLines(path);
     if (!info) {
-        const QStringList lines = readFileSetLines(path);
         for (const QString& line : lines)
             require(!line.trimmed().isEmpty(), "blank lines are no files");
         require(app.has_value() == (fileSetExecutableLine(lines).has_value() &&
@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype paths = count > 64 ? QStringView(text).count(u"\r\n") + 1 : fileSetPathsFromText(text, count).size();
     require(paths == std::max(count, 0), "the file set has as many paths as it counts");
     if (!info)
-        require(count == readFileSetLines(path).size(), "a list's set is its lines");
+        require(count == lines.size(), "a list's set is its lines");
     return 0;
 }

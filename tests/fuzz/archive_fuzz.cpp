@@ -4,9 +4,10 @@
 #include "favorites/appintake.h"
 #include "fuzzsupport.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
+
+#include <filesystem>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,22 +23,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(check.appFolder.startsWith(base + QStringLiteral("/")), "the app folder lies in the base directory");
 
     // Beside the base directory: only the input itself (and the other inputs' names).
-    const QStringList beside = QDir(scratchFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QString& entry : beside)
-        require(entry == QLatin1String("base") || entry.startsWith(QLatin1String("app.")), "nothing is written beside the base directory");
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratchFolder().toStdString(), error)) {
+        const std::string name = entry.path().filename().string();
+        require(name == "base" || name.starts_with("app."), "nothing is written beside the base directory");
+    }
     // Most inputs are refused before anything is made: no folder to walk.
-    const bool made = QFileInfo::exists(base);
+    const fs::path basePath = base.toStdString();
+    const bool made = fs::exists(basePath, error);
     if (made) {
-        QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo found(it.next());
-            require(!found.isSymLink() && (found.isFile() || found.isDir()), "only ordinary files and folders are made");
-            require(!found.fileName().startsWith(QLatin1String(".mokuren-unpack-")), "no unpacking folder is left behind");
+        for (auto it = fs::recursive_directory_iterator(basePath, error); it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            const fs::file_status status = it->symlink_status(error);
+            require(fs::is_regular_file(status) || fs::is_directory(status), "only ordinary files and folders are made");
+            require(!it->path().filename().string().starts_with(".mokuren-unpack-"), "no unpacking folder is left behind");
         }
     }
     if (!check.unpack.ok() || check.result == kNoArchive || check.result == kNoAppFile)
         require(!QFileInfo::exists(check.appFolder), "a refused archive leaves no app folder");
     if (made)
-        QDir(base).removeRecursively();
+        fs::remove_all(basePath, error);
     return 0;
 }
