@@ -4,6 +4,8 @@
 # choose) sharing one corpus. New inputs go to a scratch folder; a finding is
 # saved as crash-* in the current folder and fails the run.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
+# FUZZ_RSS_LIMIT_MB (default 2048) is the memory a worker may take before its
+# input counts as a finding.
 set -euo pipefail
 here="$PWD"
 cd "$(dirname "$0")/.."
