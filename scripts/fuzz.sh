@@ -7,6 +7,7 @@
 # FUZZ_RSS_LIMIT_MB (default 2048) is the memory a worker may take before its
 # input counts as a finding.
 set -euo pipefail
+shopt -s nullglob
 here="$PWD"
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -42,9 +43,11 @@ for name in "${targets[@]}"; do
   awk -v workers="$workers" '
     /stat::number_of_executed_units/ { runs += $2 }
     /stat::peak_rss_mb/ { if ($2 > rss) rss = $2 }
-    END { printf "executed: %d (%d worker(s)), peak RSS: %d MiB\n", runs, workers, rss }' "${logs[@]}"
+    END { printf "executed: %d (%d worker(s)), peak RSS: %d MiB\n", runs, workers, rss }' "${logs[@]}" /dev/null
   if [ "$status" -ne 0 ]; then
-    for log in "${logs[@]}"; do tail -n 60 "$log" >&2; done
+    # The driver repeats each worker's log when the worker ends, and says why
+    # a target that could not start left none.
+    tail -n 120 "$scratch/$name/driver.log" >&2
     echo "fuzz_$name found a fault" >&2
     exit 1
   fi

@@ -54,13 +54,15 @@ QString fileSetText(const AppRecord& app, int& count)
         // One pass over the section, each numbered key put in its slot: "N" may
         // ask for tens of thousands of files, most of them usually missing.
         const auto section = readIniSection(QStringLiteral("FILES"), inst);
+        static const IniName countKey{QStringLiteral("N")};
+        static const IniName imageKey{QStringLiteral("PEX")};
         const QString* countText = nullptr;
         const QString* image = nullptr;
         for (const auto& [key, value] : section) {  // names are unique: the first of each was kept
             const IniName name{key};
-            if (!countText && name == IniName{QStringLiteral("N")})
+            if (name == countKey)
                 countText = &value;
-            else if (!image && name == IniName{QStringLiteral("PEX")})
+            else if (name == imageKey)
                 image = &value;
         }
         count = countText ? leadingCount(*countText) : 0;  // absent reads as 0
