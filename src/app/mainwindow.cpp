@@ -13,11 +13,14 @@
 #include "common/uiservices.h"
 #include "device/clocksetter.h"
 #include "device/devicepanel.h"
+#include "device/devicereport.h"
+#include "device/deviceops.h"
 #include "favorites/appintake.h"
 #include "favorites/applistmenu.h"
 #include "favorites/favouritechooser.h"
 #include "favorites/favouriteseditor.h"
 #include "favorites/favouritestree.h"
+#include "favorites/intakereport.h"
 #include "library/appfiles.h"
 #include "library/applistmodel.h"
 #include "library/applistview.h"
@@ -222,7 +225,8 @@ void MainWindow::fileSelectedAppIntoFavourite()
     uiServices().execDialog(chooser);
     if (!chooser.chosen() || chooser.chosen()->isEmpty())
         return;
-    favourites_.addApp(*chooser.chosen(), installFile);
+    if (!favourites_.addApp(*chooser.chosen(), installFile))
+        showWriteFailure(settings_.iniPath, this);
     reloadLibrary();
     scanLibrary();
 }
@@ -237,8 +241,8 @@ void MainWindow::removeSelectedAppFromFavourite()
     if (showMessage(QStringLiteral("お気に入りから削除しますか？\r\n（ファイル自体は削除されません）"), MsgIcon::Question,
                MsgButtons::YesNo, 2, this) != MsgAnswer::Yes)
         return;
-    if (app)
-        favourites_.removeApp(favourite, installFile);
+    if (app && !favourites_.removeApp(favourite, installFile))
+        showWriteFailure(settings_.iniPath, this);
     reloadLibrary();
     showFavourite(favourite);
 }
@@ -275,7 +279,14 @@ void MainWindow::sendSelectedApp()
     const AppRecord* app = selectedApp();
     if (!app || sendableKey_.isEmpty() || app->key != sendableKey_)
         return;
-    sendToDevice(DeviceLink(), fileSetPaths(*app), this);
+    // The device is read again: it may have changed since the app was shown.
+    const SendAppOutcome outcome = sendApp(link_, *app);
+    if (outcome.listingResult != 0)
+        showMessage(deviceResultText(outcome.listingResult), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    else if (!outcome.check.canSend)
+        showMessage(outcome.check.reason(), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    else
+        showSendOutcome(outcome.transfer, this);
     device_->refresh();
 }
 
@@ -286,20 +297,23 @@ void MainWindow::uninstallSelectedApp()
                      this) != MsgAnswer::Yes)
         return;
     // No app selected: nothing to remove.
-    const AppRecord* app = selectedApp();
-    for (const QString& path : app ? fileSetPaths(*app) : QStringList()) {
-        int result = DeviceLink().deleteFile(splitPath(path)[1].toLower());
-        if (result > 1000)
-            showMessage(deviceErrorText(result), MsgIcon::Critical);
-    }
+    if (const AppRecord* app = selectedApp())
+        showDeleteOutcome(uninstallApp(link_, *app), false, this);
     device_->refresh();
+}
+
+void MainWindow::setDeviceLink(const DeviceLink& link)
+{
+    link_ = link;
+    device_->setLink(link);
+    clockSetter_->setLink(link);
 }
 
 int MainWindow::setDeviceClock() { return clockSetter_->setAtNextMinute(); }
 
 void MainWindow::backUpOrRestore()
 {
-    BackupDialog dialog(settings_, this);
+    BackupDialog dialog(settings_, link_, this);
     uiServices().execDialog(dialog);
     if (dialog.restored())
         device_->refresh();
@@ -327,36 +341,11 @@ void MainWindow::editSettings()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    saveWindowPlacement(this, settings_.iniPath, QStringLiteral("WINDOW"));
+    if (!saveWindowPlacement(this, settings_.iniPath, QStringLiteral("WINDOW")))
+        showWriteFailure(settings_.iniPath, this);
     clockSetter_->stop();
     event->accept();
 }
-
-namespace {
-
-const QString kNotAnApp = QStringLiteral("P/ECEアプリ以外は登録出来ません");
-
-QString unpackFailureText(const UnpackResult& result, const QString& archive)
-{
-    switch (result.error) {
-    case UnpackError::None: return {};
-    case UnpackError::NotAnArchive: return QStringLiteral("このファイルは書庫ではありません");
-    case UnpackError::Damaged:
-        return QStringLiteral("書庫が壊れているため展開できませんでした\r\n") + archive;
-    case UnpackError::UnsafeName:
-        return QStringLiteral("展開先の外を指す名前があるため、この書庫は展開しません\r\n") + result.detail;
-    case UnpackError::LinkOrSpecial:
-        return QStringLiteral("リンクや特殊なファイルがあるため、この書庫は展開しません\r\n") + result.detail;
-    case UnpackError::TooManyEntries:
-    case UnpackError::TooLarge:
-        return QStringLiteral("展開すると大きすぎるため、この書庫は展開しません\r\n") + archive;
-    case UnpackError::WriteFailed:
-        return QStringLiteral("展開したファイルを書き込めませんでした\r\n") + result.detail;
-    }
-    return {};
-}
-
-}  // namespace
 
 void MainWindow::addAppFromFile()
 {
@@ -368,87 +357,31 @@ void MainWindow::addAppFromFile()
 void MainWindow::addDroppedFiles(const QStringList& paths)
 {
     activateWindow();
-    if (paths.isEmpty())
-        return;
     // Only the first file of a drop is taken.
-    if (intakeKindOf(paths.first()) == IntakeKind::Other) {
-        showMessage(kNotAnApp, MsgIcon::Critical, MsgButtons::Ok, 1, this);
-        return;
-    }
-    addApp(paths.first());
-}
-
-QString MainWindow::unpackArchive(const QString& path, QString& appFolder)
-{
-    const QString kind = extensionOf(path).toUpper();
-    const bool lzh = archives::readsFormat(ArchiveFormat::Lzh);
-    const bool zip = archives::readsFormat(ArchiveFormat::Zip);
-    if (kind == QLatin1String("LZH") && !lzh) {
-        showMessage(QStringLiteral("UNLHA32.DLLが見つからない為、書庫操作は出来ません"), MsgIcon::Critical, MsgButtons::Ok, 1,
-                    this);
-        return {};
-    }
-    if (kind == QLatin1String("ZIP") && !zip) {
-        showMessage(QStringLiteral("UNZIP32.DLLが見つからない為、書庫操作は出来ません"), MsgIcon::Critical, MsgButtons::Ok, 1,
-                    this);
-        return {};
-    }
-    ArchiveCheck check{kNoArchive, appFolderFor(path, settings_.baseDir), {}};
-    runBusy(this, QStringLiteral("書庫を展開しています"), [&](const ProgressReport& report) {
-        if (kind == QLatin1String("LZH") || (kind == QLatin1String("EXE") && lzh))
-            check = checkArchive(path, ArchiveFormat::Lzh, settings_.baseDir, unpackLimits_, report);
-        if (kind == QLatin1String("ZIP") || (kind == QLatin1String("EXE") && zip && check.result == kNoArchive))
-            check = checkArchive(path, ArchiveFormat::Zip, settings_.baseDir, unpackLimits_, report);
-    });
-    appFolder = check.appFolder;
-    if (check.result == kNoArchive) {
-        showMessage(QStringLiteral("このファイルは書庫ではありません"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
-        return {};
-    }
-    if (check.result == kNoAppFile) {
-        showMessage(QStringLiteral("この書庫にはP/ECEアプリは含まれていません"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
-        return {};
-    }
-    if (!check.unpack.ok()) {
-        showMessage(unpackFailureText(check.unpack, path), MsgIcon::Critical, MsgButtons::Ok, 1, this);
-        return {};
-    }
-    return appFolder + nativeSeparators(check.result);
+    if (!paths.isEmpty())
+        addApp(paths.first());
 }
 
 void MainWindow::addApp(const QString& path)
 {
-    const IntakeKind kind = intakeKindOf(path);
-    if (kind == IntakeKind::Other) {
-        showMessage(kNotAnApp, MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    IntakeSetup setup;
+    setup.baseDir = settings_.baseDir;
+    setup.limits = unpackLimits_;
+    setup.isFiled = [this](const QString& key) { return library_.contains(key); };
+    setup.chooseFavourite = [this] {
+        FavouriteChooser chooser(favourites_.names(), listShown_.favourite, this);
+        uiServices().execDialog(chooser);
+        return chooser.chosen();
+    };
+    setup.runLong = [this](const std::function<void(const ProgressReport&)>& work) {
+        runBusy(this, QStringLiteral("書庫を展開しています"), work);
+    };
+    const IntakeOutcome outcome = takeInApp(path, favourites_, setup);
+    showIntakeOutcome(outcome, path, settings_.iniPath, this);
+    if (outcome.status != IntakeOutcome::Status::Filed)
         return;
-    }
-    QString installFile = path;
-    QString appFolder;
-    if (kind == IntakeKind::Archive) {
-        const QString unpacked = unpackArchive(path, appFolder);
-        if (unpacked.isEmpty())
-            return;
-        // A shipped info file or list is filed as it came; an image gets an info file.
-        installFile = installFileKindOf(unpacked) == InstallFileKind::Image ? writeInfoFile(unpacked) : unpacked;
-    }
-    if (library_.contains(AppReader::appKeyOf(installFile))) {
-        showMessage(QStringLiteral("既に登録されています"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
-        return;
-    }
-    FavouriteChooser chooser(favourites_.names(), listShown_.favourite, this);
-    uiServices().execDialog(chooser);
-    if (!chooser.chosen() || chooser.chosen()->isEmpty()) {
-        if (kind == IntakeKind::Archive)
-            showMessage(QStringLiteral("お気に入りには登録されませんでした\r\nなおアプリは以下の場所に展開されました\r\n") +
-                            appFolder,
-                        MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
-        return;
-    }
-    const QString favourite = *chooser.chosen();
-    favourites_.addApp(favourite, installFile);
     reloadLibrary();
     scanLibrary();
-    tree_->selectNode(TreeNode::favouriteNamed(favourite));
-    showFavourite(favourite);
+    tree_->selectNode(TreeNode::favouriteNamed(outcome.favourite));
+    showFavourite(outcome.favourite);
 }

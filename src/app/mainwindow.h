@@ -3,6 +3,7 @@
 // device panel, with the menus that tie them together.
 #include "common/archive.h"
 #include "common/settings.h"
+#include "device/devicelink.h"
 #include "favorites/favouritesstore.h"
 #include "favorites/favouritestree.h"
 #include "library/applibrary.h"
@@ -88,6 +89,10 @@ public:
     // What an archive must not exceed when unpacked (tests set small ones).
     void setUnpackLimits(const UnpackLimits& limits) { unpackLimits_ = limits; }
 
+    // The link every device command of the window uses (tests give one with a short timeout).
+    void setDeviceLink(const DeviceLink& link);
+    const DeviceLink& deviceLink() const { return link_; }
+
     // Sets the device clock at the start of the next minute; the device result.
     int setDeviceClock();
     void openBaseDir();
@@ -115,10 +120,9 @@ private:
     const AppRecord* selectedApp() const;
     void resetDetails();
     void listFavourite(const QString& favourite);
-    // The app file unpacked from an archive, or empty after saying why not.
-    QString unpackArchive(const QString& path, QString& appFolder);
 
     Settings settings_;
+    DeviceLink link_;
     AppLibrary library_;
     FavouritesStore favourites_;
     AppReader reader_;

@@ -54,9 +54,11 @@ void SettingsDialog::confirm()
     settings.pieceDir = pieceDirEdit_->text();
     // A fresh account may have no configuration folder yet.
     makePrivateFolder(QFileInfo(settings.iniPath).absolutePath());
-    writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath);
+    if (!writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath))
+        showWriteFailure(settings.iniPath, this);
     makePrivateFolder(QFileInfo(settings.installRecordPath).absolutePath());
-    writeIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath);
+    if (!writeIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath))
+        showWriteFailure(settings.installRecordPath, this);
     confirmed_ = settings;
     accept();
 }

@@ -91,11 +91,13 @@ void setWindowPlacement(QWidget* window, const WindowPlacement& p)
         window->setVisible(true);
 }
 
-void saveWindowPlacement(QWidget* window, const QString& file, const QString& section)
+bool saveWindowPlacement(QWidget* window, const QString& file, const QString& section)
 {
     WindowPlacement p = windowPlacement(window);
+    bool ok = true;
     for (const Field& f : kFields)
-        writeIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
+        ok &= writeIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
+    return ok;
 }
 
 void restoreWindowPlacement(QWidget* window, const QString& file, const QString& section)

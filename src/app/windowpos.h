@@ -18,7 +18,8 @@ WindowPlacement windowPlacement(const QWidget* window);
 // Moves the window and sets its state; a visible window is shown in that state.
 void setWindowPlacement(QWidget* window, const WindowPlacement& placement);
 
-void saveWindowPlacement(QWidget* window, const QString& file, const QString& section);
+// Whether the settings file took the placement; the caller tells the user.
+bool saveWindowPlacement(QWidget* window, const QString& file, const QString& section);
 // Keys that are missing or not a 32-bit whole number leave their field as it is;
 // with none saved the window stays where the window manager puts it. A window
 // that would land off every screen comes back onto the primary one.

@@ -16,9 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-BackupDialog::BackupDialog(const Settings& settings, QWidget* parent)
+BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWidget* parent)
     : QDialog(parent),
       settings_(settings),
+      link_(link),
       backupFrame_(place(new QGroupBox(this), 8, 8, 265, 41)),
       backupOption_(place(new QRadioButton(QStringLiteral("バックアップ"), this), 16, 8, 89, 17)),
       clearFolderBox_(place(new QCheckBox(QStringLiteral("PC内のファイルを消去してから転送"), backupFrame_), 8, 16, 249, 17)),
@@ -93,13 +94,14 @@ void BackupDialog::run()
     options.clearFolder = clearFolderBox_->isChecked();
     options.folder = folderEdit_->text();
     // Stored before the question: they persist whatever the answer.
-    writeBackupOptions(settings_, options);
+    if (!writeBackupOptions(settings_, options))
+        showWriteFailure(settings_.iniPath, this);
     if (showMessage(QStringLiteral("実行します、よろしいですか？"), MsgIcon::Question, MsgButtons::OkCancel, 1, this) !=
         MsgAnswer::Ok)
         return;
 
     const bool backup = backupOption_->isChecked();
-    const DeviceLink link;
+    const DeviceLink link = link_;
     running_ = true;
     progressLog_->clear();
     progressLog_->show();
@@ -113,24 +115,10 @@ void BackupDialog::run()
     QCoreApplication::processEvents();  // the log's last lines
     running_ = false;
     restored_ = !backup;
-    switch (result.outcome) {
-    case RunOutcome::NoDevice:
-        showMessage(QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした"), MsgIcon::Critical, MsgButtons::Ok, 1,
-                    this);
-        break;
-    case RunOutcome::NothingToRestore:
-        showMessage(QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした\r\n") +
-                        options.folder,
-                    MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
-        break;
-    case RunOutcome::SomeFailed:
-        showMessage(QStringLiteral("一部のファイルでエラーが発生しました"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
-        break;
-    case RunOutcome::Done:
-        showMessage(backup ? QStringLiteral("バックアップが完了しました") : QStringLiteral("リストアが完了しました"),
-                    MsgIcon::Information, MsgButtons::Ok, 1, this);
-        break;
-    }
+    const MsgIcon icon = result.outcome == RunOutcome::Done       ? MsgIcon::Information
+                         : result.outcome == RunOutcome::NoDevice ? MsgIcon::Critical
+                                                                  : MsgIcon::Exclamation;
+    showMessage(runOutcomeText(result, backup, options.folder), icon, MsgButtons::Ok, 1, this);
     progressLog_->hide();
     accept();
 }

@@ -4,6 +4,7 @@
 // grows a line per file; the dialog cannot be closed until it ends.
 #include "backup/backupoptions.h"
 #include "common/settings.h"
+#include "device/devicelink.h"
 
 #include <QDialog>
 
@@ -18,7 +19,7 @@ class QRadioButton;
 class BackupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit BackupDialog(const Settings& settings, QWidget* parent = nullptr);
+    BackupDialog(const Settings& settings, const DeviceLink& link, QWidget* parent = nullptr);
 
     // "実行": stores the options, asks, runs, closes.
     void run();
@@ -48,6 +49,7 @@ private:
     void optionChosen();
 
     Settings settings_;
+    DeviceLink link_;
     bool running_ = false;
     bool restored_ = false;
     QGroupBox* backupFrame_;

@@ -28,11 +28,12 @@ BackupOptions readBackupOptions(const Settings& settings)
     return options;
 }
 
-void writeBackupOptions(const Settings& settings, const BackupOptions& options)
+bool writeBackupOptions(const Settings& settings, const BackupOptions& options)
 {
     auto state = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    writeIni(kSection, QStringLiteral("OPT1"), state(options.skipStartup), settings.iniPath);
-    writeIni(kSection, QStringLiteral("OPT2"), state(options.clearDevice), settings.iniPath);
-    writeIni(kSection, QStringLiteral("OPT3"), state(options.clearFolder), settings.iniPath);
-    writeIni(kSection, QStringLiteral("DIR"), options.folder, settings.iniPath);
+    bool ok = writeIni(kSection, QStringLiteral("OPT1"), state(options.skipStartup), settings.iniPath);
+    ok &= writeIni(kSection, QStringLiteral("OPT2"), state(options.clearDevice), settings.iniPath);
+    ok &= writeIni(kSection, QStringLiteral("OPT3"), state(options.clearFolder), settings.iniPath);
+    ok &= writeIni(kSection, QStringLiteral("DIR"), options.folder, settings.iniPath);
+    return ok;
 }

@@ -14,4 +14,5 @@ struct BackupOptions {
 // The stored options; missing ones take their defaults (ticked, and the base
 // directory's SYSTEM/BACKUP/ folder). A value that is no number counts as ticked.
 BackupOptions readBackupOptions(const Settings& settings);
-void writeBackupOptions(const Settings& settings, const BackupOptions& options);
+// Whether the settings file took them; the caller tells the user.
+bool writeBackupOptions(const Settings& settings, const BackupOptions& options);

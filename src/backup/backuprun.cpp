@@ -3,6 +3,7 @@
 #include "common/paths.h"
 #include "common/search.h"
 #include "device/devicelink.h"
+#include "device/deviceops.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,13 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kStartup = QStringLiteral("startup.pex");
-
-// A name the device gave that can stand as a file name in the folder.
-bool plainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/') &&
-           !name.contains(u'\\') && !name.contains(QChar(u'\0'));
-}
 
 // Empties the folder: what is inside goes, links as links, never what they point to.
 bool emptyFolder(const QString& folder)
@@ -74,16 +68,12 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     } else if (clearFirst && !emptyFolder(folder)) {
         return {RunOutcome::SomeFailed, 1};
     }
-    int failures = 0;
-    const int count = std::min<int>(listing.fileCount, static_cast<int>(listing.files.size()));
-    for (int i = 0; i < count; ++i) {
-        const QString& name = listing.files[i].name;
-        const int result = plainFileName(name) ? link.readFile(name, folder) : 1;
-        log(name);
-        failures += result != 0;
-    }
+    QStringList names;
+    for (const DeviceFile& file : listing.files.first(listing.listedCount()))
+        names << file.name;
+    const TransferOutcome copied = fetchFiles(link, names, folder, [&](const QString& name, int) { log(name); });
     syncFolder(folder);
-    return finished(failures);
+    return finished(copied.missed());
 }
 
 QStringList filesToRestore(const QString& folder)
@@ -106,18 +96,33 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
             return {RunOutcome::NothingToRestore, 0};
         DeviceListing listing;
         link.listFiles(listing);
-        for (const DeviceFile& file : std::as_const(listing.files))
+        QStringList doomed;
+        for (const DeviceFile& file : listing.files.first(listing.listedCount()))
             if (file.name != kStartup)
-                link.deleteFile(file.name);
+                doomed << file.name;
+        // A file that would not go is no reason to stop; a device that went away is.
+        const TransferOutcome cleared = deleteFiles(link, doomed);
+        if (cleared.stopped)
+            return {RunOutcome::SomeFailed, static_cast<int>(files.size())};
         log(QStringLiteral("P/ECE内ファイル削除完了."));
     }
-    int failures = 0;
-    for (const QString& name : files) {
-        if (skipStartup && name.toLower() == kStartup)
-            continue;
-        const int result = link.writeFile(base + name);
-        log(name);
-        failures += result != 0;
+    QStringList paths;
+    for (const QString& name : files)
+        if (!(skipStartup && name.toLower() == kStartup))
+            paths << base + name;
+    const TransferOutcome sent = sendEach(link, paths, [&](const QString& path, int) { log(fileNameOf(path)); });
+    return finished(sent.missed());
+}
+
+QString runOutcomeText(const RunResult& result, bool backup, const QString& folder)
+{
+    switch (result.outcome) {
+    case RunOutcome::NoDevice: return QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした");
+    case RunOutcome::NothingToRestore:
+        return QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした\r\n") + folder;
+    case RunOutcome::SomeFailed: return QStringLiteral("一部のファイルでエラーが発生しました");
+    case RunOutcome::Done:
+        return backup ? QStringLiteral("バックアップが完了しました") : QStringLiteral("リストアが完了しました");
     }
-    return finished(failures);
+    return {};
 }

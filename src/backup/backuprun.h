@@ -35,3 +35,6 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
 
 // The plain files of a backup folder, in the order a restore sends them.
 QStringList filesToRestore(const QString& folder);
+
+// What the user is told of a run's outcome: the same words in the window and on the command line.
+QString runOutcomeText(const RunResult& result, bool backup, const QString& folder);

@@ -6,6 +6,8 @@
 #include "common/pubfnc.h"
 #include "device/clock.h"
 #include "device/devicelink.h"
+#include "device/devicename.h"
+#include "device/deviceops.h"
 #include "library/appreader.h"
 #include "library/details.h"
 #include "library/fileset.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-constexpr int kDeviceNameBytes = 24;
 const QString kNotConnected = QStringLiteral("not connected (P/ECEが接続されていません)");
 
 struct Context {
@@ -80,25 +81,26 @@ bool connected(Context& c, BiosVersion* version = nullptr)
     return true;
 }
 
-// Why a name cannot stand for a device file, or empty when it can. Device
-// names never become PC paths unless they are plain file names.
-QString deviceNameProblem(const QString& name)
+// Why a name cannot stand for a device file, or empty when it can.
+QString nameProblemText(const QString& name, DeviceNameProblem problem)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
-        name.contains(u'\\'))
-        return QStringLiteral("%1: not a plain device file name").arg(name);
-    const QByteArray encoded = cp932::encode(name);
-    if (cp932::decode(encoded) != name)
+    switch (problem) {
+    case DeviceNameProblem::None: return {};
+    case DeviceNameProblem::NotPlain: return QStringLiteral("%1: not a plain device file name").arg(name);
+    case DeviceNameProblem::NotCp932:
         return QStringLiteral("%1: a device file name is written in Japanese (CP932) characters only").arg(name);
-    if (encoded.size() > kDeviceNameBytes)
+    case DeviceNameProblem::TooLong:
         return QStringLiteral("%1: a device file name is at most %2 bytes").arg(name).arg(kDeviceNameBytes);
+    }
     return {};
 }
+
+QString deviceNameProblemText(const QString& name) { return nameProblemText(name, deviceNameProblem(name)); }
 
 int checkNames(Context& c, const QStringList& names, const QString& command)
 {
     for (const QString& name : names)
-        if (const QString problem = deviceNameProblem(name); !problem.isEmpty())
+        if (const QString problem = deviceNameProblemText(name); !problem.isEmpty())
             return usage(c, problem, command);
     return kPeceOk;
 }
@@ -109,6 +111,15 @@ void tellProgress(Context& c, const QString& line)
         c.err << line << "\n";
         c.err.flush();
     }
+}
+
+// Names each file sent, as the device calls it.
+FileProgress sentProgress(Context& c)
+{
+    return [&c](const QString& file, int result) {
+        if (result == 0)
+            tellProgress(c, deviceNameFor(file));
+    };
 }
 
 int showVersion(Context& c, const Words&)
@@ -126,7 +137,7 @@ int listFiles(Context& c, const Words& words)
     if (const int result = c.link.listFiles(listing); result != 0)
         return deviceFailed(c, result);
     const bool sizes = words.flags.contains(QStringLiteral("-l"));
-    const int rows = std::min<int>(listing.fileCount, static_cast<int>(listing.files.size()));
+    const int rows = listing.listedCount();
     for (int i = 0; i < rows; ++i) {
         c.out << listing.files[i].name;
         if (sizes)
@@ -140,6 +151,21 @@ int listFiles(Context& c, const Words& words)
     return kPeceOk;
 }
 
+// Each file that failed, told as the window tells it; the files a stopped run left out are named.
+int transferStatus(Context& c, const TransferOutcome& outcome)
+{
+    for (const FileFailure& failure : outcome.failed)
+        if (!(outcome.stopped && failure.result == -1))
+            deviceFailed(c, failure.result, failure.file);
+    if (outcome.stopped) {
+        if (outcome.stopResult() == -1)
+            failed(c, kNotConnected);
+        for (const QString& file : outcome.notTried)
+            failed(c, QStringLiteral("%1: not tried, the device stopped answering").arg(file));
+    }
+    return outcome.complete() ? kPeceOk : kPeceFailed;
+}
+
 int getFiles(Context& c, const Words& words)
 {
     if (int bad = checkNames(c, words.plain, QStringLiteral("get")))
@@ -147,145 +173,100 @@ int getFiles(Context& c, const Words& words)
     const QString folder = words.outputFolder.value_or(QStringLiteral("."));
     if (!QFileInfo(folder).isDir())
         return failed(c, QStringLiteral("%1: no such folder").arg(folder));
-    int status = kPeceOk;
-    for (const QString& name : words.plain) {
-        const int result = c.link.readFile(name, folder);
-        if (result == -1)
-            return failed(c, kNotConnected);
-        if (result != 0)
-            status = deviceFailed(c, result, name);
-        else
+    const TransferOutcome outcome = fetchFiles(c.link, words.plain, folder, [&c](const QString& name, int result) {
+        if (result == 0)
             tellProgress(c, name);
-    }
-    return status;
+    });
+    return transferStatus(c, outcome);
 }
 
 int putFiles(Context& c, const Words& words)
 {
-    // Every file is checked before anything is sent.
-    for (const QString& file : words.plain) {
-        if (!QFileInfo(file).isFile())
-            return failed(c, QStringLiteral("%1: no such file").arg(file));
-        if (const QString problem = deviceNameProblem(fileNameOf(file).toLower()); !problem.isEmpty())
-            return usage(c, problem, QStringLiteral("put"));
+    const TransferOutcome outcome =
+        sendFiles(c.link, words.plain, sentProgress(c));
+    if (const std::optional<SendRefusal>& refused = outcome.refused) {
+        if (refused->why == SendRefusal::Why::NotAFile)
+            return failed(c, QStringLiteral("%1: no such file").arg(refused->path));
+        return usage(c, nameProblemText(deviceNameFor(refused->path), refused->nameProblem), QStringLiteral("put"));
     }
-    int status = kPeceOk;
-    for (const QString& file : words.plain) {
-        const int result = c.link.writeFile(file);
-        if (result == -1)
-            return failed(c, kNotConnected);
-        if (result != 0) {
-            status = deviceFailed(c, result, file);
-            if (result == 1001)
-                break;  // the device stopped answering
-        } else {
-            tellProgress(c, fileNameOf(file).toLower());
-        }
-    }
-    return status;
+    return transferStatus(c, outcome);
 }
 
 int removeFiles(Context& c, const Words& words)
 {
     if (int bad = checkNames(c, words.plain, QStringLiteral("rm")))
         return bad;
-    int status = kPeceOk;
-    for (const QString& name : words.plain) {
-        const int result = c.link.deleteFile(name);
-        if (result == -1)
-            return failed(c, kNotConnected);
-        if (result != 0)
-            status = deviceFailed(c, result, name);
-    }
-    return status;
+    return transferStatus(c, deleteFiles(c.link, words.plain));
 }
 
 int runFile(Context& c, const Words& words)
 {
+    using Status = RunOnDeviceOutcome::Status;
     const QString name = words.plain.first();
     if (int bad = checkNames(c, {name}, QStringLiteral("run")))
         return bad;
-    if (extensionOf(name) != QLatin1String("pex"))
+    const RunOnDeviceOutcome run = runOnDevice(c.link, name, shippedFile(QStringLiteral("exec.srf")));
+    switch (run.status) {
+    case Status::Started:
+    case Status::Cancelled: return kPeceOk;
+    case Status::NotAProgram:
         return usage(c, QStringLiteral("%1: run starts a program image, NAME.pex in lower case").arg(name),
                      QStringLiteral("run"));
-    const QString launcher = shippedFile(QStringLiteral("exec.srf"));
-    if (!QFileInfo(launcher).isFile())
-        return failed(c, QStringLiteral("the launcher exec.srf is missing (%1)").arg(launcher));
-    DeviceListing listing;
-    if (const int result = c.link.listFiles(listing); result != 0)
-        return deviceFailed(c, result);
-    const bool there = std::any_of(listing.files.cbegin(), listing.files.cend(),
-                                   [&](const DeviceFile& file) { return file.name == name; });
-    if (!there)
-        return failed(c, QStringLiteral("%1: no such file on the device").arg(name));
-    const DeviceRunRequest run = startOnDevice(c.link, name, launcher);
-    if (!run.requestWritten)
+    case Status::NoLauncher: return failed(c, QStringLiteral("the launcher exec.srf is missing (%1)").arg(run.launcher));
+    case Status::NotOnDevice: return failed(c, QStringLiteral("%1: no such file on the device").arg(name));
+    case Status::RequestNotWritten:
         return failed(c, QStringLiteral("cannot write the run request %1").arg(run.requestPath));
-    return run.result == 0 ? kPeceOk : deviceFailed(c, run.result, name);
+    case Status::DeviceFailed: return deviceFailed(c, run.result, name);
+    }
+    return kPeceOk;
 }
 
-int sendApp(Context& c, const Words& words)
+int sendAppFiles(Context& c, const Words& words)
 {
     const QString path = words.plain.first();
     std::optional<AppRecord> app = QFileInfo(path).isFile() ? AppReader(QString()).read(path) : std::nullopt;
     if (!app)
         return failed(c, QStringLiteral("%1: not an app (an info file .mki, a file-set list .pfs or a program image .pex)")
                              .arg(path));
-    BiosVersion version;
-    if (!connected(c, &version))
+    const SendAppOutcome outcome =
+        sendApp(c.link, *app, sentProgress(c));
+    if (outcome.listingResult != 0)
+        return deviceFailed(c, outcome.listingResult);
+    if (outcome.check.text == kNotConnectedText)
         return failed(c, kNotConnected);
-    DeviceListing listing;
-    if (const int result = c.link.listFiles(listing); result != 0)
-        return deviceFailed(c, result);
-    // The window's checks, in its order: BIOS, files, room.
-    const AppDetails details = describeApp(*app, {true, version.number, listing.freeBytes});
-    if (!details.send.canSend) {
-        QString why = details.send.text;
-        if (why.startsWith(u'！'))
-            why.remove(0, 1);
-        return failed(c, QStringLiteral("%1: %2").arg(path, why));
-    }
-    for (const QString& file : fileSetPaths(*app)) {
-        const int result = c.link.writeFile(file);
-        if (result != 0)
-            return deviceFailed(c, result, file);
-        tellProgress(c, fileNameOf(file).toLower());
-    }
-    return kPeceOk;
+    if (!outcome.check.canSend)
+        return failed(c, QStringLiteral("%1: %2").arg(path, outcome.check.reason()));
+    return transferStatus(c, outcome.transfer);
 }
 
 int setClock(Context& c, const Words&)
 {
-    if (!connected(c))
-        return failed(c, kNotConnected);
     // As the window does: the device is set when the minute turns, to that minute.
-    for (QDateTime now = clockSource().now(); now.time().second() != 0; now = clockSource().now()) {
+    const ClockOutcome outcome = setClockAtNextMinute(c.link, [&c](int secondsLeft, int waitMs) {
         if (c.progress) {
-            c.err << "\rsetting the clock in " << 60 - now.time().second() << " s ";
+            c.err << "\rsetting the clock in " << secondsLeft << " s ";
             c.err.flush();
         }
-        QThread::msleep(static_cast<unsigned long>(std::max(1, clockSource().realMs(1000 - now.time().msec()))));
-    }
-    if (c.progress)
+        QThread::msleep(static_cast<unsigned long>(std::max(1, waitMs)));
+        return true;
+    });
+    if (c.progress && outcome.status != ClockOutcome::Status::NoDevice)
         c.err << "\n";
-    const QDateTime when = clockSource().now();
-    if (const int result = c.link.setClock(when); result != 0)
-        return deviceFailed(c, result);
-    c.out << "clock set to " << when.toString(QStringLiteral("yyyy-MM-dd hh:mm")) << "\n";
+    if (outcome.status != ClockOutcome::Status::Set)
+        return deviceFailed(c, outcome.result);
+    c.out << "clock set to " << outcome.time.toString(QStringLiteral("yyyy-MM-dd hh:mm")) << "\n";
     return kPeceOk;
 }
 
-int outcomeStatus(Context& c, const RunResult& result, const QString& folder)
+int outcomeStatus(Context& c, const RunResult& result, bool backup, const QString& folder)
 {
     switch (result.outcome) {
-    case RunOutcome::NoDevice:
-        return failed(c, kNotConnected);
+    case RunOutcome::NoDevice: return failed(c, kNotConnected);
     case RunOutcome::NothingToRestore:
-        return failed(c, QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした: ") + folder);
+        return failed(c, runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
     case RunOutcome::SomeFailed:
-        return failed(c, QStringLiteral("一部のファイルでエラーが発生しました (%1)").arg(result.failures));
-    case RunOutcome::Done:
-        break;
+        return failed(c, QStringLiteral("%1 (%2)").arg(runOutcomeText(result, backup, folder)).arg(result.failures));
+    case RunOutcome::Done: break;
     }
     return kPeceOk;
 }
@@ -297,7 +278,7 @@ int backUp(Context& c, const Words& words)
         return usage(c, QStringLiteral("backup needs a folder"), QStringLiteral("backup"));
     const RunResult result = backupDevice(c.link, folder, words.flags.contains(QStringLiteral("--clear")),
                                           [&c](const QString& name) { tellProgress(c, name); });
-    return outcomeStatus(c, result, folder);
+    return outcomeStatus(c, result, true, folder);
 }
 
 int restore(Context& c, const Words& words)
@@ -310,7 +291,7 @@ int restore(Context& c, const Words& words)
     const RunResult result =
         restoreDevice(c.link, folder, words.flags.contains(QStringLiteral("--keep-startup")),
                       words.flags.contains(QStringLiteral("--clear")), [&c](const QString& name) { tellProgress(c, name); });
-    return outcomeStatus(c, result, folder);
+    return outcomeStatus(c, result, false, folder);
 }
 
 const QList<Command>& commands()
@@ -330,7 +311,7 @@ const QList<Command>& commands()
         {"send", "pece send APP",
          "Sends an app's whole file set: APP is its info file (.mki), file-set list (.pfs) or program image (.pex).\n"
          "Refused, as in the window, when the device's BIOS is too old, a file is missing or there is no room.",
-         {}, false, 1, 1, sendApp},
+         {}, false, 1, 1, sendAppFiles},
         {"time", "pece time",
          "Sets the device's clock to the PC's when the next minute begins (waits up to a minute).", {}, false, 0, 0,
          setClock},

@@ -2,14 +2,13 @@
 // Long work (unpacking an archive, a backup) off the user-interface thread:
 // the window keeps painting and shows what the work is at, but takes no
 // other input until it is done.
+#include "common/progress.h"
+
 #include <QString>
 
 #include <functional>
 
 class QWidget;
-
-// Tells the indicator what the work is at now; callable from the work's thread.
-using ProgressReport = std::function<void(const QString&)>;
 
 // Runs work on a thread of its own and returns when it is done; the event loop
 // runs meanwhile, so the window repaints and queued updates arrive.

@@ -6,13 +6,11 @@
 #include "common/rawfile.h"
 #include "common/readscope.h"
 #include "common/search.h"
-#include "common/uiservices.h"
 
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 
 #include <algorithm>
 #include <list>
@@ -131,12 +129,6 @@ IniCache& cache()
     return c;
 }
 
-QSet<QString>& reportedFailures()
-{
-    static QSet<QString> files;
-    return files;
-}
-
 bool writeWhole(const QString& path, const QByteArray& bytes)
 {
     // A file marked read-only is left alone even where the user could replace it
@@ -206,11 +198,6 @@ bool writeIni(const QString& section, const std::optional<QString>& key, const Q
         written = QFileInfo(QFileInfo(target).absolutePath()).isDir();  // nothing to remove, but nowhere to write either
     if (!written) {
         cache().forget(target);
-        // Said once for each file: a window's ten placement keys are one failure to the user.
-        if (!reportedFailures().contains(file)) {
-            reportedFailures().insert(file);
-            showMessage(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"), MsgIcon::Exclamation);
-        }
         return false;
     }
     if (changed)
@@ -218,8 +205,4 @@ bool writeIni(const QString& section, const std::optional<QString>& key, const Q
     return true;
 }
 
-void clearIniCache()
-{
-    cache().clear();
-    reportedFailures().clear();
-}
+void clearIniCache() { cache().clear(); }

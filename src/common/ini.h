@@ -26,11 +26,10 @@ private:
 };
 
 // Writes value; an empty value removes the key, no key at all removes the whole
-// section. False when the write failed (shown to the user, once for each
-// file) or when the
-// section, key or value cannot be written as given (see IniDocument).
+// section. False when the write failed or when the section, key or value
+// cannot be written as given (see IniDocument); the caller tells the user.
 bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file);
 
-// Forgets every parsed file and every failure already reported (for tests
-// that change files behind our back within one clock tick).
+// Forgets every parsed file (for tests that change files behind our back
+// within one clock tick).
 void clearIniCache();

@@ -50,3 +50,16 @@ int leadingCount(const QString& text)
     value = negative ? -value : value;
     return static_cast<int>(std::clamp<qint64>(value, -32768, 32767));
 }
+
+int numberedKey(QStringView key)
+{
+    if (key.isEmpty() || key.size() > 5 || key.front() == u'0')
+        return 0;
+    int value = 0;
+    for (const QChar c : key) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}

@@ -3,10 +3,9 @@
 
 class QWidget;
 
-// Opens a folder, a document, a web address (http, https, ftp) or a "mailto:"
-// address with the desktop's handler. Never starts a program: a program (by
-// its type, not its execute bit), a missing file or another kind of address
-// is refused, saying why. Returns whether it was handed on.
+// Opens what shellTarget allows with the desktop's handler, through the
+// UI-services seam; anything else is refused, saying why in a box. Returns
+// whether it was handed on.
 bool shellOpen(const QString& target, QWidget* owner = nullptr);
 
 // A web address from an app's details: http, https and ftp only.

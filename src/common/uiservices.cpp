@@ -50,3 +50,9 @@ MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon i
 {
     return uiServices().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton});
 }
+
+void showWriteFailure(const QString& file, QWidget* owner)
+{
+    showMessage(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"), MsgIcon::Exclamation,
+                MsgButtons::Ok, 1, owner);
+}

@@ -52,3 +52,6 @@ MsgAnswer showMessage(const QString& text, MsgIcon icon, MsgButtons buttons = Ms
 // The few boxes with a title of their own.
 MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                        int defaultButton, QWidget* owner = nullptr);
+
+// "<file>\r\nへの書き込みに失敗しました": a settings or info file that did not take a change.
+void showWriteFailure(const QString& file, QWidget* owner = nullptr);

@@ -2,7 +2,7 @@
 
 #include "common/uiservices.h"
 #include "device/clock.h"
-#include "device/devicelink.h"
+#include "device/deviceops.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -26,48 +26,34 @@ int ClockSetter::setAtNextMinute()
         return 0;
     const QString saved = window_->windowTitle();
     state_ = State::Waiting;
-    int lastShown = 0;
+    int lastShown = -1;
 
-    // Wait on a timer due at each change of the seconds: the title counts down
-    // and the clock is set within the first moments of the new minute.
-    QEventLoop wait;
-    QTimer tick;
-    tick.setSingleShot(true);
-    tick.setTimerType(Qt::PreciseTimer);
-    bool minuteReached = false;
-    auto step = [&] {
-        QDateTime now = clockSource().now();
-        int second = now.time().second();
-        if (second == 0 || state_ != State::Waiting) {
-            minuteReached = second == 0;
-            wait.exit();
-            return;
+    // Each wait lets the window's events through until the seconds change:
+    // the title counts down and the window's close can stop it.
+    const ClockOutcome outcome = setClockAtNextMinute(link_, [&](int secondsLeft, int waitMs) {
+        if (secondsLeft != lastShown) {
+            lastShown = secondsLeft;
+            window_->setWindowTitle(countdownTitle(saved, 60 - secondsLeft));
         }
-        if (second != lastShown) {
-            lastShown = second;
-            window_->setWindowTitle(countdownTitle(saved, second));
-        }
-        tick.start(clockSource().realMs(1000 - now.time().msec()) + 1);
-    };
-    connect(&tick, &QTimer::timeout, &wait, step);
-    if (clockSource().now().time().second() != 0) {
-        QTimer::singleShot(0, &wait, step);
+        QEventLoop wait;
+        QTimer tick;
+        tick.setSingleShot(true);
+        tick.setTimerType(Qt::PreciseTimer);
+        connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
+        tick.start(waitMs);
         wait_ = &wait;
         wait.exec();
         wait_ = nullptr;
-    } else {
-        minuteReached = true;
-    }
-    if (state_ != State::Waiting || !minuteReached)
+        return state_ == State::Waiting;
+    });
+    if (outcome.status == ClockOutcome::Status::Cancelled)
         return 0;  // stopped by the window's closing: the clock is not touched
-
-    int result = DeviceLink().setClock(clockSource().now());
     window_->setWindowTitle(saved);
     // Done only when the device took the time.
-    if (result == 0)
+    if (outcome.status == ClockOutcome::Status::Set)
         showMessage(QStringLiteral("時刻設定完了"), MsgIcon::Information, MsgButtons::Ok, 1, window_);
     else
-        showMessage(deviceResultText(result), MsgIcon::Critical, MsgButtons::Ok, 1, window_);
+        showMessage(deviceResultText(outcome.result), MsgIcon::Critical, MsgButtons::Ok, 1, window_);
     state_ = State::Idle;
-    return result;
+    return outcome.result;
 }

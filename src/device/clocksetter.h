@@ -1,6 +1,8 @@
 #pragma once
 // Setting the device clock from the PC clock at the start of the next minute,
 // with a countdown in the window's title.
+#include "device/devicelink.h"
+
 #include <QObject>
 
 class QEventLoop;
@@ -20,9 +22,11 @@ public:
     // Ends a countdown for good without touching the clock: the window closes.
     void stop();
     State state() const { return state_; }
+    void setLink(const DeviceLink& link) { link_ = link; }
 
 private:
     QWidget* window_;
+    DeviceLink link_;
     State state_ = State::Idle;
     QEventLoop* wait_ = nullptr;  // while a countdown runs
 };

@@ -1,17 +1,25 @@
 #pragma once
-// The device link as the program uses it: each operation opens the link, does
-// its work and closes it again. Results as the device library gives them:
-// 0 success, -1 no device, 1..1000 a plain failure, above 1000 a device error.
+// The device link as the program uses it: each operation opens its own
+// connection, does its work and closes it again. Results as the device library
+// gives them: 0 success, -1 no device, 1..1000 a plain failure, above 1000 a
+// device error.
+//
+// Threads: a DeviceLink holds only its reply timeout; every call makes its
+// connection on the calling thread and ends it before returning. One link may
+// therefore be copied and used from any thread, also from several at once.
 #include "device/devicestate.h"
+#include "device/ism.h"
 
 #include <QString>
-#include <QStringList>
 
 class QDateTime;
-class QWidget;
 
 class DeviceLink {
 public:
+    explicit DeviceLink(int replyTimeoutMs = kDefaultReplyTimeoutMs) : replyTimeoutMs_(replyTimeoutMs) {}
+
+    int replyTimeoutMs() const { return replyTimeoutMs_; }
+
     // -1 when no device answers; version is filled in any case.
     int biosVersion(BiosVersion& version) const;
     // The device's files and free space; listing is left alone on failure.
@@ -25,23 +33,20 @@ public:
     // Loads a device program image and starts it.
     int runProgram(const QString& pcPath) const;
     int setClock(const QDateTime& time) const;
+
+private:
+    template <typename F>
+    int bracket(F operation) const;
+
+    int replyTimeoutMs_;
 };
 
-// Starting a program image that is on the device: a request naming it
-// ("exec.dat") is sent, then the launcher (exec.srf, a PC file) is loaded.
-struct DeviceRunRequest {
-    bool requestWritten = true;  // false: the request could not be made on the PC; nothing was sent
-    QString requestPath;         // where the request was (or would have been) written
-    int result = 0;              // the device's result
-};
-DeviceRunRequest startOnDevice(const DeviceLink& link, const QString& deviceName, const QString& launcherPath);
+// A result that ends a run of device operations: the device is gone or does
+// not answer, so the files after it cannot fare better.
+inline bool endsRun(int result) { return result == -1 || result == 1001; }
 
 // The text shown for a device result above 1000 (empty for unknown ones).
 QString deviceErrorText(int result);
 // What to tell the user about any result but 0: the device's own error text,
 // "not connected", or a failed transfer with its number.
 QString deviceResultText(int result);
-
-// Sends each PC file, telling the user of each failure; stops once the device
-// is gone or stopped answering. Whether every file arrived.
-bool sendToDevice(const DeviceLink& link, const QStringList& paths, QWidget* owner);

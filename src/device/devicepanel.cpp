@@ -6,6 +6,7 @@
 #include "common/place.h"
 #include "common/reportlist.h"
 #include "common/uiservices.h"
+#include "device/devicereport.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -71,8 +72,7 @@ void DevicePanel::refresh()
         freeSpaceLabel_->setText(QStringLiteral("ファイル一覧を取得できません: ") + deviceResultText(result));
         return;
     }
-    const int rows = std::min<int>(listing_.fileCount, static_cast<int>(listing_.files.size()));
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < listing_.listedCount(); ++i) {
         auto* row = new QTreeWidgetItem(fileList_);
         row->setText(0, listing_.files[i].name);
         row->setData(0, Qt::UserRole, listing_.files[i].name);
@@ -95,14 +95,11 @@ void DevicePanel::deleteSelectedFiles()
         return;
     if (!confirm(QStringLiteral("選択ファイルを削除します"), 2))
         return;
-    for (int i = 0; i < fileList_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = fileList_->topLevelItem(i);
-        if (!row->isSelected())
-            continue;
-        int result = link_.deleteFile(row->text(0));
-        if (result > 1000)
-            showMessage(deviceErrorText(result) + QStringLiteral("\r\n") + row->text(0), MsgIcon::Critical);
-    }
+    QStringList names;
+    for (int i = 0; i < fileList_->topLevelItemCount(); ++i)
+        if (fileList_->topLevelItem(i)->isSelected())
+            names << fileList_->topLevelItem(i)->text(0);
+    showDeleteOutcome(deleteFiles(link_, names), true, this);
     refresh();
 }
 
@@ -111,21 +108,30 @@ void DevicePanel::runCurrentFile()
     QTreeWidgetItem* current = fileList_->currentItem();
     if (fileList_->topLevelItemCount() == 0 || !current)
         return;
+    using Status = RunOnDeviceOutcome::Status;
     const QString name = current->text(0);
-    const QString srf = shippedFile(QStringLiteral("exec.srf"));
-    if (extensionOf(name) != QLatin1String("pex") || !QFile::exists(srf))
+    const RunOnDeviceOutcome run = runOnDevice(link_, name, shippedFile(QStringLiteral("exec.srf")),
+                                               [this] { return confirm(QStringLiteral("選択ファイルを実行します"), 2); });
+    switch (run.status) {
+    case Status::NotAProgram:  // a data file: X does nothing
+    case Status::Cancelled: return;
+    case Status::NoLauncher:
+        showMessage(QStringLiteral("起動用のファイル exec.srf が見つからない為、実行出来ません\r\n") + run.launcher,
+                    MsgIcon::Critical, MsgButtons::Ok, 1, this);
         return;
-    if (!confirm(QStringLiteral("選択ファイルを実行します"), 2))
-        return;
-    const DeviceRunRequest run = startOnDevice(link_, name, srf);
-    if (!run.requestWritten) {
+    case Status::NotOnDevice:
+        showMessage(name + QStringLiteral("\r\nはP/ECEにありません"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        break;
+    case Status::RequestNotWritten:
         showMessage(QStringLiteral("実行要求 exec.dat を書き込めませんでした\r\n") + run.requestPath, MsgIcon::Critical,
                     MsgButtons::Ok, 1, this);
         return;
-    }
-    if (run.result != 0)
+    case Status::DeviceFailed:
         showMessage(deviceResultText(run.result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
-    refresh();  // the request is on the device now
+        break;
+    case Status::Started: break;
+    }
+    refresh();  // the request is on the device now, or the list was stale
 }
 
 void DevicePanel::showMenu(const QPoint& globalPos)
@@ -142,11 +148,15 @@ void DevicePanel::sendFiles(const QStringList& paths)
     if (paths.isEmpty())
         return;
     fileList_->setFocus();
-    if (showMessage(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"), MsgIcon::Question,
-               MsgButtons::YesNo, 1, this) == MsgAnswer::No)
+    const TransferOutcome outcome = ::sendFiles(link_, paths, {}, [this] {
+        return showMessage(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"),
+                           MsgIcon::Question, MsgButtons::YesNo, 1, this) != MsgAnswer::No;
+    });
+    if (outcome.cancelled)
         return;
-    sendToDevice(link_, paths, this);
-    refresh();
+    showSendOutcome(outcome, this);
+    if (!outcome.refused)
+        refresh();
 }
 
 bool DevicePanel::eventFilter(QObject* watched, QEvent* event)

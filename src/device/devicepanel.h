@@ -3,6 +3,7 @@
 // free space, a refresh button; deleting (Delete) and running (X) device
 // files, and sending PC files dropped on the list.
 #include "device/devicelink.h"
+#include "device/deviceops.h"
 #include "device/devicestate.h"
 
 #include <QWidget>
@@ -16,6 +17,10 @@ class DevicePanel : public QWidget {
     Q_OBJECT
 public:
     explicit DevicePanel(QWidget* parent = nullptr);
+
+    // The link the panel's commands use (tests give one with a short timeout).
+    void setLink(const DeviceLink& link) { link_ = link; }
+    const DeviceLink& link() const { return link_; }
 
     // Reads the device's version and files afresh.
     void refresh();

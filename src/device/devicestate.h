@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 struct BiosVersion {
     quint8 major = 0;
     quint8 minor = 0;
@@ -20,6 +22,9 @@ struct DeviceListing {
     qint16 freeSectors = 0;
     qint32 freeBytes = 0;
     QList<DeviceFile> files;
+
+    // How many files the listing both counts and holds.
+    int listedCount() const { return std::min<int>(fileCount, static_cast<int>(files.size())); }
 };
 
 // The listing text: one line per file, then the free space line. A text cut

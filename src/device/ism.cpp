@@ -8,52 +8,9 @@
 #include <QLocalSocket>
 #include <QtEndian>
 
-#include <cstring>
-#include <memory>
+#include <optional>
 
 namespace {
-
-int replyTimeoutMs = 3000;
-std::unique_ptr<QLocalSocket> connection;
-
-// A reply's body, or nullopt when the device did not answer in time or went away.
-std::optional<QByteArray> exchange(const devlink::Writer& request)
-{
-    if (!connection || connection->state() != QLocalSocket::ConnectedState)
-        return std::nullopt;
-    QByteArray frame = request.frame();
-    if (connection->write(frame) != frame.size())
-        return std::nullopt;
-    QByteArray buffer;
-    while (true) {
-        bool tooLarge = false;
-        if (auto body = devlink::takeFrame(buffer, tooLarge))
-            return body;
-        if (tooLarge)
-            return std::nullopt;
-        if (connection->bytesAvailable() == 0 && !connection->waitForReadyRead(replyTimeoutMs))
-            return std::nullopt;
-        buffer += connection->readAll();
-    }
-}
-
-// Runs one request: -1 without a link, 1001 when no reply comes; otherwise
-// what the decoder makes of the reply.
-template <typename Decode>
-int call(const devlink::Writer& request, Decode decode)
-{
-    if (!connection)
-        return devlink::kNoDevice;
-    std::optional<QByteArray> reply = exchange(request);
-    if (!reply) {
-        // A device that stopped answering is of no further use in this bracket.
-        connection->abort();
-        return devlink::kTimeout;
-    }
-    return decode(*reply);
-}
-
-int plain(const devlink::Writer& request) { return call(request, devlink::decodePlainReply); }
 
 devlink::Writer op(devlink::Op code)
 {
@@ -62,11 +19,53 @@ devlink::Writer op(devlink::Op code)
     return w;
 }
 
+}  // namespace
+
+IsmSession::IsmSession(int replyTimeoutMs) : replyTimeoutMs_(replyTimeoutMs) {}
+
+IsmSession::~IsmSession() { exit(); }
+
+// A reply's body, or nullopt when the device did not answer in time or went away.
+std::optional<QByteArray> IsmSession::exchange(const QByteArray& frame)
+{
+    if (!connection_ || connection_->state() != QLocalSocket::ConnectedState)
+        return std::nullopt;
+    if (connection_->write(frame) != frame.size())
+        return std::nullopt;
+    QByteArray buffer;
+    while (true) {
+        bool tooLarge = false;
+        if (auto body = devlink::takeFrame(buffer, tooLarge))
+            return body;
+        if (tooLarge)
+            return std::nullopt;
+        if (connection_->bytesAvailable() == 0 && !connection_->waitForReadyRead(replyTimeoutMs_))
+            return std::nullopt;
+        buffer += connection_->readAll();
+    }
+}
+
+// Runs one request: -1 without a link, 1001 when no reply comes; otherwise
+// what the decoder makes of the reply.
+template <typename Decode>
+int IsmSession::call(const QByteArray& frame, Decode decode)
+{
+    if (!connection_)
+        return devlink::kNoDevice;
+    std::optional<QByteArray> reply = exchange(frame);
+    if (!reply) {
+        // A device that stopped answering is of no further use in this session.
+        connection_->abort();
+        return devlink::kTimeout;
+    }
+    return decode(*reply);
+}
+
 // A PC file's bytes for the device: 0, or the result to give instead. Files
 // beyond what one message carries are refused before they are read.
-int readForSending(const QString& pcPath, QByteArray& content, int tooLargeResult)
+int IsmSession::readForSending(const QString& pcPath, QByteArray& content, int tooLargeResult) const
 {
-    if (!connection)
+    if (!connection_)
         return devlink::kNoDevice;
     QFile file(pcPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -77,49 +76,45 @@ int readForSending(const QString& pcPath, QByteArray& content, int tooLargeResul
     return 0;
 }
 
-}  // namespace
-
-void setIsmReplyTimeout(int milliseconds) { replyTimeoutMs = milliseconds; }
-
-int ismInit()
+int IsmSession::init()
 {
-    connection.reset();
+    connection_.reset();
     if (!devlink::socketFolderIsPrivate())
         return devlink::kNoDevice;
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(devlink::socketPath());
-    if (!socket->waitForConnected(replyTimeoutMs))
+    if (!socket->waitForConnected(replyTimeoutMs_))
         return devlink::kNoDevice;
-    connection = std::move(socket);
+    connection_ = std::move(socket);
     return 0;
 }
 
-int ismExit()
+int IsmSession::exit()
 {
-    if (connection) {
-        connection->disconnectFromServer();
-        connection.reset();
+    if (connection_) {
+        connection_->disconnectFromServer();
+        connection_.reset();
     }
     return 0;
 }
 
-int ismGetVersion(unsigned char* record, int mode)
+int IsmSession::getVersion(unsigned char* record, int mode)
 {
     // A device that does not answer the version request is no device at all.
-    int answer = call(op(devlink::Op::GetVersion).i32(mode),
+    int answer = call(op(devlink::Op::GetVersion).i32(mode).frame(),
                       [&](const QByteArray& reply) { return devlink::decodeVersionReply(reply, record); });
     return answer == devlink::kTimeout ? devlink::kNoDevice : answer;
 }
 
-int ismPFFSDir(unsigned char* buffer, int length, int mode)
+int IsmSession::pffsDir(unsigned char* buffer, int length, int mode)
 {
-    return call(op(devlink::Op::Dir).i32(length).i32(mode),
+    return call(op(devlink::Op::Dir).i32(length).i32(mode).frame(),
                 [&](const QByteArray& reply) { return devlink::decodeDirReply(reply, buffer, length); });
 }
 
-int ismPFFSRead(const QByteArray& deviceName, const QString& pcPath)
+int IsmSession::pffsRead(const QByteArray& deviceName, const QString& pcPath)
 {
-    return call(op(devlink::Op::Read).bytes(deviceName), [&](const QByteArray& reply) {
+    return call(op(devlink::Op::Read).bytes(deviceName).frame(), [&](const QByteArray& reply) {
         QByteArray content;
         if (qint32 result = devlink::decodeReadReply(reply, content); result != 0)
             return result;
@@ -128,25 +123,29 @@ int ismPFFSRead(const QByteArray& deviceName, const QString& pcPath)
     });
 }
 
-int ismPFFSWrite(const QByteArray& deviceName, const QString& pcPath)
+int IsmSession::pffsWrite(const QByteArray& deviceName, const QString& pcPath)
 {
     QByteArray content;
     if (int failure = readForSending(pcPath, content, devlink::kFull))
         return failure;
-    return plain(op(devlink::Op::Write).bytes(deviceName).bytes(content));
+    return call(op(devlink::Op::Write).bytes(deviceName).bytes(content).frame(), devlink::decodePlainReply);
 }
 
-int ismPFFSDelete(const QByteArray& deviceName) { return plain(op(devlink::Op::Delete).bytes(deviceName)); }
+int IsmSession::pffsDelete(const QByteArray& deviceName)
+{
+    return call(op(devlink::Op::Delete).bytes(deviceName).frame(), devlink::decodePlainReply);
+}
 
-int ismWriteSrfFile(const QString& pcPath, int mode)
+int IsmSession::writeSrfFile(const QString& pcPath, int mode)
 {
     QByteArray image;
     if (int failure = readForSending(pcPath, image, devlink::kFailure))
         return failure;
-    return plain(op(devlink::Op::WriteSrf).bytes(image).i32(mode));
+    return call(op(devlink::Op::WriteSrf).bytes(image).i32(mode).frame(), devlink::decodePlainReply);
 }
 
-int ismRTCSet(int year, int month, int day, int hour, int minute, int second)
+int IsmSession::rtcSet(int year, int month, int day, int hour, int minute, int second)
 {
-    return plain(op(devlink::Op::RtcSet).i32(year).i32(month).i32(day).i32(hour).i32(minute).i32(second));
+    return call(op(devlink::Op::RtcSet).i32(year).i32(month).i32(day).i32(hour).i32(minute).i32(second).frame(),
+                devlink::decodePlainReply);
 }

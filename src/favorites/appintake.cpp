@@ -1,6 +1,7 @@
 #include "favorites/appintake.h"
 
 #include "common/ini.h"
+#include "favorites/favouritesstore.h"
 #include "common/paths.h"
 #include "common/search.h"
 #include "library/appfiles.h"
@@ -67,22 +68,43 @@ QString appFolderFor(const QString& archivePath, const QString& baseDir)
     return withTrailingSeparator(baseDir) + withoutExtension(fileNameOf(archivePath)) + kSep;
 }
 
-ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QString& baseDir, const UnpackLimits& limits,
-                          const std::function<void(const QString&)>& onEntry)
+IntakeExamination examineIntake(const QString& path)
 {
-    ArchiveCheck check{kNoAppFile, appFolderFor(path, baseDir), {}};
+    IntakeExamination seen;
+    seen.kind = intakeKindOf(path);
+    if (seen.kind != IntakeKind::Archive)
+        return seen;
+    const QString extension = extensionOf(path).toUpper();
+    const auto want = [&](ArchiveFormat format, const char* own) {
+        const bool reads = archives::readsFormat(format);
+        if (extension == QLatin1String(own) && !reads)
+            seen.missingReader = format;
+        else if ((extension == QLatin1String(own) || extension == QLatin1String("EXE")) && reads)
+            seen.formats << format;
+    };
+    // A self-extractor is tried as LZH first, then as ZIP.
+    want(ArchiveFormat::Lzh, "LZH");
+    want(ArchiveFormat::Zip, "ZIP");
+    return seen;
+}
+
+ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QString& baseDir, const UnpackLimits& limits,
+                          const ProgressReport& onEntry)
+{
+    ArchiveCheck check;
+    check.appFolder = appFolderFor(path, baseDir);
     std::optional<ArchiveListing> listing = archives::list(path, format);
-    if (!listing) {
-        check.result = kNoArchive;
+    if (!listing)
         return check;
-    }
+    check.found = ArchiveCheck::Found::NoAppFile;
     for (const char* pattern : {"*.MKI", "*.PFS", "*.PEX"}) {
         if (std::optional<QString> found = archives::findFirst(*listing, QString::fromLatin1(pattern))) {
-            check.result = *found;
+            check.found = ArchiveCheck::Found::AppFile;
+            check.appFile = *found;
             break;
         }
     }
-    if (check.result == kNoAppFile)
+    if (check.found != ArchiveCheck::Found::AppFile)
         return check;
 
     // Unpacked beside the app folder first (a hidden folder the library walk skips).
@@ -128,16 +150,105 @@ QString findReadme(const QString& pexPath)
     return {};
 }
 
-QString writeInfoFile(const QString& pexPath)
+std::optional<QString> writeInfoFile(const QString& pexPath)
 {
     const QString info = withoutExtension(pexPath) + QStringLiteral(".mki");
     const std::optional<ImageTitle> image = AppReader::readImageTitle(pexPath);
     const QString install = QStringLiteral("INSTALL");
     const QString files = QStringLiteral("FILES");
     // An empty title or readme leaves its key out.
-    writeIni(install, QStringLiteral("TITLE"), image ? image->title : QString(), info);
-    writeIni(install, QStringLiteral("README"), findReadme(pexPath), info);
-    writeIni(files, QStringLiteral("N"), QStringLiteral("1"), info);
-    writeIni(files, QStringLiteral("PEX"), fileNameOf(pexPath).toLower(), info);
+    bool ok = writeIni(install, QStringLiteral("TITLE"), image ? image->title : QString(), info);
+    ok &= writeIni(install, QStringLiteral("README"), findReadme(pexPath), info);
+    ok &= writeIni(files, QStringLiteral("N"), QStringLiteral("1"), info);
+    ok &= writeIni(files, QStringLiteral("PEX"), fileNameOf(pexPath).toLower(), info);
+    if (!ok)
+        return std::nullopt;
     return info;
+}
+
+namespace {
+
+using Status = IntakeOutcome::Status;
+
+// Step 2: the archive unpacked into its app folder, an image given an info file.
+void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeSetup& setup, IntakeOutcome& outcome)
+{
+    outcome.fromArchive = true;
+    ArchiveCheck check;
+    check.appFolder = appFolderFor(path, setup.baseDir);
+    const auto unpack = [&](const ProgressReport& report) {
+        for (const ArchiveFormat format : seen.formats) {
+            check = checkArchive(path, format, setup.baseDir, setup.limits, report);
+            if (check.found != ArchiveCheck::Found::NoArchive)
+                break;
+        }
+    };
+    if (setup.runLong)
+        setup.runLong(unpack);
+    else
+        unpack({});
+    outcome.appFolder = check.appFolder;
+    outcome.unpack = check.unpack;
+    if (check.found == ArchiveCheck::Found::NoArchive) {
+        outcome.status = Status::NotAnArchive;
+        return;
+    }
+    if (check.found == ArchiveCheck::Found::NoAppFile) {
+        outcome.status = Status::NoAppInArchive;
+        return;
+    }
+    if (!check.unpack.ok()) {
+        outcome.status = Status::UnpackFailed;
+        return;
+    }
+    const QString unpacked = check.appFolder + nativeSeparators(check.appFile);
+    outcome.installFile = unpacked;
+    // A shipped info file or list is filed as it came; an image gets an info file.
+    if (installFileKindOf(unpacked) == InstallFileKind::Image) {
+        const std::optional<QString> info = writeInfoFile(unpacked);
+        outcome.installFile = info.value_or(withoutExtension(unpacked) + QStringLiteral(".mki"));
+        if (!info)
+            outcome.status = Status::InfoFileNotWritten;
+    }
+}
+
+// Step 3: the app filed into the favourite the user chooses.
+void fileApp(FavouritesStore& favourites, const IntakeSetup& setup, IntakeOutcome& outcome)
+{
+    if (setup.isFiled && setup.isFiled(AppReader::appKeyOf(outcome.installFile))) {
+        outcome.status = Status::AlreadyFiled;
+        return;
+    }
+    const std::optional<QString> chosen = setup.chooseFavourite ? setup.chooseFavourite() : std::nullopt;
+    if (!chosen || chosen->isEmpty()) {
+        outcome.status = Status::NotChosen;
+        return;
+    }
+    outcome.favourite = *chosen;
+    outcome.status = favourites.addApp(*chosen, outcome.installFile) ? Status::Filed : Status::FavouriteNotWritten;
+}
+
+}  // namespace
+
+IntakeOutcome takeInApp(const QString& path, FavouritesStore& favourites, const IntakeSetup& setup)
+{
+    IntakeOutcome outcome;
+    const IntakeExamination seen = examineIntake(path);
+    outcome.installFile = path;
+    if (seen.kind == IntakeKind::Other) {
+        outcome.status = Status::NotAnApp;
+        return outcome;
+    }
+    if (seen.missingReader) {
+        outcome.status = Status::NoArchiveReader;
+        outcome.missingReader = seen.missingReader;
+        return outcome;
+    }
+    if (seen.kind == IntakeKind::Archive) {
+        unpackApp(path, seen, setup, outcome);
+        if (outcome.status != Status::Filed)
+            return outcome;
+    }
+    fileApp(favourites, setup, outcome);
+    return outcome;
 }

@@ -1,16 +1,22 @@
 #pragma once
-// Taking in new apps: archives examined and unpacked into a folder of their
-// own under the base directory, info files written for unpacked images, and
-// the readme found. No window here: the main window asks and tells the user.
+// Taking in a new app, one operation in three steps:
+//   1. examine   what the file is: an app file, an archive (and which
+//                formats to try), or neither;
+//   2. unpack    an archive's app into its own folder under the base
+//                directory, an info file written for a lone image;
+//   3. file      into the favourite the user chooses.
+// No window here: the operation asks its question and runs its long step
+// through callbacks, and returns an outcome the caller tells the user about.
 #include "common/archive.h"
+#include "common/progress.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-// What an archive check gives besides the inner path of an app file.
-inline const QString kNoArchive = QStringLiteral("NO_ARC");
-inline const QString kNoAppFile = QStringLiteral("NO_PEX");
+class FavouritesStore;
 
 // The open-file dialog's filter: every kind, archives, info files, lists, images.
 QString intakeFilter();
@@ -19,14 +25,23 @@ enum class IntakeKind { Archive, AppFile, Other };
 // By the extension, letter case ignored: LZH, ZIP, EXE; MKI, PFS, PEX.
 IntakeKind intakeKindOf(const QString& path);
 
+// Step 1. What the file is, and the formats to try it as, in order.
+struct IntakeExamination {
+    IntakeKind kind = IntakeKind::Other;
+    QList<ArchiveFormat> formats;                 // for an archive this build reads
+    std::optional<ArchiveFormat> missingReader;   // an .LZH or .ZIP this build cannot read
+};
+IntakeExamination examineIntake(const QString& path);
+
 // The base directory, the archive's name without extension and a separator,
 // wherever the archive lies.
 QString appFolderFor(const QString& archivePath, const QString& baseDir);
 
 struct ArchiveCheck {
-    QString result;        // kNoArchive, kNoAppFile, or the app file's path inside the archive ("/" between folders)
-    QString appFolder;     // where the archive was (or would have been) unpacked
-    UnpackResult unpack;   // how the unpacking went, when there was one
+    enum class Found { NoArchive, NoAppFile, AppFile } found = Found::NoArchive;
+    QString appFile;      // the app file's path inside the archive ("/" between folders)
+    QString appFolder;    // where the archive was (or would have been) unpacked
+    UnpackResult unpack;  // how the unpacking went, when there was one
 };
 
 // Examines the archive as the format; when it holds an app file ("*.MKI",
@@ -34,8 +49,7 @@ struct ArchiveCheck {
 // unpacking goes to a hidden folder first: a failure leaves nothing behind,
 // and only a whole archive reaches the app folder. onEntry hears each entry.
 ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QString& baseDir,
-                          const UnpackLimits& limits = {},
-                          const std::function<void(const QString&)>& onEntry = {});
+                          const UnpackLimits& limits = {}, const ProgressReport& onEntry = {});
 
 // The readme of the image at pexPath: the first of readme.txt, readme.html,
 // readme.htm, <name>.txt, <name>.html, <name>.htm, *.txt, *.html, *.htm found
@@ -43,5 +57,41 @@ ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QStri
 QString findReadme(const QString& pexPath);
 
 // Writes the info file beside an unpacked image (title, readme, N=1, the
-// image's name in lower case) and gives its path.
-QString writeInfoFile(const QString& pexPath);
+// image's name in lower case); its path, or nullopt when it could not be written.
+std::optional<QString> writeInfoFile(const QString& pexPath);
+
+struct IntakeOutcome {
+    enum class Status {
+        Filed,                // filed into favourite
+        NotAnApp,             // neither an archive nor an app file
+        NoArchiveReader,      // see missingReader
+        NotAnArchive,
+        NoAppInArchive,
+        UnpackFailed,         // see unpack
+        InfoFileNotWritten,   // the info file beside an unpacked image: infoFile
+        AlreadyFiled,         // the library already holds the app
+        NotChosen,            // no favourite was chosen: nothing filed
+        FavouriteNotWritten,  // the settings file did not take the entry
+    } status = Status::Filed;
+    bool fromArchive = false;
+    std::optional<ArchiveFormat> missingReader;
+    QString appFolder;    // where an archive was (or would have been) unpacked
+    QString installFile;  // the file filed, or that would have been
+    QString favourite;
+    UnpackResult unpack;
+};
+
+struct IntakeSetup {
+    QString baseDir;
+    UnpackLimits limits;
+    // Whether the library already holds an app with this key.
+    std::function<bool(const QString& key)> isFiled;
+    // Asks for the favourite to file into; nullopt or empty files nothing.
+    std::function<std::optional<QString>()> chooseFavourite;
+    // Runs step 2 (the window: off its thread behind a busy indicator). Runs
+    // it here and now when not set.
+    std::function<void(const std::function<void(const ProgressReport&)>&)> runLong;
+};
+
+// The whole intake of one file: examine, unpack, file.
+IntakeOutcome takeInApp(const QString& path, FavouritesStore& favourites, const IntakeSetup& setup);

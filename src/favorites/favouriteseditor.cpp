@@ -101,14 +101,20 @@ void FavouritesEditor::replaceName()
     const int row = nameList_->currentRow();
     if (name.isEmpty()) {
         if (row >= 0) {
-            store_.remove(nameList_->item(row)->text());
+            if (!store_.remove(nameList_->item(row)->text())) {
+                showWriteFailure(store_.iniPath(), this);
+                return;
+            }
             delete nameList_->takeItem(row);
             sectionsChanged_ = true;
         }
     } else if (row >= 0 && acceptable(name, row)) {
         const QString old = nameList_->item(row)->text();
         if (old != name) {
-            store_.rename(old, name);
+            if (!store_.rename(old, name)) {
+                showWriteFailure(store_.iniPath(), this);
+                return;
+            }
             nameList_->item(row)->setText(name);
             // A favourite renamed twice is known under its first name.
             const QString first = renamed_.key(old, old);
@@ -134,7 +140,8 @@ void FavouritesEditor::moveName(int step)
 
 void FavouritesEditor::confirm()
 {
-    store_.setNames(names());
+    if (!store_.setNames(names()))
+        showWriteFailure(store_.iniPath(), this);
     sectionsChanged_ = false;
     accept();
 }
@@ -142,8 +149,8 @@ void FavouritesEditor::confirm()
 void FavouritesEditor::reject()
 {
     // The sections already moved: the list of names follows them.
-    if (sectionsChanged_)
-        store_.setNames(names());
+    if (sectionsChanged_ && !store_.setNames(names()))
+        showWriteFailure(store_.iniPath(), this);
     sectionsChanged_ = false;
     QDialog::reject();
 }

@@ -12,20 +12,6 @@ const QString kErr = QStringLiteral("Err");
 
 QString numberKey(int i) { return QString::number(i); }
 
-// The number a key stands for when it is written as numberKey writes it
-// ("7", not "07" or "+7"); 0 otherwise.
-int countKeyNumber(const QString& key)
-{
-    if (key.isEmpty() || key.size() > 9 || key.front() == u'0')
-        return 0;
-    int n = 0;
-    for (QChar c : key) {
-        if (c < u'0' || c > u'9')
-            return 0;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n;
-}
 
 }  // namespace
 
@@ -45,7 +31,7 @@ QStringList FavouritesStore::entries(const QString& section) const
     QStringList out(n, kErr);
     std::vector<bool> seen(static_cast<size_t>(n), false);
     for (const auto& [key, value] : readIniSection(section, iniPath_)) {
-        const int i = countKeyNumber(key);
+        const int i = numberedKey(key);
         if (i >= 1 && i <= n && !seen[static_cast<size_t>(i - 1)]) {
             seen[static_cast<size_t>(i - 1)] = true;
             out[i - 1] = value;
@@ -58,51 +44,57 @@ QStringList FavouritesStore::names() const { return entries(kFavorite); }
 
 QStringList FavouritesStore::installFiles(const QString& favourite) const { return entries(favourite); }
 
-void FavouritesStore::addApp(const QString& favourite, const QString& installFile)
+bool FavouritesStore::addApp(const QString& favourite, const QString& installFile)
 {
     int n = count(favourite) + 1;
-    writeIni(favourite, kCount, QString::number(n), iniPath_);
-    writeIni(favourite, numberKey(n), installFile, iniPath_);
+    bool ok = writeIni(favourite, kCount, QString::number(n), iniPath_);
+    ok &= writeIni(favourite, numberKey(n), installFile, iniPath_);
+    return ok;
 }
 
-void FavouritesStore::removeApp(const QString& favourite, const QString& installFile)
+bool FavouritesStore::removeApp(const QString& favourite, const QString& installFile)
 {
     int n = count(favourite);
     QStringList held;
     for (int i = 1; i <= n; ++i)
         held << readIni(favourite, numberKey(i), QString(), iniPath_);
     if (!held.contains(installFile))
-        return;
+        return true;
+    bool ok = true;
     int kept = 0;
     for (const QString& entry : held)
         if (entry != installFile)
-            writeIni(favourite, numberKey(++kept), entry, iniPath_);
+            ok &= writeIni(favourite, numberKey(++kept), entry, iniPath_);
     // Every copy of the file goes (an edited file may list it twice), and the
     // keys stay dense.
-    writeIni(favourite, kCount, QString::number(kept), iniPath_);
+    ok &= writeIni(favourite, kCount, QString::number(kept), iniPath_);
     for (int i = kept + 1; i <= n; ++i)
-        writeIni(favourite, numberKey(i), QString(), iniPath_);
+        ok &= writeIni(favourite, numberKey(i), QString(), iniPath_);
+    return ok;
 }
 
-void FavouritesStore::rename(const QString& oldName, const QString& newName)
+bool FavouritesStore::rename(const QString& oldName, const QString& newName)
 {
     if (IniDocument::sameName(oldName, newName))
-        return;
+        return true;
     int n = count(oldName);
-    writeIni(newName, kCount, QString::number(n), iniPath_);
+    bool ok = writeIni(newName, kCount, QString::number(n), iniPath_);
     for (int i = 1; i <= n; ++i)
-        writeIni(newName, numberKey(i), readIni(oldName, numberKey(i), kErr, iniPath_), iniPath_);
-    remove(oldName);
+        ok &= writeIni(newName, numberKey(i), readIni(oldName, numberKey(i), kErr, iniPath_), iniPath_);
+    // The old section stays when the new one could not be written whole.
+    return ok && remove(oldName);
 }
 
-void FavouritesStore::remove(const QString& favourite) { writeIni(favourite, std::nullopt, QString(), iniPath_); }
+bool FavouritesStore::remove(const QString& favourite) { return writeIni(favourite, std::nullopt, QString(), iniPath_); }
 
-void FavouritesStore::setNames(const QStringList& names)
+bool FavouritesStore::setNames(const QStringList& names)
 {
     int n = count(kFavorite);
+    bool ok = true;
     for (int i = 1; i <= n; ++i)
-        writeIni(kFavorite, numberKey(i), QString(), iniPath_);
-    writeIni(kFavorite, kCount, QString::number(names.size()), iniPath_);
+        ok &= writeIni(kFavorite, numberKey(i), QString(), iniPath_);
+    ok &= writeIni(kFavorite, kCount, QString::number(names.size()), iniPath_);
     for (int i = 0; i < names.size(); ++i)
-        writeIni(kFavorite, numberKey(i + 1), names[i], iniPath_);
+        ok &= writeIni(kFavorite, numberKey(i + 1), names[i], iniPath_);
+    return ok;
 }

@@ -11,15 +11,16 @@ public:
     QStringList names() const;
     // The install files filed under the favourite, in its order.
     QStringList installFiles(const QString& favourite) const;
-    void addApp(const QString& favourite, const QString& installFile);
+    // Each change gives whether the settings file took it; the caller tells the user.
+    bool addApp(const QString& favourite, const QString& installFile);
     // Every entry of the install file goes; the keys stay dense.
-    void removeApp(const QString& favourite, const QString& installFile);
+    bool removeApp(const QString& favourite, const QString& installFile);
     // Moves the favourite's apps to a section under the new name.
-    void rename(const QString& oldName, const QString& newName);
+    bool rename(const QString& oldName, const QString& newName);
     // Removes the favourite's section with all its apps.
-    void remove(const QString& favourite);
+    bool remove(const QString& favourite);
     // Replaces the list of names.
-    void setNames(const QStringList& names);
+    bool setNames(const QStringList& names);
 
     const QString& iniPath() const { return iniPath_; }
 

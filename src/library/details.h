@@ -16,6 +16,8 @@ bool biosTooNew(const QString& bios, int deviceBiosNumber);
 struct SendCheck {
     bool canSend = false;
     QString text;  // the reason shown in the status bar; empty when it can be sent
+    // The reason as a sentence, without the status bar's leading "！".
+    QString reason() const { return text.startsWith(u'！') ? text.mid(1) : text; }
 };
 
 // The checks in their order: BIOS, invalid files (size 0), files missing

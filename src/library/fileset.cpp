@@ -26,22 +26,6 @@ void listFavouriteApps(AppListModel& list, const AppLibrary& library, const Favo
     }
 }
 
-namespace {
-// A key written the way QString::number writes a positive number ("7", not
-// "07" or "+7"), as its value; 0 for any other key.
-int plainNumber(const QString& key)
-{
-    if (key.isEmpty() || key.size() > 5 || key[0] == u'0')
-        return 0;
-    int value = 0;
-    for (const QChar c : key) {
-        if (c < u'0' || c > u'9')
-            return 0;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-}  // namespace
 
 QString fileSetText(const AppRecord& app, int& count)
 {
@@ -68,7 +52,7 @@ QString fileSetText(const AppRecord& app, int& count)
         count = countText ? leadingCount(*countText) : 0;  // absent reads as 0
         std::vector<const QString*> numbered(std::max(count + 1, 2), nullptr);
         for (const auto& [key, value] : section)
-            if (const int i = plainNumber(key); i >= 2 && i <= count)
+            if (const int i = numberedKey(key); i >= 2 && i <= count)
                 numbered[i] = &value;
         const QString missing = joinAppPath(dir, QString{});
         text = joinAppPath(dir, image ? *image : QString{}) + crlf;

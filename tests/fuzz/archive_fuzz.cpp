@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             require(!it->path().filename().string().starts_with(".mokuren-unpack-"), "no unpacking folder is left behind");
         }
     }
-    if (!check.unpack.ok() || check.result == kNoArchive || check.result == kNoAppFile)
+    if (!check.unpack.ok() || check.found != ArchiveCheck::Found::AppFile)
         require(!QFileInfo::exists(check.appFolder), "a refused archive leaves no app folder");
     if (made)
         fs::remove_all(basePath, error);

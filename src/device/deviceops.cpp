@@ -1,0 +1,186 @@
+#include "device/deviceops.h"
+
+#include "common/cp932.h"
+#include "common/paths.h"
+#include "device/clock.h"
+#include "library/apprecord.h"
+#include "library/fileset.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// Runs one device call per item, in order, until the device is gone or stops answering.
+template <typename Call>
+void runEach(TransferOutcome& outcome, const QStringList& items, const FileProgress& progress, Call call)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString& item = items[i];
+        const int result = call(item);
+        if (progress)
+            progress(item, result);
+        if (result == 0) {
+            outcome.done << item;
+            continue;
+        }
+        outcome.failed.append({item, result});
+        if (endsRun(result)) {
+            outcome.stopped = true;
+            outcome.notTried = items.mid(i + 1);
+            return;
+        }
+    }
+}
+
+std::optional<SendRefusal> checkSendable(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isFile())
+            return SendRefusal{SendRefusal::Why::NotAFile, path, DeviceNameProblem::None};
+        if (const DeviceNameProblem problem = deviceNameProblem(deviceNameFor(path)); problem != DeviceNameProblem::None)
+            return SendRefusal{SendRefusal::Why::BadName, path, problem};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, const FileProgress& progress,
+                          const Confirmation& confirm)
+{
+    TransferOutcome outcome;
+    // Every file is checked before anything is sent: a bad one found halfway
+    // would leave the device with half of what was asked for.
+    outcome.refused = checkSendable(paths);
+    if (outcome.refused)
+        return outcome;
+    if (confirm && !confirm()) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    return sendEach(link, paths, progress);
+}
+
+TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& progress)
+{
+    TransferOutcome outcome;
+    runEach(outcome, paths, progress, [&](const QString& path) { return link.writeFile(path); });
+    return outcome;
+}
+
+TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
+                           const FileProgress& progress)
+{
+    TransferOutcome outcome;
+    runEach(outcome, names, progress, [&](const QString& name) { return link.readFile(name, folder); });
+    return outcome;
+}
+
+TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& progress)
+{
+    TransferOutcome outcome;
+    runEach(outcome, names, progress, [&](const QString& name) { return link.deleteFile(name); });
+    return outcome;
+}
+
+SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const FileProgress& progress)
+{
+    SendAppOutcome outcome;
+    BiosVersion version;
+    DeviceListing listing;
+    const bool connected = link.biosVersion(version) != -1;
+    if (connected) {
+        outcome.listingResult = link.listFiles(listing);
+        if (outcome.listingResult != 0)
+            return outcome;
+    }
+    outcome.check = describeApp(app, {connected, version.number, listing.freeBytes}).send;
+    if (!outcome.check.canSend)
+        return outcome;
+    outcome.transfer = sendFiles(link, fileSetPaths(app), progress);
+    return outcome;
+}
+
+TransferOutcome uninstallApp(const DeviceLink& link, const AppRecord& app, const FileProgress& progress)
+{
+    QStringList names;
+    for (const QString& path : fileSetPaths(app))
+        names << deviceNameFor(path);
+    return deleteFiles(link, names, progress);
+}
+
+RunOnDeviceOutcome runOnDevice(const DeviceLink& link, const QString& deviceName, const QString& launcherPath,
+                               const Confirmation& confirm)
+{
+    using Status = RunOnDeviceOutcome::Status;
+    RunOnDeviceOutcome outcome;
+    outcome.launcher = launcherPath;
+    if (!isPlainDeviceName(deviceName) || extensionOf(deviceName) != QLatin1String("pex")) {
+        outcome.status = Status::NotAProgram;
+        return outcome;
+    }
+    if (!QFileInfo(launcherPath).isFile()) {
+        outcome.status = Status::NoLauncher;
+        return outcome;
+    }
+    if (confirm && !confirm()) {
+        outcome.status = Status::Cancelled;
+        return outcome;
+    }
+    DeviceListing listing;
+    if (const int result = link.listFiles(listing); result != 0) {
+        outcome.status = Status::DeviceFailed;
+        outcome.result = result;
+        return outcome;
+    }
+    const QList<DeviceFile> listed = listing.files.first(listing.listedCount());
+    if (std::none_of(listed.cbegin(), listed.cend(), [&](const DeviceFile& file) { return file.name == deviceName; })) {
+        outcome.status = Status::NotOnDevice;
+        return outcome;
+    }
+    // The request goes through a private folder of the user's: the program's
+    // own folder may be read-only, and a stale request must never be run.
+    QTemporaryDir folder;
+    outcome.requestPath = folder.isValid() ? folder.filePath(QStringLiteral("exec.dat")) : QDir::tempPath();
+    const QByteArray content = "0," + cp932::encode(deviceName) + "\r\n\r\n";
+    QFile request(outcome.requestPath);
+    if (!folder.isValid() || !request.open(QIODevice::WriteOnly) || request.write(content) != content.size() ||
+        !request.flush()) {
+        outcome.status = Status::RequestNotWritten;
+        return outcome;
+    }
+    request.close();
+    int result = link.writeFile(outcome.requestPath);
+    if (result == 0)
+        result = link.runProgram(launcherPath);
+    if (result != 0) {
+        outcome.status = Status::DeviceFailed;
+        outcome.result = result;
+    }
+    return outcome;
+}
+
+ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait)
+{
+    ClockOutcome outcome;
+    // Found out now rather than after up to a minute's wait.
+    BiosVersion version;
+    if (link.biosVersion(version) == -1) {
+        outcome.status = ClockOutcome::Status::NoDevice;
+        outcome.result = -1;
+        return outcome;
+    }
+    // The device's seconds are always set to 0: it is set when the minute turns, to that minute.
+    for (QDateTime now = clockSource().now(); now.time().second() != 0; now = clockSource().now()) {
+        if (!wait(60 - now.time().second(), clockSource().realMs(1000 - now.time().msec()) + 1)) {
+            outcome.status = ClockOutcome::Status::Cancelled;
+            return outcome;
+        }
+    }
+    outcome.time = clockSource().now();
+    outcome.result = link.setClock(outcome.time);
+    outcome.status = outcome.result == 0 ? ClockOutcome::Status::Set : ClockOutcome::Status::Failed;
+    return outcome;
+}

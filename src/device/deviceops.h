@@ -1,0 +1,113 @@
+#pragma once
+// The device workflows the window and `pece` share: sending files or an app,
+// deleting files or an app, starting a program on the device, setting the
+// clock. Nothing here shows anything: each returns an outcome that the caller
+// tells the user about, and hears progress and asks questions through
+// callbacks. Every loop ends once the device is gone or stops answering
+// (endsRun); the files not tried are named in the outcome.
+//
+// Threads: these run on the calling thread; callbacks are called there too.
+#include "device/devicelink.h"
+#include "device/devicename.h"
+#include "library/details.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+struct AppRecord;
+
+// Hears each file once it was tried, with the device's result for it.
+using FileProgress = std::function<void(const QString& file, int result)>;
+// Asked once the checks have passed, before the device is touched; false stops.
+using Confirmation = std::function<bool()>;
+
+struct FileFailure {
+    QString file;  // the PC path sent, or the device name
+    int result = 0;
+};
+
+// Why a send was refused before anything went to the device.
+struct SendRefusal {
+    enum class Why { NotAFile, BadName } why = Why::NotAFile;
+    QString path;
+    DeviceNameProblem nameProblem = DeviceNameProblem::None;  // for BadName
+};
+
+struct TransferOutcome {
+    std::optional<SendRefusal> refused;  // nothing was tried
+    bool cancelled = false;              // the question was answered no; nothing was tried
+    QStringList done;
+    QList<FileFailure> failed;  // in order; when the run stopped, its last one ended it
+    bool stopped = false;       // the device went away or stopped answering
+    QStringList notTried;       // files left out because the run stopped
+
+    bool complete() const { return !refused && !cancelled && failed.isEmpty() && !stopped; }
+    // Files that did not go: those that failed and those not tried.
+    int missed() const { return static_cast<int>(failed.size() + notTried.size()); }
+    // The result that ended the run (-1 or 1001), 0 when it was not stopped.
+    int stopResult() const { return stopped && !failed.isEmpty() ? failed.back().result : 0; }
+};
+
+// Sends PC files, each under its file name in lower case. Every path must be
+// a file with a name the device takes; otherwise nothing is sent.
+TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, const FileProgress& progress = {},
+                          const Confirmation& confirm = {});
+
+// Sends PC files as they are, without checking them first (a restore sends
+// what a backup made).
+TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& progress = {});
+
+// Copies device files into a PC folder, each under its own name.
+TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
+                           const FileProgress& progress = {});
+
+// Deletes device files, each by its name.
+TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& progress = {});
+
+struct SendAppOutcome {
+    int listingResult = 0;  // reading the device's files: a result but 0 stopped the send
+    SendCheck check;        // the app against the device as read now: BIOS, files, room
+    TransferOutcome transfer;
+    bool sent() const { return listingResult == 0 && check.canSend && transfer.complete(); }
+};
+// Reads the device afresh, checks the app against it and sends its file set.
+SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const FileProgress& progress = {});
+
+// Removes the app's file set from the device, each file by the name it was sent under.
+TransferOutcome uninstallApp(const DeviceLink& link, const AppRecord& app, const FileProgress& progress = {});
+
+struct RunOnDeviceOutcome {
+    enum class Status {
+        Started,
+        NotAProgram,        // not NAME.pex in lower case: nothing asked, nothing done
+        NoLauncher,         // exec.srf is missing beside the program
+        Cancelled,          // the question was answered no
+        NotOnDevice,        // the device does not list the file
+        RequestNotWritten,  // the run request could not be made on the PC
+        DeviceFailed,       // see result
+    } status = Status::Started;
+    int result = 0;       // the device's result for DeviceFailed
+    QString launcher;     // where exec.srf was looked for
+    QString requestPath;  // where the run request was (or would have been) written
+};
+// Starting a program image that is on the device: a request naming it
+// ("exec.dat") is sent, then the launcher (exec.srf) is loaded.
+RunOnDeviceOutcome runOnDevice(const DeviceLink& link, const QString& deviceName, const QString& launcherPath,
+                               const Confirmation& confirm = {});
+
+struct ClockOutcome {
+    enum class Status { Set, NoDevice, Cancelled, Failed } status = Status::Set;
+    int result = 0;  // the device's result
+    QDateTime time;  // what the device was set to
+};
+// Waits for the next minute, then sets the device's clock to it (seconds 0).
+// wait is called whenever the seconds change, with the seconds left and the
+// real milliseconds until the next change; it waits (up to) that long and
+// returns false to give up. A device that does not answer is found out before
+// the wait.
+using ClockWait = std::function<bool(int secondsLeft, int waitMs)>;
+ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait);

@@ -1,0 +1,15 @@
+#pragma once
+// How the window tells the user what a device workflow did: the message boxes
+// for its outcome, with the device's own error texts.
+#include "device/deviceops.h"
+
+class QWidget;
+
+// A refused send names the file and why; each failed file gets a box (a
+// device error alone, anything else with the file's path).
+void showSendOutcome(const TransferOutcome& outcome, QWidget* owner);
+
+// Device errors (above 1000) each get a box, with the device file's name when
+// withNames; a missing file or a lost device shows nothing here, the refreshed
+// panel tells.
+void showDeleteOutcome(const TransferOutcome& outcome, bool withNames, QWidget* owner);

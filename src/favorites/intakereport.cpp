@@ -1,0 +1,55 @@
+#include "favorites/intakereport.h"
+
+#include "common/uiservices.h"
+
+namespace {
+
+QString unpackFailureText(const UnpackResult& result, const QString& archive)
+{
+    switch (result.error) {
+    case UnpackError::None: return {};
+    case UnpackError::NotAnArchive: return QStringLiteral("このファイルは書庫ではありません");
+    case UnpackError::Damaged: return QStringLiteral("書庫が壊れているため展開できませんでした\r\n") + archive;
+    case UnpackError::UnsafeName:
+        return QStringLiteral("展開先の外を指す名前があるため、この書庫は展開しません\r\n") + result.detail;
+    case UnpackError::LinkOrSpecial:
+        return QStringLiteral("リンクや特殊なファイルがあるため、この書庫は展開しません\r\n") + result.detail;
+    case UnpackError::TooManyEntries:
+    case UnpackError::TooLarge: return QStringLiteral("展開すると大きすぎるため、この書庫は展開しません\r\n") + archive;
+    case UnpackError::WriteFailed: return QStringLiteral("展開したファイルを書き込めませんでした\r\n") + result.detail;
+    }
+    return {};
+}
+
+void critical(const QString& text, QWidget* owner) { showMessage(text, MsgIcon::Critical, MsgButtons::Ok, 1, owner); }
+
+}  // namespace
+
+void showIntakeOutcome(const IntakeOutcome& outcome, const QString& path, const QString& settingsFile, QWidget* owner)
+{
+    using Status = IntakeOutcome::Status;
+    switch (outcome.status) {
+    case Status::Filed: return;
+    case Status::NotAnApp: critical(QStringLiteral("P/ECEアプリ以外は登録出来ません"), owner); return;
+    case Status::NoArchiveReader:
+        critical(outcome.missingReader == ArchiveFormat::Zip
+                     ? QStringLiteral("UNZIP32.DLLが見つからない為、書庫操作は出来ません")
+                     : QStringLiteral("UNLHA32.DLLが見つからない為、書庫操作は出来ません"),
+                 owner);
+        return;
+    case Status::NotAnArchive: critical(QStringLiteral("このファイルは書庫ではありません"), owner); return;
+    case Status::NoAppInArchive: critical(QStringLiteral("この書庫にはP/ECEアプリは含まれていません"), owner); return;
+    case Status::UnpackFailed: critical(unpackFailureText(outcome.unpack, path), owner); return;
+    case Status::InfoFileNotWritten: showWriteFailure(outcome.installFile, owner); return;
+    case Status::AlreadyFiled:
+        showMessage(QStringLiteral("既に登録されています"), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
+        return;
+    case Status::NotChosen:
+        if (outcome.fromArchive)
+            showMessage(QStringLiteral("お気に入りには登録されませんでした\r\nなおアプリは以下の場所に展開されました\r\n") +
+                            outcome.appFolder,
+                        MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
+        return;
+    case Status::FavouriteNotWritten: showWriteFailure(settingsFile, owner); return;
+    }
+}
