@@ -284,7 +284,7 @@ void MainWindow::sendSelectedApp()
     if (outcome.listingResult != 0)
         showMessage(deviceResultText(outcome.listingResult), MsgIcon::Critical, MsgButtons::Ok, 1, this);
     else if (!outcome.check.canSend)
-        showMessage(outcome.check.reason(), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        showMessage(outcome.check.reason(), MsgIcon::Critical, MsgButtons::Ok, 1, this);
     else
         showSendOutcome(outcome.transfer, this);
     device_->refresh();

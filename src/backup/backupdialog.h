@@ -19,7 +19,7 @@ class QRadioButton;
 class BackupDialog : public QDialog {
     Q_OBJECT
 public:
-    BackupDialog(const Settings& settings, const DeviceLink& link, QWidget* parent = nullptr);
+    explicit BackupDialog(const Settings& settings, const DeviceLink& link = DeviceLink(), QWidget* parent = nullptr);
 
     // "実行": stores the options, asks, runs, closes.
     void run();

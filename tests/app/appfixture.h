@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "support/fakeui.h"
 #include "support/testfiles.h"
+#include "support/testhooks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,15 +19,7 @@ protected:
     {
         ASSERT_TRUE(programDir.isValid());
         ASSERT_TRUE(configDir.isValid());
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
-        setExecutableDirForTesting(QDir::toNativeSeparators(programDir.path()));
         clearIniCache();
-    }
-    void TearDown() override
-    {
-        setExecutableDirForTesting(QString());
-        qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
     QString mokurenIni() const { return dirWithSeparator(programDir) + "MOKUREN.INI"; }
@@ -47,7 +40,8 @@ protected:
     Settings startSettings() const { return readSettings(); }
 
     QTemporaryDir programDir;
+    ProgramFolder programFolder{programDir};
     QTemporaryDir configDir;
-    QByteArray savedConfig;
+    EnvironmentValue config{"XDG_CONFIG_HOME", configDir.path().toLocal8Bit()};
     FakeUi ui;
 };

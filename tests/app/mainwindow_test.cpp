@@ -186,6 +186,16 @@ TEST_F(Window, ExitSavesThePlacement)
         EXPECT_NE(readIni("WINDOW", key, "absent", settings.iniPath), "absent") << key;
 }
 
+TEST_F(Window, PlacementThatCannotBeSavedIsToldOnceNamingTheFile)
+{
+    settings.iniPath = dirWithSeparator(programDir) + "gone/MOKUREN.INI";
+    MainWindow window(settings);
+    window.show();
+    window.close();
+    // One box for the ten keys, naming the file the user can look at.
+    EXPECT_EQ(ui.shownTexts(), QStringList{settings.iniPath + QStringLiteral("\r\nへの書き込みに失敗しました")});
+}
+
 TEST_F(Window, CloseWhileIdleLeavesTheClockIdle)
 {
     MainWindow window(settings);

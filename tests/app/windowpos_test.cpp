@@ -151,8 +151,8 @@ TEST_F(Placement, WindowsOffEveryScreenComeBackOntoThePrimaryOne)
     EXPECT_EQ(window.frameGeometry().topLeft(), corner);
 }
 
-TEST_F(Placement, FailedSaveSaysSoOnce)
+TEST_F(Placement, FailedSaveIsReturnedForTheCallerToTell)
 {
-    saveWindowPlacement(&window, dirWithSeparator(programDir) + "no/such/MOKUREN.INI", "WINDOW");
-    EXPECT_EQ(ui.shown.size(), 1u);  // not once for each of the ten keys
+    EXPECT_FALSE(saveWindowPlacement(&window, dirWithSeparator(programDir) + "no/such/MOKUREN.INI", "WINDOW"));
+    EXPECT_TRUE(ui.shown.empty());
 }

@@ -43,7 +43,7 @@ protected:
     // Runs the dialog: the option, the folder, "実行", and the answer to the question.
     void runDialog(bool restore, const QString& target, MsgAnswer answer = MsgAnswer::Ok)
     {
-        BackupDialog dialog(settings);
+        BackupDialog dialog(settings, link);
         (restore ? dialog.restoreOption() : dialog.backupOption())->setChecked(true);
         dialog.folderEdit()->setText(target);
         ui.answers.push_back(answer);
@@ -77,7 +77,7 @@ TEST_F(Backup, OptionsDefaultAndRoundTrip)
 TEST_F(Backup, DialogLayoutAndStartStates)
 {
     writeBackupOptions(settings, {true, false, true, "/saved/"});
-    BackupDialog dialog(settings);
+    BackupDialog dialog(settings, link);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("全ファイル転送"));
     EXPECT_EQ(dialog.size(), QSize(281, 184));
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
@@ -129,7 +129,7 @@ TEST_F(Backup, AnsweringCancelStillStoresTheOptionsButTheButtonDoesNot)
     EXPECT_FALSE(QFileInfo::exists(folder("somewhere")));
 
     const QByteArray before = readBytes(settings.iniPath);
-    BackupDialog dialog(settings);
+    BackupDialog dialog(settings, link);
     dialog.folderEdit()->setText("/changed/");
     dialog.cancelButton()->click();
     EXPECT_EQ(readBytes(settings.iniPath), before);
@@ -303,7 +303,7 @@ TEST_F(Backup, TheDialogCannotBeClosedDuringARun)
 {
     ASSERT_TRUE(emu.start());
     deviceFiles({{"a.dat", "a"}, {"b.dat", "b"}});
-    BackupDialog dialog(settings);
+    BackupDialog dialog(settings, link);
     dialog.folderEdit()->setText(folder());
     QList<int> endings;
     QObject::connect(&dialog, &QDialog::finished, &dialog, [&](int result) { endings << result; });

@@ -218,10 +218,11 @@ TEST_F(Pece, TimeSetsTheClockWhenTheMinuteTurns)
 {
     ASSERT_TRUE(emu.start());
     MinuteAhead clock(700);
-    setClockSource(&clock);
     const QDateTime expected = clock.now().addSecs(1);
-    const Outcome o = pece({"time"}, true);
-    setClockSource(nullptr);
+    const Outcome o = [&] {
+        const InstalledClock installed(&clock);
+        return pece({"time"}, true);
+    }();
     EXPECT_EQ(o.status, 0) << o.err.toStdString();
     EXPECT_TRUE(o.err.contains("setting the clock in 1 s")) << o.err.toStdString();
     const DeviceClock set = emu.image()->clock;

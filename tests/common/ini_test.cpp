@@ -134,8 +134,7 @@ TEST_F(Ini, RemovalInAFolderThatDoesNotExistFails)
     const QString gone = dirWithSeparator(dir) + "gone/T.INI";
     EXPECT_FALSE(writeIni("A", "K", "", gone));
     EXPECT_FALSE(writeIni("A", std::nullopt, "", gone));
-    ASSERT_EQ(ui.shown.size(), 1u);  // said once for the file
-    EXPECT_EQ(ui.shown[0].text, gone + QStringLiteral("\r\nへの書き込みに失敗しました"));
+    EXPECT_TRUE(ui.shown.empty());  // the caller tells the user
 }
 
 TEST_F(Ini, FileWithoutFinalLineEndOrWithLfOnly)
@@ -242,15 +241,12 @@ TEST_F(Ini, ChangeByAnotherProgramIsSeen)
     EXPECT_EQ(readIni("A", "K", "gone", file()), "gone");
 }
 
-TEST_F(Ini, FailedWriteShowsTheMessageAndGoesOn)
+TEST_F(Ini, FailedWriteIsReturnedAndShowsNothing)
 {
     QString target = dirWithSeparator(dir) + "missing/dir/MOKUREN.INI";
-    writeIni("MAIN", "DIR", "x", target);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, target + QStringLiteral("\r\nへの書き込みに失敗しました"));
-    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Exclamation);
-    EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Ok);
-    EXPECT_EQ(ui.shown[0].title, "MOKUREN");
+    EXPECT_FALSE(writeIni("MAIN", "DIR", "x", target));
+    EXPECT_FALSE(writeIni("MAIN", "DIR", "y", target));  // every failure, not only the first
+    EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(readIni("MAIN", "DIR", "def", target), "def");
 }
 
@@ -258,9 +254,8 @@ TEST_F(Ini, ReadOnlyFileIsNotReplaced)
 {
     writeBytes(file(), "[A]\r\nK=1\r\n");
     QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadUser);
-    writeIni("A", "K", "2", file());
+    EXPECT_FALSE(writeIni("A", "K", "2", file()));
     QFile::setPermissions(file(), QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(readBytes(file()), "[A]\r\nK=1\r\n");
     EXPECT_EQ(readIni("A", "K", "", file()), "1");
 }

@@ -2,6 +2,7 @@
 #include "common/pubfnc.h"
 
 #include "support/testfiles.h"
+#include "support/testhooks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -150,11 +151,10 @@ TEST(Paths, ShippedFilesBesideTheProgramOrInTheInstalledDataFolder)
     const QString bin = prefix.path() + "/bin";
     const QString share = prefix.path() + "/share/mokuren";
     ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(share));
-    setExecutableDirForTesting(bin);
+    const ProgramFolder programFolder(bin);
     EXPECT_EQ(shippedFile("x.pid"), bin + "/x.pid");  // neither: the place beside, for messages
     writeBytes(share + "/x.pid", "installed");
     EXPECT_EQ(shippedFile("x.pid"), share + "/x.pid");
     writeBytes(bin + "/x.pid", "beside");
     EXPECT_EQ(shippedFile("x.pid"), bin + "/x.pid");
-    setExecutableDirForTesting(QString());
 }

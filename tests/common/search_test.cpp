@@ -1,6 +1,7 @@
 #include "common/paths.h"
 #include "common/search.h"
 #include "support/testfiles.h"
+#include "support/testhooks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -110,9 +111,8 @@ TEST_F(Search, FindPathOfFullPathsAndBareNames)
     EXPECT_EQ(findPath(root() + "none.txt"), "");
     EXPECT_EQ(findPath(""), "");
     // A bare name is looked for beside the program, among other places.
-    setExecutableDirForTesting(QDir::toNativeSeparators(dir.path()));
+    const ProgramFolder programFolder(dir);
     EXPECT_EQ(findPath("PIECE.INF"), root() + "Piece.inf");
-    setExecutableDirForTesting(QString());
 }
 
 TEST_F(Search, FindPathRefusesResultsLongerThanTheBuffer)

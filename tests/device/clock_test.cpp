@@ -26,22 +26,24 @@ protected:
     {
         DeviceFixture::SetUp();
         window = std::make_unique<MainWindow>(resetProgramState(program));
+        window->setDeviceLink(link);
         window->setWindowTitle("MOKUREN Ver 0.21");
         QObject::connect(window.get(), &QWidget::windowTitleChanged, [this](const QString& t) { titles << t; });
     }
     void TearDown() override
     {
-        setClockSource(nullptr);
         window.reset();
         DeviceFixture::TearDown();
     }
     void useClock(const QDateTime& start, int speed)
     {
+        installed.reset();
         clock = std::make_unique<FastClock>(start, speed);
-        setClockSource(clock.get());
+        installed.emplace(clock.get());
     }
     ClockSetter::State state() const { return window->clockSetter()->state(); }
     std::unique_ptr<FastClock> clock;
+    std::optional<InstalledClock> installed;
     std::unique_ptr<MainWindow> window;
     QStringList titles;
 };
@@ -137,12 +139,14 @@ TEST_F(ClockSetting, NoDeviceSaysSoInsteadOfCompletion)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("P/ECEが接続されていません"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
+    // Found out before the wait: no countdown for a device that is not there.
+    EXPECT_TRUE(titles.isEmpty()) << titles.join(" | ").toStdString();
+    EXPECT_EQ(window->windowTitle(), "MOKUREN Ver 0.21");
 }
 
 TEST_F(ClockSetting, RefusedTimeShowsTheDeviceError)
 {
-    ASSERT_TRUE(emu.start({"--stop-after", "0"}));  // connects, then never answers
+    ASSERT_TRUE(emu.start({"--stop-after", "1"}));  // tells its version, then never answers
     useClock(at(2026, 12, 13, 12, 34, 59, 900), 1);
     EXPECT_EQ(window->setDeviceClock(), 1001);
     ASSERT_EQ(ui.shown.size(), 1u);

@@ -3,12 +3,12 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "device/clock.h"
-#include "device/ism.h"
 #include "device/linkprotocol.h"
 #include "device/devicelink.h"
 #include "support/emulator.h"
 #include "support/fakeui.h"
 #include "support/programstate.h"
+#include "support/testhooks.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -22,12 +22,6 @@ protected:
     {
         ASSERT_TRUE(program.isValid() && pc.isValid());
         resetProgramState(program);
-        setIsmReplyTimeout(1500);
-    }
-    void TearDown() override
-    {
-        setIsmReplyTimeout(3000);
-        setExecutableDirForTesting(QString());
     }
     // A PC file of the test's own.
     QString pcFile(const QString& name, const QByteArray& bytes)
@@ -39,8 +33,9 @@ protected:
     QStringList deviceNames() const { return emu.fileNames(); }
 
     EmulatorProcess emu;
-    DeviceLink link;
+    DeviceLink link{1500};  // a device that stops answering is given up sooner than in use
     QTemporaryDir program;
+    ProgramFolder programFolder{program};
     QTemporaryDir pc;
     FakeUi ui;
 };

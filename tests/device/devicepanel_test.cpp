@@ -17,6 +17,11 @@ namespace {
 
 class Panel : public DeviceFixture {
 protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        panel.setLink(link);
+    }
     QStringList rows() const
     {
         QStringList out;
@@ -188,18 +193,23 @@ TEST_F(Panel, RunNeedsALowerCasePexAndTheLauncher)
     ASSERT_TRUE(emu.start());
     for (const char* n : {"game.pex", "data.dat"})
         link.writeFile(pcFile(n, "x"));
-    ismInit();
-    ismPFFSWrite("UPPER.PEX", pcFile("u", "u"));
-    ismExit();
+    {
+        IsmSession ism;
+        ism.init();
+        ism.pffsWrite("UPPER.PEX", pcFile("u", "u"));
+        ism.exit();
+    }
     panel.refresh();
     ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 3);
-    for (int row : {1, 2}) {  // data.dat, UPPER.PEX
+    for (int row : {1, 2}) {  // data.dat, UPPER.PEX: not programs, nothing to say
         selectRows({row});
         panel.runCurrentFile();
     }
-    selectRows({0});
-    panel.runCurrentFile();  // no exec.srf beside the program
     EXPECT_TRUE(ui.shown.empty());
+    selectRows({0});
+    panel.runCurrentFile();  // no exec.srf beside the program: said, naming where it belongs
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("起動用のファイル exec.srf が見つからない為、実行出来ません\r\n") +
+                                           dirWithSeparator(program) + "exec.srf"});
     EXPECT_TRUE(emu.image()->lastStarted.isEmpty());
 }
 
@@ -330,12 +340,27 @@ TEST_F(Panel, ListingLongerThanTheBufferShowsWholeLinesOnly)
     EXPECT_EQ(panel.listing().freeSectors, 0);  // never read from a cut line
 }
 
-TEST_F(Panel, VanishedDroppedFileIsReported)
+TEST_F(Panel, DropWithAFileThatIsNotThereOrCannotBeNamedSendsNothing)
 {
     ASSERT_TRUE(emu.start());
     const QString gone = dirWithSeparator(pc) + "gone.pex";
-    panel.sendFiles({gone, pcFile("here.pex", "h")});
-    ASSERT_EQ(ui.shown.size(), 2u);
-    EXPECT_EQ(ui.shown[1].text, QStringLiteral("P/ECEとの転送に失敗しました (1)\r\n") + gone);
-    EXPECT_EQ(deviceNames(), QStringList{"here.pex"});
+    const QString longName = pcFile("a-name-longer-than-the-device-takes.pex", "l");
+    const QString folder = dirWithSeparator(pc) + "folder";
+    QDir().mkpath(folder);
+    struct Case {
+        QString bad;
+        QString why;
+    } cases[] = {
+        {gone, QStringLiteral("はファイルではないため転送できません")},
+        {folder, QStringLiteral("はファイルではないため転送できません")},
+        {longName, QStringLiteral("はファイル名が長すぎるため転送できません（P/ECEのファイル名は24バイトまで）")},
+    };
+    for (const Case& c : cases) {
+        ui.shown.clear();
+        panel.sendFiles({pcFile("here.pex", "h"), c.bad});
+        // Checked before the question: nothing asked, nothing sent, the file named.
+        EXPECT_EQ(ui.shownTexts(),
+                  QStringList{c.bad + QStringLiteral("\r\n") + c.why + QStringLiteral("\r\nファイルは転送されませんでした")});
+        EXPECT_TRUE(deviceNames().isEmpty());
+    }
 }

@@ -210,9 +210,12 @@ TEST_F(Link, StatusAndListForPeople)
 {
     ASSERT_TRUE(emu.start({"--bios", "1.5"}));  // written as a version: 1.50
     link.writeFile(pcFile("a.pex", "aaa"));
-    ismInit();
-    ismRTCSet(2027, 1, 2, 3, 4, 0);
-    ismExit();
+    {
+        IsmSession ism;
+        ism.init();
+        ism.rtcSet(2027, 1, 2, 3, 4, 0);
+        ism.exit();
+    }
     QString status = emu.run("status");
     EXPECT_TRUE(status.contains("bios: 1.50")) << status.toStdString();
     EXPECT_TRUE(status.contains("clock: 2027-01-02 03:04:00")) << status.toStdString();

@@ -74,19 +74,25 @@ TEST_F(Journey, JustFitsAndOneSectorShort)
 {
     ASSERT_TRUE(emu.start({"--sectors", "3"}));
     pex("a/a.pex", "a", kTwoSectorBody);
-    ismInit();
-    ismPFFSWrite("filler.dat", [&] {
-        QString f = dirWithSeparator(program) + "filler";
-        writeBytes(f, QByteArray(10, 'f'));
-        return f;
-    }());
-    ismExit();
+    {
+        IsmSession ism;
+        ism.init();
+        ism.pffsWrite("filler.dat", [&] {
+            QString f = dirWithSeparator(program) + "filler";
+            writeBytes(f, QByteArray(10, 'f'));
+            return f;
+        }());
+        ism.exit();
+    }
     openWindow();  // two sectors free
     click(at("a/a"));
     EXPECT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
-    ismInit();
-    ismPFFSWrite("filler2.dat", dirWithSeparator(program) + "filler");
-    ismExit();
+    {
+        IsmSession ism;
+        ism.init();
+        ism.pffsWrite("filler2.dat", dirWithSeparator(program) + "filler");
+        ism.exit();
+    }
     window->devicePanel()->refresh();  // one sector free
     click(at("a/a"));
     EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());

@@ -6,7 +6,6 @@
 #include "device/clock.h"
 #include "device/devicelink.h"
 #include "device/devicepanel.h"
-#include "device/ism.h"
 #include "favorites/applistmenu.h"
 #include "favorites/favouritestree.h"
 #include "library/applistmodel.h"
@@ -16,6 +15,7 @@
 #include "support/emulator.h"
 #include "support/fakeui.h"
 #include "support/programstate.h"
+#include "support/testhooks.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -33,14 +33,9 @@ protected:
         ASSERT_TRUE(base.isValid() && program.isValid());
         settings = librarySettings(resetProgramState(program), base, program);
         window = std::make_unique<MainWindow>(settings);
-        setIsmReplyTimeout(1500);
+        window->setDeviceLink(link);
     }
-    void TearDown() override
-    {
-        window.reset();
-        setIsmReplyTimeout(3000);
-        setExecutableDirForTesting(QString());
-    }
+    void TearDown() override { window.reset(); }
 
     QString at(const QString& rel) const { return settings.baseDir + nativeSeparators(rel); }
     void pex(const QString& rel, const QString& title, qint64 body = 0)
@@ -65,8 +60,9 @@ protected:
     EmulatorProcess emu;
     QTemporaryDir base;
     QTemporaryDir program;
+    ProgramFolder programFolder{program};
     FakeUi ui;
     Settings settings;
-    DeviceLink link;
+    DeviceLink link{1500};
     std::unique_ptr<MainWindow> window;
 };

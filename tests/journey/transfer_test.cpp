@@ -56,10 +56,13 @@ TEST_F(Journey, UninstallWithoutASelectedAppLeavesTheDeviceAlone)
     pex("a/a.pex", "a");
     openWindow();
     window->detailsPanel()->sendButton()->click();  // nothing selected: nothing sent
-    ismInit();
-    writeBytes(dirWithSeparator(program) + "x", "x");
-    ismPFFSWrite("a.pex", dirWithSeparator(program) + "x");
-    ismExit();
+    {
+        IsmSession ism;
+        ism.init();
+        writeBytes(dirWithSeparator(program) + "x", "x");
+        ism.pffsWrite("a.pex", dirWithSeparator(program) + "x");
+        ism.exit();
+    }
     ui.answers.push_back(MsgAnswer::Yes);
     window->detailsPanel()->uninstallButton()->click();
     EXPECT_EQ(deviceNames(), QStringList{"a.pex"});
@@ -78,12 +81,12 @@ TEST_F(Journey, DeviceUnpluggedBetweenClickAndSend)
     window->detailsPanel()->sendButton()->click();
     // Said once, not once for each file of the set.
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("P/ECEが接続されていません\r\n") + at("a/a.pex"));
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("P/ECEが接続されていません"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(window->devicePanel()->freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }
 
-TEST_F(Journey, FilesVanishedAfterTheClick)
+TEST_F(Journey, FilesVanishedAfterTheClickSendNothing)
 {
     ASSERT_TRUE(emu.start());
     pex("v/v.pex", "v");
@@ -94,14 +97,14 @@ TEST_F(Journey, FilesVanishedAfterTheClick)
     ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     QFile::remove(at("v/v.dat"));
     window->detailsPanel()->sendButton()->click();
-    EXPECT_EQ(deviceNames(), QStringList{"v.pex"});
-    ASSERT_EQ(ui.shown.size(), 1u);  // the file that did not arrive is named
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("P/ECEとの転送に失敗しました (1)\r\n") + at("v/v.dat"));
+    // Checked again at the press: no half of an app on the device.
+    EXPECT_TRUE(deviceNames().isEmpty());
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("一部のファイルが見つかりません")});
     click(at("v/v"));
     EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
 }
 
-TEST_F(Journey, DeviceFilledAfterTheClickReportsEachFailingFile)
+TEST_F(Journey, DeviceFilledAfterTheClickIsFoundBeforeSending)
 {
     ASSERT_TRUE(emu.start({"--sectors", "4"}));
     pex("f/f.pex", "f");
@@ -112,14 +115,34 @@ TEST_F(Journey, DeviceFilledAfterTheClickReportsEachFailingFile)
     click(at("f/f"));
     ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     writeBytes(dirWithSeparator(program) + "filler", QByteArray(8000, 'x'));
-    ismInit();
-    ismPFFSWrite("filler", dirWithSeparator(program) + "filler");
-    ismExit();
+    {
+        IsmSession ism;
+        ism.init();
+        ism.pffsWrite("filler", dirWithSeparator(program) + "filler");
+        ism.exit();
+    }
     window->detailsPanel()->sendButton()->click();
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("空き容量が足りません")});
+    EXPECT_EQ(deviceNames(), QStringList{"filler"});
+}
+
+TEST_F(Journey, EachFileTheDeviceRefusesIsReportedAndTheRestStillGo)
+{
+    // Room enough by the bytes, but the directory holds two files only.
+    ASSERT_TRUE(emu.start({"--max-files", "2"}));
+    pex("f/f.pex", "f");
+    text("f/f.pfs", "f.pex\r\nsmall.dat\r\nbig.dat\r\nlast.dat\r\n");
+    text("f/small.dat", "s");
+    text("f/big.dat", "b");
+    text("f/last.dat", "l");
+    openWindow();
+    click(at("f/f"));
+    ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
+    window->detailsPanel()->sendButton()->click();
+    const QString full = QStringLiteral("PFFS のディレクトリが一杯でファイルを書き込めない");
+    EXPECT_EQ(ui.shownTexts(), (QStringList{full, full}));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(deviceNames(), (QStringList{"filler", "f.pex", "small.dat"}));
+    EXPECT_EQ(deviceNames(), (QStringList{"f.pex", "small.dat"}));
 }
 
 TEST_F(Journey, RestoreFromTheMenuRefreshesTheDevicePanel)

@@ -9,6 +9,7 @@
 #include "pexwriter.h"
 #include "support/fakeui.h"
 #include "support/programstate.h"
+#include "support/testhooks.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -23,7 +24,6 @@ protected:
         ASSERT_TRUE(base.isValid() && program.isValid() && piece.isValid());
         settings = librarySettings(resetProgramState(program), base, piece);
     }
-    void TearDown() override { setExecutableDirForTesting(QString()); }
 
     // A path below the base directory, written with slashes.
     QString at(const QString& rel) const { return settings.baseDir + nativeSeparators(rel); }
@@ -44,6 +44,7 @@ protected:
 
     QTemporaryDir base;
     QTemporaryDir program;
+    ProgramFolder programFolder{program};
     QTemporaryDir piece;
     FakeUi ui;
     Settings settings;

@@ -9,7 +9,6 @@
 Settings resetProgramState(const QTemporaryDir& program)
 {
     clearIniCache();
-    setExecutableDirForTesting(QDir::toNativeSeparators(program.path()));
     Settings settings = readSettings();
     // The tests keep their settings file in their own program folder.
     settings.iniPath = dirWithSeparator(program) + QStringLiteral("MOKUREN.INI");

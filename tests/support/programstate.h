@@ -1,6 +1,6 @@
 #pragma once
-// The state a test starts from: no parsed files, the program running from
-// `program` with its settings file there.
+// The state a test starts from: no parsed files, the settings file in
+// `program` (which a ProgramFolder guard makes the program's folder).
 #include "common/settings.h"
 
 #include <QTemporaryDir>
