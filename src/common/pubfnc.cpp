@@ -1,7 +1,5 @@
 #include "common/pubfnc.h"
 
-#include "common/uiservices.h"
-
 #include <algorithm>
 
 QString replaceAll(const QString& text, const QString& find, const QString& replacement)

@@ -6,6 +6,9 @@ QString replaceAll(const QString& text, const QString& find, const QString& repl
 // The text before its first NUL.
 QString upToFirstNul(const QString& text);
 
+// The program's name: the title of its boxes and the start of its caption.
+inline const QString kAppTitle = QStringLiteral("MOKUREN");
+
 struct ProgramVersion {
     int major = 0;
     int minor = 21;

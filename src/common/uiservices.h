@@ -3,13 +3,14 @@
 // the shell's "open", goes through one seam. The program installs the Qt
 // implementation; tests install one that answers from a queue and records what
 // was shown, so no test ever waits on a real modal loop.
+#include "common/pubfnc.h"
+
 #include <QString>
 
 class QDialog;
 class QUrl;
 class QWidget;
 
-inline const QString kAppTitle = QStringLiteral("MOKUREN");
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };

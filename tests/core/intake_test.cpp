@@ -1,0 +1,160 @@
+// Taking in an app, step by step and whole, without a window: the question
+// and the long step are callbacks.
+#include "common/ini.h"
+#include "common/paths.h"
+#include "favorites/appintake.h"
+#include "favorites/favouritesstore.h"
+#include "library/appreader.h"
+#include "pexwriter.h"
+#include "support/archivetools.h"
+#include "support/programstate.h"
+#include "support/testfiles.h"
+#include "support/testhooks.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Status = IntakeOutcome::Status;
+
+class IntakeOperation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(base.isValid() && pc.isValid() && program.isValid());
+        clearIniCache();
+        setup.baseDir = dirWithSeparator(base);
+        setup.isFiled = [this](const QString& key) { return filed.contains(key); };
+        setup.chooseFavourite = [this] {
+            ++asked;
+            return answer;
+        };
+        setup.runLong = [this](const std::function<void(const ProgressReport&)>& work) {
+            ++longRuns;
+            work([this](const QString& entry) { heard << entry; });
+        };
+    }
+    QString pcPath(const QString& rel) const { return dirWithSeparator(pc) + rel; }
+    QByteArray image(const QString& title) const
+    {
+        return makePex(title, makeIconBlock([](int x, int) { return x % 4; }));
+    }
+    IntakeOutcome takeIn(const QString& path) { return takeInApp(path, store, setup); }
+
+    QTemporaryDir base;
+    QTemporaryDir pc;
+    QTemporaryDir program;
+    ProgramFolder programFolder{program};
+    FavouritesStore store{dirWithSeparator(program) + "MOKUREN.INI"};
+    IntakeSetup setup;
+    QStringList filed;                    // keys the library holds
+    std::optional<QString> answer{"Games"};  // what the chooser answers
+    int asked = 0;
+    int longRuns = 0;
+    QStringList heard;
+};
+
+TEST_F(IntakeOperation, ExaminingTellsTheKindAndTheFormatsToTry)
+{
+    struct Case {
+        const char* name;
+        IntakeKind kind;
+        QList<ArchiveFormat> formats;
+    } cases[] = {
+        {"a.LZH", IntakeKind::Archive, {ArchiveFormat::Lzh}},
+        {"a.zip", IntakeKind::Archive, {ArchiveFormat::Zip}},
+        {"a.Exe", IntakeKind::Archive, {ArchiveFormat::Lzh, ArchiveFormat::Zip}},  // a self-extractor: LZH first
+        {"a.pex", IntakeKind::AppFile, {}},
+        {"a.MKI", IntakeKind::AppFile, {}},
+        {"a.txt", IntakeKind::Other, {}},
+        {"lzh", IntakeKind::Other, {}},
+    };
+    for (const Case& c : cases) {
+        const IntakeExamination seen = examineIntake(QStringLiteral("/x/") + c.name);
+        EXPECT_EQ(seen.kind, c.kind) << c.name;
+        EXPECT_EQ(seen.formats, c.formats) << c.name;
+        EXPECT_FALSE(seen.missingReader) << c.name;  // this build reads both
+    }
+}
+
+TEST_F(IntakeOperation, ALooseAppFileIsFiledIntoTheChosenFavourite)
+{
+    writeFile(pcPath("g.pex"), image("G"));
+    const IntakeOutcome outcome = takeIn(pcPath("g.pex"));
+    EXPECT_EQ(outcome.status, Status::Filed);
+    EXPECT_EQ(outcome.favourite, "Games");
+    EXPECT_FALSE(outcome.fromArchive);
+    EXPECT_EQ(longRuns, 0);  // nothing to unpack
+    EXPECT_EQ(store.installFiles("Games"), QStringList{pcPath("g.pex")});
+}
+
+TEST_F(IntakeOperation, AnArchiveIsUnpackedGivenAnInfoFileAndFiled)
+{
+    writeFile(pcPath("src/Game.PEX"), image("Title"));
+    writeFile(pcPath("src/readme.txt"), "read me");
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath("game.zip"), {"Game.PEX", "readme.txt"}));
+    const IntakeOutcome outcome = takeIn(pcPath("game.zip"));
+    ASSERT_EQ(outcome.status, Status::Filed);
+    EXPECT_TRUE(outcome.fromArchive);
+    EXPECT_EQ(outcome.appFolder, setup.baseDir + "game" + kSep);
+    EXPECT_EQ(outcome.installFile, outcome.appFolder + "Game.mki");
+    EXPECT_EQ(longRuns, 1);
+    EXPECT_EQ(heard.size(), 2);  // each entry reported as it is unpacked
+    EXPECT_EQ(readIni("FILES", "PEX", "", outcome.installFile), "game.pex");
+    EXPECT_EQ(readIni("INSTALL", "README", "", outcome.installFile), QStringLiteral(".") + kSep + "readme.txt");
+    EXPECT_EQ(store.installFiles("Games"), QStringList{outcome.installFile});
+}
+
+TEST_F(IntakeOperation, EachWayOfNotFilingSaysWhyAndFilesNothing)
+{
+    writeFile(pcPath("junk.zip"), "not an archive at all");
+    writeFile(pcPath("src/notes.txt"), "no app");
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath("notes.zip"), {"notes.txt"}));
+    writeFile(pcPath("src/a.pex"), image("A"));
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath("kept.zip"), {"a.pex"}));
+    writeFile(pcPath("here.pex"), image("H"));
+
+    EXPECT_EQ(takeIn(pcPath("readme.txt")).status, Status::NotAnApp);
+    EXPECT_EQ(takeIn(pcPath("junk.zip")).status, Status::NotAnArchive);
+    EXPECT_EQ(takeIn(pcPath("notes.zip")).status, Status::NoAppInArchive);
+    EXPECT_EQ(asked, 0);
+
+    answer.reset();  // the chooser cancelled: the archive stays unpacked, and says where
+    const IntakeOutcome notChosen = takeIn(pcPath("kept.zip"));
+    EXPECT_EQ(notChosen.status, Status::NotChosen);
+    EXPECT_TRUE(QFileInfo(notChosen.appFolder + "a.pex").isFile());
+    EXPECT_EQ(asked, 1);
+
+    filed << AppReader::appKeyOf(pcPath("here.pex"));
+    EXPECT_EQ(takeIn(pcPath("here.pex")).status, Status::AlreadyFiled);
+    EXPECT_EQ(asked, 1);  // not asked for an app already held
+    EXPECT_TRUE(store.names().isEmpty() && store.installFiles("Games").isEmpty());
+}
+
+TEST_F(IntakeOperation, AFavouriteTheSettingsFileDoesNotTakeIsReported)
+{
+    writeFile(pcPath("g.pex"), image("G"));
+    FavouritesStore unwritable(dirWithSeparator(program) + "gone/MOKUREN.INI");
+    const IntakeOutcome outcome = takeInApp(pcPath("g.pex"), unwritable, setup);
+    EXPECT_EQ(outcome.status, Status::FavouriteNotWritten);
+    EXPECT_EQ(outcome.favourite, "Games");
+}
+
+TEST_F(IntakeOperation, AnUnpackingThatFailsLeavesNoAppFolder)
+{
+    writeFile(pcPath("src/a.pex"), image("A"));
+    writeFile(pcPath("src/big.dat"), QByteArray(4096, 'b'));
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath("big.zip"), {"a.pex", "big.dat"}));
+    setup.limits = UnpackLimits{100, 1024};
+    const IntakeOutcome outcome = takeIn(pcPath("big.zip"));
+    EXPECT_EQ(outcome.status, Status::UnpackFailed);
+    EXPECT_EQ(outcome.unpack.error, UnpackError::TooLarge);
+    EXPECT_FALSE(QFileInfo::exists(outcome.appFolder));
+    EXPECT_EQ(asked, 0);
+}
+
+}  // namespace
