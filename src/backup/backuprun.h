@@ -1,6 +1,8 @@
 #pragma once
 // Every device file to one PC folder, and back. No window here: the dialog
-// shows the names as they go by and the outcome.
+// shows the names as they go by and the outcome. Both runs may be called from
+// any thread (the dialog runs them on a worker of its own); a run stops once
+// the device is gone or stops answering, counting the files left as failed.
 #include <QString>
 
 #include <functional>

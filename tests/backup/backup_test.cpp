@@ -212,6 +212,30 @@ TEST_F(Backup, DeviceThatStopsMidwayLeavesNoHalfFile)
     }
 }
 
+TEST_F(Backup, ADeviceThatStopsAnsweringEndsTheRunAtTheFirstFileWithoutAnAnswer)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}, {"b.dat", "b"}, {"c.dat", "c"}, {"d.dat", "d"}});
+    emu.kill();
+    ASSERT_TRUE(emu.start({"--stop-after", "3"}));  // version, listing, a.dat; then silence
+    QStringList tried;
+    const RunResult saved = backupDevice(link, folder(), false, [&](const QString& name) { tried << name; });
+    EXPECT_EQ(saved.outcome, RunOutcome::SomeFailed);
+    EXPECT_EQ(saved.failures, 3);                           // b.dat got no answer; c.dat and d.dat never went
+    EXPECT_EQ(tried, (QStringList{"a.dat", "b.dat"}));      // not tried once the device stopped
+    EXPECT_EQ(filesUnder(folder()), QStringList{"a.dat"});
+
+    emu.kill();
+    ASSERT_TRUE(emu.start({"--stop-after", "2"}));  // version, one file; then silence
+    tried.clear();
+    for (const char* name : {"e.dat", "f.dat", "g.dat"})
+        writeBytes(folder() + name, name);
+    const RunResult restored = restoreDevice(link, folder(), false, false, [&](const QString& name) { tried << name; });
+    EXPECT_EQ(restored.outcome, RunOutcome::SomeFailed);
+    EXPECT_EQ(restored.failures, 3);
+    EXPECT_EQ(tried, (QStringList{"a.dat", "e.dat"}));
+}
+
 TEST_F(Backup, RestoreSkipsStartupInAnyCaseAndSendsInNameOrder)
 {
     ASSERT_TRUE(emu.start());

@@ -152,15 +152,17 @@ TEST_F(Panel, KeysOnAnEmptyListDoNothing)
     EXPECT_TRUE(ui.shown.empty());
 }
 
-TEST_F(Panel, DeleteFailureShowsTheErrorAndTheName)
+TEST_F(Panel, DeleteFailureShowsTheErrorAndTheNameOnceForADeviceThatStopped)
 {
-    ASSERT_TRUE(emu.start({"--stop-after", "3"}));  // the send, version and listing answer, then silence
-    link.writeFile(pcFile("a.pex", "a"));
+    ASSERT_TRUE(emu.start({"--stop-after", "5"}));  // three sends, version and listing answer, then silence
+    for (const char* name : {"a.pex", "b.pex", "c.pex"})
+        link.writeFile(pcFile(name, "x"));
     panel.refresh();
-    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 1);
-    selectRows({0});
+    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 3);
+    selectRows({0, 1, 2});
     ui.answers.push_back(MsgAnswer::Yes);
     panel.deleteSelectedFiles();
+    // The first file that got no answer ends the run: one box, not one wait and box per file.
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].text, QStringLiteral("タイムアウト\r\na.pex"));
     EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
