@@ -298,12 +298,12 @@ TEST_F(Panel, UnwritableRunRequestStopsWithAMessage)
     writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
     panel.refresh();
     selectRows({0});
-    const QByteArray savedTmp = qgetenv("TMPDIR");
-    // A temporary folder that cannot be made, whoever runs the test: a file stands in its way.
-    qputenv("TMPDIR", pcFile("not-a-folder", "x").toLocal8Bit());
-    ui.answers.push_back(MsgAnswer::Yes);
-    panel.runCurrentFile();
-    qputenv("TMPDIR", savedTmp);
+    {
+        // A temporary folder that cannot be made, whoever runs the test: a file stands in its way.
+        const EnvironmentValue tmp("TMPDIR", pcFile("not-a-folder", "x").toLocal8Bit());
+        ui.answers.push_back(MsgAnswer::Yes);
+        panel.runCurrentFile();
+    }
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_TRUE(ui.shown[1].text.startsWith(QStringLiteral("実行要求 exec.dat を書き込めませんでした")));
     EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
