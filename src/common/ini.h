@@ -1,5 +1,7 @@
 #pragma once
-// Profile-style access to INI files, one value per call.
+// Profile-style access to INI files, one value per call. Threads: one thread
+// only (the user-interface thread in the window); parsed files are kept in a
+// program-wide cache without a lock.
 #include <QString>
 #include <memory>
 #include <optional>

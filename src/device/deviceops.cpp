@@ -6,6 +6,7 @@
 #include "library/apprecord.h"
 #include "library/fileset.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
