@@ -5,12 +5,12 @@
 #include "common/paths.h"
 #include "common/rawfile.h"
 #include "common/readscope.h"
+#include "common/replacefile.h"
 #include "common/search.h"
 
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <list>
@@ -136,14 +136,7 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
     QFileInfo info(path);
     if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return replaceFile(path, bytes);
 }
 
 }  // namespace

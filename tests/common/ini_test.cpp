@@ -3,6 +3,7 @@
 #include "common/inidocument.h"
 #include "support/fakeui.h"
 #include "support/testfiles.h"
+#include "support/testhooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,6 +249,25 @@ TEST_F(Ini, FailedWriteIsReturnedAndShowsNothing)
     EXPECT_FALSE(writeIni("MAIN", "DIR", "y", target));  // every failure, not only the first
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(readIni("MAIN", "DIR", "def", target), "def");
+}
+
+TEST_F(Ini, AWriteCutShortByAFullDiskLeavesTheOldFileWhole)
+{
+    QByteArray big = "[Favorite]\r\nN=1\r\n1=Games\r\n[Games]\r\nN=300\r\n";
+    for (int i = 1; i <= 300; ++i)
+        big += QByteArray::number(i) + "=/home/user/apps/game" + QByteArray::number(i) + "/game.mki\r\n";
+    ASSERT_GT(big.size(), 6000);
+    writeBytes(file(), big);
+    QFile::setPermissions(file(), QFile::ReadOwner | QFile::WriteOwner);  // kept across the replace
+    {
+        const FileSizeLimit fullDisk(2000);
+        EXPECT_FALSE(writeIni("Games", "301", "/home/user/apps/new/new.mki", file()));
+    }
+    EXPECT_EQ(readBytes(file()), big);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"T.INI"});  // no part file left
+    EXPECT_EQ(readIni("Games", "301", "none", file()), "none");
+    EXPECT_TRUE(writeIni("Games", "301", "/home/user/apps/new/new.mki", file()));  // room again
+    EXPECT_FALSE(QFile::permissions(file()) & (QFile::ReadGroup | QFile::ReadOther));  // still private
 }
 
 TEST_F(Ini, ReadOnlyFileIsNotReplaced)

@@ -4,6 +4,10 @@
 
 #include <QDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 ProgramFolder::ProgramFolder(const QTemporaryDir& folder)
 {
     setExecutableDirForTesting(QDir::toNativeSeparators(folder.path()));
@@ -25,4 +29,23 @@ EnvironmentValue::~EnvironmentValue()
         qputenv(name_, saved_);
     else
         qunsetenv(name_);
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    savedSoft_ = static_cast<long long>(limit.rlim_cur);
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(savedSoft_);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, savedHandler_);
 }

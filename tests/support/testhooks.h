@@ -26,6 +26,20 @@ public:
     InstalledClock& operator=(const InstalledClock&) = delete;
 };
 
+// Files this process writes may not grow beyond bytes, as on a full disk
+// (RLIMIT_FSIZE, with SIGXFSZ ignored so a write fails instead of killing).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    long long savedSoft_ = -1;
+    void (*savedHandler_)(int) = nullptr;
+};
+
 // An environment variable set for the guard's life, then put back as it was.
 class EnvironmentValue {
 public:
