@@ -5,12 +5,14 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/readscope.h"
+#include "common/replacefile.h"
 #include "favorites/favouritesstore.h"
 #include "library/applibrary.h"
 #include "library/appreader.h"
 #include "library/libraryscan.h"
 #include "pexwriter.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "benchutil.h"
@@ -77,6 +79,71 @@ void BM_FavouritesAtStartUp(benchmark::State& state)
     state.counters["x_normal"] = hostile / normal;  // goal: at most 2
 }
 BENCHMARK(BM_FavouritesAtStartUp)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A settings file of 10,000 favourite entries, as start-up left it parsed.
+struct BigSettings {
+    QTemporaryDir dir;
+    QString file;
+};
+
+BigSettings& bigSettings()
+{
+    static BigSettings s = [] {
+        BigSettings made;
+        made.file = withTrailingSeparator(made.dir.path()) + "MOKUREN.INI";
+        QByteArray text = "[Favorite]\r\nN=2\r\n1=Games\r\n2=Tools\r\n[Games]\r\nN=10000\r\n";
+        for (int i = 1; i <= 10000; ++i)
+            text += QByteArray::number(i) + "=/home/user/pece/apps/game" + QByteArray::number(i) + "/GAME.MKI\r\n";
+        text += "[WINDOW]\r\nFLAGS=0\r\nSHOWCMD=1\r\nMINPX=-1\r\nMINPY=-1\r\nMAXPX=-1\r\nMAXPY=-1\r\n"
+                "NPL=100\r\nNPT=100\r\nNPR=624\r\nNPB=522\r\n";
+        writeFile(made.file, text);
+        return made;
+    }();
+    return s;
+}
+
+// Closing the window: the ten placement keys as one change, against one plain
+// write of the same file. Goal: at most 2 times the plain write.
+void BM_CloseWith10000FavouriteEntries(benchmark::State& state)
+{
+    BigSettings& s = bigSettings();
+    clearIniCache();
+    readIni("Favorite", "N", "", s.file);  // parsed at start-up
+    QFile original(s.file);
+    original.open(QIODevice::ReadOnly);
+    const QByteArray bytes = original.readAll();
+    double close = 0, plain = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const QString n = QString::number(100 + (++round % 2));  // a changed placement each time
+        close += secondsOf([&] {
+            IniEdit edit(s.file);
+            for (const char* key : {"FLAGS", "SHOWCMD", "MINPX", "MINPY", "MAXPX", "MAXPY", "NPL", "NPT", "NPR", "NPB"})
+                edit.set("WINDOW", key, n);
+            benchmark::DoNotOptimize(edit.commit());
+        });
+        plain += secondsOf([&] { benchmark::DoNotOptimize(replaceFile(s.file + ".plain", bytes)); });
+    }
+    state.counters["close_ms"] = 1000 * close / static_cast<double>(state.iterations());
+    state.counters["one_write_ms"] = 1000 * plain / static_cast<double>(state.iterations());
+    state.counters["x_one_write"] = close / plain;  // goal: at most 2
+}
+BENCHMARK(BM_CloseWith10000FavouriteEntries)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Renaming the favourite of 10,000 entries: one change, one write.
+void BM_RenameFavouriteOf10000Entries(benchmark::State& state)
+{
+    BigSettings& s = bigSettings();
+    FavouritesStore store(s.file);
+    bool flip = false;
+    for (auto _ : state) {
+        const QString from = flip ? "Spiele" : "Games";
+        const QString to = flip ? "Games" : "Spiele";
+        flip = !flip;
+        benchmark::DoNotOptimize(store.rename(from, to));
+    }
+}
+BENCHMARK(BM_RenameFavouriteOf10000Entries)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -94,10 +94,10 @@ void setWindowPlacement(QWidget* window, const WindowPlacement& p)
 bool saveWindowPlacement(QWidget* window, const QString& file, const QString& section)
 {
     WindowPlacement p = windowPlacement(window);
-    bool ok = true;
+    IniEdit edit(file);
     for (const Field& f : kFields)
-        ok &= writeIni(section, QString::fromLatin1(f.key), QString::number(p.*f.member), file);
-    return ok;
+        edit.set(section, QString::fromLatin1(f.key), QString::number(p.*f.member));
+    return edit.commit();
 }
 
 void restoreWindowPlacement(QWidget* window, const QString& file, const QString& section)

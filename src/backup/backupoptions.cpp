@@ -31,9 +31,10 @@ BackupOptions readBackupOptions(const Settings& settings)
 bool writeBackupOptions(const Settings& settings, const BackupOptions& options)
 {
     auto state = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    bool ok = writeIni(kSection, QStringLiteral("OPT1"), state(options.skipStartup), settings.iniPath);
-    ok &= writeIni(kSection, QStringLiteral("OPT2"), state(options.clearDevice), settings.iniPath);
-    ok &= writeIni(kSection, QStringLiteral("OPT3"), state(options.clearFolder), settings.iniPath);
-    ok &= writeIni(kSection, QStringLiteral("DIR"), options.folder, settings.iniPath);
-    return ok;
+    return IniEdit(settings.iniPath)
+        .set(kSection, QStringLiteral("OPT1"), state(options.skipStartup))
+        .set(kSection, QStringLiteral("OPT2"), state(options.clearDevice))
+        .set(kSection, QStringLiteral("OPT3"), state(options.clearFolder))
+        .set(kSection, QStringLiteral("DIR"), options.folder)
+        .commit();
 }

@@ -210,6 +210,14 @@ QString detail::decodeWithConverter(const char* data, qsizetype size)
 }
 #endif
 
+bool holds(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return decode(encode(text)) == text;
+    return true;
+}
+
 QByteArray encode(const QString& text)
 {
     if (text.isEmpty())

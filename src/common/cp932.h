@@ -15,6 +15,10 @@ inline QString decode(const QByteArray& bytes) { return decode(bytes.constData()
 // Characters that have no CP932 form are written as '?', as Windows does.
 QByteArray encode(const QString& text);
 
+// Whether every character of the text has a CP932 form: written and read
+// back, it is the same text (no '?' stands in for anything).
+bool holds(const QString& text);
+
 // True for the first byte of a double-byte character.
 inline bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 

@@ -54,7 +54,7 @@ struct CachedFile {
     QString path;
     QByteArray encodedPath;
     FileStamp stamp;
-    std::shared_ptr<const IniDocument> doc;
+    std::shared_ptr<IniDocument> doc;
     quint64 checkedIn = 0;  // the read scope that last checked the stamp
 };
 
@@ -93,15 +93,27 @@ public:
             QString real = resolveCase(path);
             return real.isEmpty() || real == path ? nullptr : load(real);
         }
-        auto doc = std::make_shared<const IniDocument>(IniDocument::parse(file.readAll()));
+        auto doc = std::make_shared<IniDocument>(IniDocument::parse(file.readAll()));
         hold(path, file.stamp(), doc);
         return doc;
     }
 
-    void remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc)
+    void remember(const QString& path, const FileStamp& stamp, std::shared_ptr<IniDocument> doc)
     {
         forget(path);
         hold(path, stamp, std::move(doc));
+    }
+
+    // The file's parsed document, no longer held: an edit may change it in
+    // place when nobody else holds it either.
+    std::shared_ptr<IniDocument> take(const QString& path)
+    {
+        auto it = std::find_if(files_.begin(), files_.end(), [&](const CachedFile& f) { return f.path == path; });
+        if (it == files_.end())
+            return nullptr;
+        std::shared_ptr<IniDocument> doc = std::move(it->doc);
+        files_.erase(it);
+        return doc;
     }
 
     void forget(const QString& path)
@@ -113,7 +125,7 @@ public:
 
 private:
     // A file not held yet; its encoded name is worked out when first needed.
-    void hold(const QString& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc)
+    void hold(const QString& path, const FileStamp& stamp, std::shared_ptr<IniDocument> doc)
     {
         files_.push_front({path, QByteArray(), stamp, std::move(doc), currentScope()});
         if (files_.size() > kCapacity)
@@ -170,32 +182,58 @@ QString IniFileReader::value(const QString& section, const QString& key) const
     return doc_->value(section, key).value_or(QString());
 }
 
-bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)
+IniEdit& IniEdit::set(const QString& section, const QString& key, const QString& value)
 {
-    const bool removal = !key || value.isEmpty();
-    if (!removal && (!IniDocument::canWriteSection(section) || !IniDocument::canWriteKey(*key) ||
-                     !IniDocument::canWriteValue(value)))
-        return false;
+    // Keys of one section in a row are applied together.
+    if (steps_.empty() || steps_.back().removal || steps_.back().section != section)
+        steps_.push_back({section, {}, false});
+    steps_.back().values.emplace_back(key, value);
+    return *this;
+}
+
+IniEdit& IniEdit::removeSection(const QString& section)
+{
+    steps_.push_back({section, {}, true});
+    return *this;
+}
+
+bool IniEdit::commit()
+{
+    for (const Step& step : steps_)
+        if (!step.removal && !IniDocument::canWrite(step.section, step.values))
+            return false;
     // An existing file is written under the name it has on disk.
-    const QString existing = resolveCase(file);
-    const QString& target = existing.isEmpty() ? file : existing;
-    auto current = cache().load(target);
-    IniDocument doc = current ? *current : IniDocument();
-    bool changed = !key ? doc.removeSection(section)
-                   : value.isEmpty() ? doc.removeKey(section, *key)
-                                     : doc.setValue(section, *key, value);
+    const QString existing = resolveCase(file_);
+    const QString& target = existing.isEmpty() ? file_ : existing;
+    const bool exists = cache().load(target) != nullptr;  // parsed afresh when the file changed
+    // Edited in place when only the cache held it (a large settings file is
+    // not copied for a change of ten keys); it is dropped if the write fails.
+    std::shared_ptr<IniDocument> doc = cache().take(target);
+    if (!doc || doc.use_count() > 1)
+        doc = std::make_shared<IniDocument>(doc ? *doc : IniDocument());
+    bool changed = false;
+    for (const Step& step : steps_)
+        changed |= step.removal ? doc->removeSection(step.section) : doc->setValues(step.section, step.values);
     bool written = true;
     if (changed)
-        written = writeWhole(target, doc.serialize());
-    else if (!current)
+        written = writeWhole(target, doc->serialize());
+    else if (!exists)
         written = QFileInfo(QFileInfo(target).absolutePath()).isDir();  // nothing to remove, but nowhere to write either
-    if (!written) {
-        cache().forget(target);
+    if (!written)
         return false;
-    }
-    if (changed)
-        cache().remember(target, stampOf(target), std::make_shared<const IniDocument>(std::move(doc)));
+    if (changed || exists)
+        cache().remember(target, stampOf(target), std::move(doc));
     return true;
+}
+
+bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file)
+{
+    IniEdit edit(file);
+    if (key)
+        edit.set(section, *key, value);
+    else
+        edit.removeSection(section);
+    return edit.commit();
 }
 
 void clearIniCache() { cache().clear(); }

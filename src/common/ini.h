@@ -27,6 +27,28 @@ private:
     std::shared_ptr<const IniDocument> doc_;
 };
 
+// One change of a file made of many edits: they are made in memory and the
+// file is written once when the change is committed, all or nothing.
+class IniEdit {
+public:
+    explicit IniEdit(QString file) : file_(std::move(file)) {}
+    // An empty value removes the key.
+    IniEdit& set(const QString& section, const QString& key, const QString& value);
+    IniEdit& removeSection(const QString& section);
+    // Writes the file once. False, with the file as it was, when it could not
+    // be written or one of the edits cannot be written as given.
+    bool commit();
+
+private:
+    struct Step {
+        QString section;
+        std::vector<std::pair<QString, QString>> values;  // none: the section goes
+        bool removal = false;
+    };
+    QString file_;
+    std::vector<Step> steps_;
+};
+
 // Writes value; an empty value removes the key, no key at all removes the whole
 // section. False when the write failed or when the section, key or value
 // cannot be written as given (see IniDocument); the caller tells the user.

@@ -101,7 +101,7 @@ bool IniDocument::canWriteSection(const QString& section)
 
 bool IniDocument::canWriteKey(const QString& key)
 {
-    if (holdsLineBreak(key))
+    if (holdsLineBreak(key) || !cp932::holds(key))
         return false;
     const QByteArray encoded = cp932::encode(key);
     // Blanks around a key are not part of it once read.
@@ -110,7 +110,7 @@ bool IniDocument::canWriteKey(const QString& key)
            !name.startsWith(';');
 }
 
-bool IniDocument::canWriteValue(const QString& value) { return !holdsLineBreak(value); }
+bool IniDocument::canWriteValue(const QString& value) { return !holdsLineBreak(value) && cp932::holds(value); }
 
 IniDocument IniDocument::parse(const QByteArray& bytes)
 {
@@ -186,9 +186,14 @@ void IniDocument::reindex()
         IniName key{decoded(trimmed(text, 0, eq))};
         if (current->entries.find(key))
             continue;
-        QByteArrayView value = unquoted(trimmed(text, eq + 1, text.size()));
-        current->entries.insert(std::move(key), Entry{i, decoded(value.first(cp932::truncatedSize(value, kMaxValueBytes)))});
+        current->entries.insert(std::move(key), Entry{i, valueAsRead(text.sliced(eq + 1))});
     }
+}
+
+QString IniDocument::valueAsRead(QByteArrayView raw)
+{
+    QByteArrayView value = unquoted(trimmed(raw, 0, raw.size()));
+    return decoded(value.first(cp932::truncatedSize(value, kMaxValueBytes)));
 }
 
 const IniDocument::Section* IniDocument::findSection(const QString& section) const
@@ -254,6 +259,81 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         int after = s->lastContent;
         terminateLine(after);
         lines_.insert(lines_.begin() + after + 1, newLine(cp932::encode(key) + "=" + encodedValue));
+    }
+    reindex();
+    return true;
+}
+
+bool IniDocument::canWrite(const QString& section, const std::vector<std::pair<QString, QString>>& values)
+{
+    for (const auto& [key, value] : values)
+        if (!value.isEmpty() && (!canWriteSection(section) || !canWriteKey(key) || !canWriteValue(value)))
+            return false;
+    return true;
+}
+
+bool IniDocument::setValues(const QString& section, const std::vector<std::pair<QString, QString>>& values)
+{
+    if (!canWrite(section, values))
+        return false;
+    Section* s = const_cast<Section*>(findSection(section));
+    bool changed = false;
+    std::vector<Line> added;
+    std::vector<bool> dropped;
+    for (const auto& [key, value] : values) {
+        Entry* entry = s ? s->entries.find(IniName{key}) : nullptr;
+        if (!entry) {
+            if (!value.isEmpty())
+                added.push_back(newLine(cp932::encode(key) + "=" + cp932::encode(value)));
+            continue;
+        }
+        if (value.isEmpty()) {
+            if (dropped.empty())
+                dropped.resize(lines_.size(), false);
+            dropped[static_cast<size_t>(entry->line)] = true;
+            changed = true;
+            continue;
+        }
+        Line& line = lines_[static_cast<size_t>(entry->line)];
+        const QByteArrayView text = textOf(line);
+        const qsizetype eq = findSingleByte(text, '=');
+        const QByteArrayView keyPart = trimmed(text, 0, eq);
+        QByteArray replaced = keyPart.toByteArray() + "=" + cp932::encode(value);
+        if (replaced == text)
+            continue;
+        const qsizetype valueAt = keyPart.size() + 1;
+        const Eol eol = line.eol;
+        line = newLine(replaced);
+        line.eol = eol;
+        // Lines stay where they are: the index needs only the new value.
+        entry->value = valueAsRead(QByteArrayView(line.own).sliced(valueAt));
+        changed = true;
+    }
+    if (added.empty() && dropped.empty())
+        return changed;
+    if (!added.empty()) {
+        changed = true;
+        if (!s) {
+            if (!lines_.empty())
+                terminateLine(static_cast<int>(lines_.size()) - 1);
+            lines_.push_back(newLine("[" + cp932::encode(section) + "]"));
+            lines_.insert(lines_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        } else {
+            const int after = s->lastContent;
+            terminateLine(after);
+            lines_.insert(lines_.begin() + after + 1, std::make_move_iterator(added.begin()),
+                          std::make_move_iterator(added.end()));
+            if (!dropped.empty())
+                dropped.insert(dropped.begin() + after + 1, added.size(), false);
+        }
+    }
+    if (!dropped.empty()) {
+        // Every dropped line lies before the added ones: one pass keeps the rest in order.
+        size_t kept = 0;
+        for (size_t i = 0; i < lines_.size(); ++i)
+            if (i >= dropped.size() || !dropped[i])
+                lines_[kept++] = std::move(lines_[i]);
+        lines_.resize(kept);
     }
     reindex();
     return true;

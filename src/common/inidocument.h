@@ -31,6 +31,7 @@ public:
         }
         return true;
     }
+    V* find(const IniName& name) { return const_cast<V*>(std::as_const(*this).find(name)); }
     const V* find(const IniName& name) const
     {
         if (!hash_.isEmpty()) {
@@ -67,7 +68,7 @@ public:
     std::vector<std::pair<QString, QString>> values(const QString& section) const;
 
     // Whether a name or value comes back as given once written: no line
-    // breaks; no "=" in a key, no blanks around it, nor a key that would read
+    // breaks, no character without a CP932 form; no "=" in a key, no blanks around it, nor a key that would read
     // as a section or a comment; a section name that its "[...]" line gives back.
     static bool canWriteSection(const QString& section);
     static bool canWriteKey(const QString& key);
@@ -78,6 +79,13 @@ public:
     bool setValue(const QString& section, const QString& key, const QString& value);
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
+    // Many keys of one section in one step: each is set as setValue sets it,
+    // an empty value removes the key; each key at most once. Nothing changes
+    // when one of them cannot be written as given (see canWrite). Keys new to
+    // the section follow its last line in the order given.
+    bool setValues(const QString& section, const std::vector<std::pair<QString, QString>>& values);
+    // Whether setValues takes every one of these values.
+    static bool canWrite(const QString& section, const std::vector<std::pair<QString, QString>>& values);
 
     QByteArray serialize() const;
 
@@ -110,6 +118,8 @@ private:
     };
 
     void reindex();
+    // A value as the file gives it back: trimmed, unquoted, cut to 255 bytes.
+    static QString valueAsRead(QByteArrayView raw);
     const Section* findSection(const QString& section) const;
     void terminateLine(int index);
 

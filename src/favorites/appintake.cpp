@@ -157,11 +157,13 @@ std::optional<QString> writeInfoFile(const QString& pexPath)
     const QString install = QStringLiteral("INSTALL");
     const QString files = QStringLiteral("FILES");
     // An empty title or readme leaves its key out.
-    bool ok = writeIni(install, QStringLiteral("TITLE"), image ? image->title : QString(), info);
-    ok &= writeIni(install, QStringLiteral("README"), findReadme(pexPath), info);
-    ok &= writeIni(files, QStringLiteral("N"), QStringLiteral("1"), info);
-    ok &= writeIni(files, QStringLiteral("PEX"), fileNameOf(pexPath).toLower(), info);
-    if (!ok)
+    const bool written = IniEdit(info)
+                             .set(install, QStringLiteral("TITLE"), image ? image->title : QString())
+                             .set(install, QStringLiteral("README"), findReadme(pexPath))
+                             .set(files, QStringLiteral("N"), QStringLiteral("1"))
+                             .set(files, QStringLiteral("PEX"), fileNameOf(pexPath).toLower())
+                             .commit();
+    if (!written)
         return std::nullopt;
     return info;
 }

@@ -20,7 +20,7 @@ int FavouritesStore::count(const QString& section) const
     return leadingCount(readIni(section, kCount, QStringLiteral("0"), iniPath_));
 }
 
-QStringList FavouritesStore::entries(const QString& section) const
+QStringList FavouritesStore::entries(const QString& section, const QString& missing) const
 {
     // Keys 1..N, a missing one reading "Err". The section is read once and
     // only the keys that are there are looked at: a count of 32767 over an
@@ -28,7 +28,7 @@ QStringList FavouritesStore::entries(const QString& section) const
     const int n = count(section);
     if (n <= 0)
         return {};
-    QStringList out(n, kErr);
+    QStringList out(n, missing);
     std::vector<bool> seen(static_cast<size_t>(n), false);
     for (const auto& [key, value] : readIniSection(section, iniPath_)) {
         const int i = numberedKey(key);
@@ -46,55 +46,51 @@ QStringList FavouritesStore::installFiles(const QString& favourite) const { retu
 
 bool FavouritesStore::addApp(const QString& favourite, const QString& installFile)
 {
-    int n = count(favourite) + 1;
-    bool ok = writeIni(favourite, kCount, QString::number(n), iniPath_);
-    ok &= writeIni(favourite, numberKey(n), installFile, iniPath_);
-    return ok;
+    const int n = count(favourite) + 1;
+    return IniEdit(iniPath_).set(favourite, kCount, QString::number(n)).set(favourite, numberKey(n), installFile).commit();
 }
 
 bool FavouritesStore::removeApp(const QString& favourite, const QString& installFile)
 {
-    int n = count(favourite);
-    QStringList held;
-    for (int i = 1; i <= n; ++i)
-        held << readIni(favourite, numberKey(i), QString(), iniPath_);
+    const QStringList held = entries(favourite, QString());  // a missing key stays a hole
     if (!held.contains(installFile))
         return true;
-    bool ok = true;
+    // Every copy of the file goes (an edited file may list it twice), and the
+    // keys stay dense.
+    IniEdit edit(iniPath_);
     int kept = 0;
     for (const QString& entry : held)
         if (entry != installFile)
-            ok &= writeIni(favourite, numberKey(++kept), entry, iniPath_);
-    // Every copy of the file goes (an edited file may list it twice), and the
-    // keys stay dense.
-    ok &= writeIni(favourite, kCount, QString::number(kept), iniPath_);
-    for (int i = kept + 1; i <= n; ++i)
-        ok &= writeIni(favourite, numberKey(i), QString(), iniPath_);
-    return ok;
+            edit.set(favourite, numberKey(++kept), entry);
+    edit.set(favourite, kCount, QString::number(kept));
+    for (int i = kept + 1; i <= static_cast<int>(held.size()); ++i)
+        edit.set(favourite, numberKey(i), QString());
+    return edit.commit();
 }
 
 bool FavouritesStore::rename(const QString& oldName, const QString& newName)
 {
     if (IniDocument::sameName(oldName, newName))
         return true;
-    int n = count(oldName);
-    bool ok = writeIni(newName, kCount, QString::number(n), iniPath_);
-    for (int i = 1; i <= n; ++i)
-        ok &= writeIni(newName, numberKey(i), readIni(oldName, numberKey(i), kErr, iniPath_), iniPath_);
-    // The old section stays when the new one could not be written whole.
-    return ok && remove(oldName);
+    // The new section and the old one's removal are one write: never both, never neither.
+    const QStringList held = entries(oldName);
+    IniEdit edit(iniPath_);
+    edit.set(newName, kCount, QString::number(count(oldName)));
+    for (int i = 0; i < held.size(); ++i)
+        edit.set(newName, numberKey(i + 1), held[i]);
+    return edit.removeSection(oldName).commit();
 }
 
-bool FavouritesStore::remove(const QString& favourite) { return writeIni(favourite, std::nullopt, QString(), iniPath_); }
+bool FavouritesStore::remove(const QString& favourite) { return IniEdit(iniPath_).removeSection(favourite).commit(); }
 
 bool FavouritesStore::setNames(const QStringList& names)
 {
-    int n = count(kFavorite);
-    bool ok = true;
-    for (int i = 1; i <= n; ++i)
-        ok &= writeIni(kFavorite, numberKey(i), QString(), iniPath_);
-    ok &= writeIni(kFavorite, kCount, QString::number(names.size()), iniPath_);
+    const int n = count(kFavorite);
+    IniEdit edit(iniPath_);
+    edit.set(kFavorite, kCount, QString::number(names.size()));
     for (int i = 0; i < names.size(); ++i)
-        ok &= writeIni(kFavorite, numberKey(i + 1), names[i], iniPath_);
-    return ok;
+        edit.set(kFavorite, numberKey(i + 1), names[i]);
+    for (int i = static_cast<int>(names.size()) + 1; i <= n; ++i)
+        edit.set(kFavorite, numberKey(i), QString());
+    return edit.commit();
 }

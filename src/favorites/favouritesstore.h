@@ -26,7 +26,8 @@ public:
 
 private:
     int count(const QString& section) const;
-    QStringList entries(const QString& section) const;
+    // Keys 1..N of the section; a missing key reads as missing.
+    QStringList entries(const QString& section, const QString& missing = QStringLiteral("Err")) const;
 
     QString iniPath_;
 };

@@ -5,6 +5,9 @@
 #include "favorites/favouritesstore.h"
 #include "support/fakeui.h"
 #include "support/testfiles.h"
+#include "support/testhooks.h"
+
+#include <QFileInfo>
 
 #include <QTemporaryDir>
 
@@ -176,4 +179,38 @@ TEST_F(Favourites, ListReadWholeAgreesWithReadingEachKey)
             keyByKey << readIni("S", QString::number(i), "Err", settings.iniPath);
         EXPECT_EQ(favourites().installFiles("S"), keyByKey) << body;
     }
+}
+
+// Near a full disk a change is written whole or not at all: a rename that
+// wrote key by key once left the new section with a third of its entries
+// after removing the old one.
+TEST_F(Favourites, EachChangeIsOneWriteAllOrNothing)
+{
+    QStringList apps;
+    for (int i = 1; i <= 600; ++i)
+        apps << QStringLiteral("/home/user/pece/apps/game%1/GAME.MKI").arg(i);
+    ASSERT_TRUE(favourites().setNames({"Games", "Tools"}));
+    for (const QString& app : apps)
+        ASSERT_TRUE(favourites().addApp("Games", app));
+    const qint64 size = QFileInfo(settings.iniPath).size();
+    {
+        // Room for the file once renamed, not for both sections at once.
+        const FileSizeLimit nearlyFull(size + 64);
+        EXPECT_TRUE(favourites().rename("Games", "Spiele"));
+    }
+    EXPECT_EQ(favourites().installFiles("Spiele"), apps);
+    EXPECT_EQ(get("Games", "N"), "<none>");
+
+    const QByteArray before = readBytes(settings.iniPath);
+    {
+        const FileSizeLimit full(size / 2);
+        EXPECT_FALSE(favourites().rename("Spiele", "Games"));
+        EXPECT_FALSE(favourites().removeApp("Spiele", apps[0]));
+        EXPECT_FALSE(favourites().addApp("Tools", apps[0]));
+        EXPECT_FALSE(favourites().setNames({"Tools", "Spiele"}));
+        EXPECT_FALSE(favourites().remove("Spiele"));  // a smaller file, but still a new one
+    }
+    clearIniCache();
+    EXPECT_EQ(readBytes(settings.iniPath), before);
+    EXPECT_TRUE(ui.shown.empty());  // the store tells nobody; its callers do
 }

@@ -60,6 +60,24 @@ TEST_F(Journey, FilingAnAppMovesItIntoTheFavourite)
     EXPECT_EQ(listed(), QStringList{at("b/b")});
 }
 
+TEST_F(Journey, EveryFilingTheSettingsFileRefusesIsTold)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().setNames({"Games"});
+    openWindow();
+    QFile::setPermissions(settings.iniPath, QFile::ReadOwner);
+    const QString failed = settings.iniPath + QStringLiteral("\r\nへの書き込みに失敗しました");
+    for (const char* app : {"a/a", "b/b"}) {
+        ASSERT_TRUE(window->appList()->selectApp(at(app)));
+        ui.dialogs.push_back(choose("Games"));
+        window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    }
+    QFile::setPermissions(settings.iniPath, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(ui.shownTexts(), (QStringList{failed, failed}));  // the second failure too, not only the first
+    EXPECT_TRUE(favourites().installFiles("Games").isEmpty());
+}
+
 TEST_F(Journey, CancelledChooserFilesNothing)
 {
     pex("a/a.pex", "a");
