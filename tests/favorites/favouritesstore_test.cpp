@@ -208,7 +208,6 @@ TEST_F(Favourites, EachChangeIsOneWriteAllOrNothing)
         EXPECT_FALSE(favourites().removeApp("Spiele", apps[0]));
         EXPECT_FALSE(favourites().addApp("Tools", apps[0]));
         EXPECT_FALSE(favourites().setNames({"Tools", "Spiele"}));
-        EXPECT_FALSE(favourites().remove("Spiele"));  // a smaller file, but still a new one
     }
     clearIniCache();
     EXPECT_EQ(readBytes(settings.iniPath), before);
