@@ -221,6 +221,8 @@ void MainWindow::fileSelectedAppIntoFavourite()
     if (!app)
         return;
     const QString installFile = app->installFile;
+    if (!checkStorable(installFile, this))
+        return;
     FavouriteChooser chooser(favourites_.names(), listShown_.favourite, this);
     uiServices().execDialog(chooser);
     if (!chooser.chosen() || chooser.chosen()->isEmpty())

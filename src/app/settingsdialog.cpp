@@ -49,6 +49,8 @@ void SettingsDialog::confirm()
         showMessage(QStringLiteral("各項目を入力して下さい"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
         return;
     }
+    if (!checkStorable(baseDirEdit_->text(), this) || !checkStorable(pieceDirEdit_->text(), this))
+        return;
     Settings settings = current_;
     settings.baseDir = withTrailingSeparator(baseDirEdit_->text());
     settings.pieceDir = pieceDirEdit_->text();

@@ -87,6 +87,8 @@ void BackupDialog::run()
         showMessage(QStringLiteral("保存先のフォルダを入力して下さい"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
         return;
     }
+    if (!checkStorable(folderEdit_->text(), this))
+        return;
     folderEdit_->setText(withTrailingSeparator(folderEdit_->text()));
     BackupOptions options;
     options.skipStartup = skipStartupBox_->isChecked();

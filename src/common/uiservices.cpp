@@ -1,5 +1,7 @@
 #include "common/uiservices.h"
 
+#include "common/cp932.h"
+
 #include <QList>
 
 namespace {
@@ -55,4 +57,13 @@ void showWriteFailure(const QString& file, QWidget* owner)
 {
     showMessage(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"), MsgIcon::Exclamation,
                 MsgButtons::Ok, 1, owner);
+}
+
+bool checkStorable(const QString& path, QWidget* owner)
+{
+    if (cp932::holds(path))
+        return true;
+    showMessage(path + QStringLiteral("\r\nには設定ファイルに書けない文字（シフトJISにない文字）があるため、登録出来ません"),
+                MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
+    return false;
 }

@@ -56,3 +56,7 @@ MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon i
 
 // "<file>\r\nへの書き込みに失敗しました": a settings or info file that did not take a change.
 void showWriteFailure(const QString& file, QWidget* owner = nullptr);
+// A path the settings file cannot hold (a character without a CP932 form),
+// named when it is refused. Whether the path can be stored; when it cannot,
+// the box has been shown.
+bool checkStorable(const QString& path, QWidget* owner = nullptr);

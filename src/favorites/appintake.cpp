@@ -1,5 +1,6 @@
 #include "favorites/appintake.h"
 
+#include "common/cp932.h"
 #include "common/ini.h"
 #include "favorites/favouritesstore.h"
 #include "common/paths.h"
@@ -157,8 +158,13 @@ std::optional<QString> writeInfoFile(const QString& pexPath)
     const QString install = QStringLiteral("INSTALL");
     const QString files = QStringLiteral("FILES");
     // An empty title or readme leaves its key out.
+    // A damaged title may hold characters CP932 has no form for: they are left out.
+    QString title;
+    for (const QChar c : image ? image->title : QString())
+        if (cp932::holds(QString(c)))
+            title += c;
     const bool written = IniEdit(info)
-                             .set(install, QStringLiteral("TITLE"), image ? image->title : QString())
+                             .set(install, QStringLiteral("TITLE"), title)
                              .set(install, QStringLiteral("README"), findReadme(pexPath))
                              .set(files, QStringLiteral("N"), QStringLiteral("1"))
                              .set(files, QStringLiteral("PEX"), fileNameOf(pexPath).toLower())
@@ -178,6 +184,11 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
     outcome.fromArchive = true;
     ArchiveCheck check;
     check.appFolder = appFolderFor(path, setup.baseDir);
+    outcome.appFolder = check.appFolder;
+    if (!cp932::holds(check.appFolder)) {
+        outcome.status = Status::NotStorable;  // refused before anything is unpacked
+        return;
+    }
     const auto unpack = [&](const ProgressReport& report) {
         for (const ArchiveFormat format : seen.formats) {
             check = checkArchive(path, format, setup.baseDir, setup.limits, report);
@@ -217,6 +228,11 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
 // Step 3: the app filed into the favourite the user chooses.
 void fileApp(FavouritesStore& favourites, const IntakeSetup& setup, IntakeOutcome& outcome)
 {
+    // Never stored with a "?" for a character: refused before the question.
+    if (!cp932::holds(outcome.installFile)) {
+        outcome.status = Status::NotStorable;
+        return;
+    }
     if (setup.isFiled && setup.isFiled(AppReader::appKeyOf(outcome.installFile))) {
         outcome.status = Status::AlreadyFiled;
         return;

@@ -69,6 +69,7 @@ struct IntakeOutcome {
         NoAppInArchive,
         UnpackFailed,         // see unpack
         InfoFileNotWritten,   // the info file beside an unpacked image: infoFile
+        NotStorable,          // the app's path has characters the settings file cannot hold: see installFile or appFolder
         AlreadyFiled,         // the library already holds the app
         NotChosen,            // no favourite was chosen: nothing filed
         FavouriteNotWritten,  // the settings file did not take the entry

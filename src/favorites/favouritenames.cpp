@@ -1,5 +1,6 @@
 #include "favorites/favouritenames.h"
 
+#include "common/cp932.h"
 #include "common/inidocument.h"
 
 #include <QRegularExpression>
@@ -25,6 +26,8 @@ QString favouriteNameProblem(const QString& name, const QStringList& others)
         return QStringLiteral("お気に入り名に [ ] やタブ、改行は使えません");
     if (name.front().isSpace() || name.back().isSpace())
         return QStringLiteral("お気に入り名の前後に空白は使えません");
+    if (!cp932::holds(name))
+        return QStringLiteral("「%1」にはシフトJISにない文字があるため、お気に入り名に出来ません").arg(name);
     if (!IniDocument::canWriteSection(name))
         return QStringLiteral("この名前は設定ファイルに書き込めません");
     for (const QString& other : others)

@@ -1,5 +1,6 @@
 #include "favorites/intakereport.h"
 
+#include "common/cp932.h"
 #include "common/uiservices.h"
 
 namespace {
@@ -41,6 +42,9 @@ void showIntakeOutcome(const IntakeOutcome& outcome, const QString& path, const 
     case Status::NoAppInArchive: critical(QStringLiteral("この書庫にはP/ECEアプリは含まれていません"), owner); return;
     case Status::UnpackFailed: critical(unpackFailureText(outcome.unpack, path), owner); return;
     case Status::InfoFileNotWritten: showWriteFailure(outcome.installFile, owner); return;
+    case Status::NotStorable:
+        checkStorable(cp932::holds(outcome.appFolder) ? outcome.installFile : outcome.appFolder, owner);
+        return;
     case Status::AlreadyFiled:
         showMessage(QStringLiteral("既に登録されています"), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
         return;

@@ -175,3 +175,24 @@ TEST_F(SettingsForm, MissingConfigurationFolderIsMadePrivate)
         EXPECT_EQ(mode, std::filesystem::perms::owner_all) << folder;
     }
 }
+
+TEST_F(SettingsForm, AFolderTheSettingsFileCannotHoldIsRefusedByName)
+{
+    const QString zoe = QStringLiteral("/home/zoë/pece/");
+    struct Case {
+        QString base, piece, named;
+    } cases[] = {{zoe, "/piece/", zoe}, {"/apps/", zoe, zoe}};
+    for (const Case& c : cases) {
+        ui.shown.clear();
+        SettingsDialog form(settings);
+        form.baseDirEdit()->setText(c.base);
+        form.pieceDirEdit()->setText(c.piece);
+        form.okButton()->click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_TRUE(ui.shown[0].text.startsWith(c.named + QStringLiteral("\r\n"))) << ui.shown[0].text.toStdString();
+        EXPECT_FALSE(form.confirmed());
+        // Nothing stored, not even with a "?" for the character.
+        EXPECT_FALSE(QFile::exists(mokurenIni()));
+        EXPECT_FALSE(QFile::exists(piecektzIni()));
+    }
+}

@@ -270,6 +270,16 @@ TEST_F(Ini, AWriteCutShortByAFullDiskLeavesTheOldFileWhole)
     EXPECT_FALSE(QFile::permissions(file()) & (QFile::ReadGroup | QFile::ReadOther));  // still private
 }
 
+TEST_F(Ini, ATextWithoutACp932FormIsNeverWrittenAsQuestionMarks)
+{
+    writeBytes(file(), "[MAIN]\r\nDIR=/home/zoe/\r\n");
+    EXPECT_FALSE(writeIni("MAIN", "DIR", QStringLiteral("/home/zoë/"), file()));
+    EXPECT_FALSE(writeIni("MAIN", QStringLiteral("DIRë"), "x", file()));
+    EXPECT_FALSE(writeIni(QStringLiteral("Zoë"), "N", "1", file()));
+    EXPECT_EQ(readBytes(file()), "[MAIN]\r\nDIR=/home/zoe/\r\n");
+    EXPECT_TRUE(writeIni("MAIN", "DIR", QStringLiteral("/home/ゾーイ/"), file()));  // Japanese is fine
+}
+
 TEST_F(Ini, ReadOnlyFileIsNotReplaced)
 {
     writeBytes(file(), "[A]\r\nK=1\r\n");

@@ -144,6 +144,24 @@ TEST_F(IntakeOperation, AFavouriteTheSettingsFileDoesNotTakeIsReported)
     EXPECT_EQ(outcome.favourite, "Games");
 }
 
+TEST_F(IntakeOperation, APathTheSettingsFileCannotHoldIsRefusedBeforeAnythingIsMade)
+{
+    writeFile(pcPath(QStringLiteral("zoë/g.pex")), image("G"));
+    const IntakeOutcome loose = takeIn(pcPath(QStringLiteral("zoë/g.pex")));
+    EXPECT_EQ(loose.status, Status::NotStorable);
+    EXPECT_EQ(loose.installFile, pcPath(QStringLiteral("zoë/g.pex")));
+
+    writeFile(pcPath("src/a.pex"), image("A"));
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath(QStringLiteral("Zoë.zip")), {"a.pex"}));
+    const IntakeOutcome archive = takeIn(pcPath(QStringLiteral("Zoë.zip")));
+    EXPECT_EQ(archive.status, Status::NotStorable);
+    EXPECT_EQ(archive.appFolder, setup.baseDir + QStringLiteral("Zoë") + kSep);
+    EXPECT_EQ(longRuns, 0);  // nothing unpacked
+    EXPECT_TRUE(QDir(base.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(QFile::exists(store.iniPath()));
+}
+
 TEST_F(IntakeOperation, AnUnpackingThatFailsLeavesNoAppFolder)
 {
     writeFile(pcPath("src/a.pex"), image("A"));

@@ -98,7 +98,8 @@ TEST_F(Editor, NamesThatWouldHarmTheSettingsAreRefused)
     FavouritesEditor editor(store);
     for (const QString& bad : {QString("Tools"), QString("tools"), QString("main"), QString("WINDOW"), QString("Backup"),
                                QString("FAVORITE"), QString("[x]"), QString("a]b"), QString("tab\there"),
-                               QString("line\nbreak"), QString(" lead"), QString("trail "), QString("1e3")}) {
+                               QString("line\nbreak"), QString(" lead"), QString("trail "), QStringLiteral("Zoë"),
+                               QStringLiteral("🎮"), QString("1e3")}) {
         ui.shown.clear();
         type(editor, bad);
         editor.addButton()->click();

@@ -78,6 +78,20 @@ TEST_F(Journey, EveryFilingTheSettingsFileRefusesIsTold)
     EXPECT_TRUE(favourites().installFiles("Games").isEmpty());
 }
 
+TEST_F(Journey, AnAppWhosePathTheSettingsFileCannotHoldIsNotFiled)
+{
+    pex(QStringLiteral("zoë/a.pex"), "a");
+    favourites().setNames({"Games"});
+    openWindow();
+    ASSERT_TRUE(window->appList()->selectApp(at(QStringLiteral("zoë/a"))));
+    const QByteArray before = readBytes(settings.iniPath);
+    window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    ASSERT_EQ(ui.shown.size(), 1u);  // said before the chooser, naming the path
+    EXPECT_TRUE(ui.shown[0].text.startsWith(at(QStringLiteral("zoë/a.pex")) + QStringLiteral("\r\n")));
+    EXPECT_TRUE(ui.dialogTitles.empty());
+    EXPECT_EQ(readBytes(settings.iniPath), before);
+}
+
 TEST_F(Journey, CancelledChooserFilesNothing)
 {
     pex("a/a.pex", "a");
