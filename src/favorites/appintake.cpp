@@ -89,11 +89,21 @@ IntakeExamination examineIntake(const QString& path)
     return seen;
 }
 
+bool makesAppFolder(const QString& archivePath)
+{
+    const QString name = withoutExtension(fileNameOf(archivePath));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
 ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QString& baseDir, const UnpackLimits& limits,
                           const ProgressReport& onEntry)
 {
     ArchiveCheck check;
     check.appFolder = appFolderFor(path, baseDir);
+    if (!makesAppFolder(path)) {
+        check.found = ArchiveCheck::Found::NoFolder;
+        return check;
+    }
     std::optional<ArchiveListing> listing = archives::list(path, format);
     if (!listing)
         return check;
@@ -185,6 +195,10 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
     ArchiveCheck check;
     check.appFolder = appFolderFor(path, setup.baseDir);
     outcome.appFolder = check.appFolder;
+    if (!makesAppFolder(path)) {
+        outcome.status = Status::NoAppFolder;  // refused before anything is read or made
+        return;
+    }
     if (!cp932::holds(check.appFolder)) {
         outcome.status = Status::NotStorable;  // refused before anything is unpacked
         return;
@@ -202,6 +216,10 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
         unpack({});
     outcome.appFolder = check.appFolder;
     outcome.unpack = check.unpack;
+    if (check.found == ArchiveCheck::Found::NoFolder) {
+        outcome.status = Status::NoAppFolder;
+        return;
+    }
     if (check.found == ArchiveCheck::Found::NoArchive) {
         outcome.status = Status::NotAnArchive;
         return;

@@ -36,9 +36,15 @@ IntakeExamination examineIntake(const QString& path);
 // The base directory, the archive's name without extension and a separator,
 // wherever the archive lies.
 QString appFolderFor(const QString& archivePath, const QString& baseDir);
+// Whether that folder lies inside the base directory: a name without its
+// extension that is empty, "." or ".." makes no folder of its own (".zip",
+// "..zip", "...zip").
+bool makesAppFolder(const QString& archivePath);
 
 struct ArchiveCheck {
-    enum class Found { NoArchive, NoAppFile, AppFile } found = Found::NoArchive;
+    // NoFolder: the archive's name makes no folder inside the base directory;
+    // nothing was looked at or written.
+    enum class Found { NoArchive, NoAppFile, AppFile, NoFolder } found = Found::NoArchive;
     QString appFile;      // the app file's path inside the archive ("/" between folders)
     QString appFolder;    // where the archive was (or would have been) unpacked
     UnpackResult unpack;  // how the unpacking went, when there was one
@@ -67,6 +73,7 @@ struct IntakeOutcome {
         NoArchiveReader,      // see missingReader
         NotAnArchive,
         NoAppInArchive,
+        NoAppFolder,          // the archive's name makes no folder inside the base directory
         UnpackFailed,         // see unpack
         InfoFileNotWritten,   // the info file beside an unpacked image: infoFile
         NotStorable,          // the app's path has characters the settings file cannot hold: see installFile or appFolder

@@ -40,6 +40,10 @@ void showIntakeOutcome(const IntakeOutcome& outcome, const QString& path, const 
         return;
     case Status::NotAnArchive: critical(QStringLiteral("このファイルは書庫ではありません"), owner); return;
     case Status::NoAppInArchive: critical(QStringLiteral("この書庫にはP/ECEアプリは含まれていません"), owner); return;
+    case Status::NoAppFolder:
+        critical(QStringLiteral("書庫の名前からアプリのフォルダを作れないため、展開しません（名前を変えてから追加して下さい）\r\n") + path,
+                 owner);
+        return;
     case Status::UnpackFailed: critical(unpackFailureText(outcome.unpack, path), owner); return;
     case Status::InfoFileNotWritten: showWriteFailure(outcome.installFile, owner); return;
     case Status::NotStorable:

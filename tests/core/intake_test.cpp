@@ -162,6 +162,32 @@ TEST_F(IntakeOperation, APathTheSettingsFileCannotHoldIsRefusedBeforeAnythingIsM
     EXPECT_FALSE(QFile::exists(store.iniPath()));
 }
 
+TEST_F(IntakeOperation, AnArchiveWhoseNameMakesNoFolderIsRefused)
+{
+    // The base directory inside a folder of the test's own, to see its parent too.
+    QTemporaryDir outer;
+    const QString baseDir = outer.path() + "/base/";
+    QDir().mkpath(baseDir);
+    setup.baseDir = baseDir;
+    writeFile(pcPath("src/a.pex"), image("A"));
+    writeFile(pcPath("src/.bashrc"), "rm -rf ~");
+    for (const char* name : {"...zip", "..zip", ".zip", "..LZH", "...exe"}) {
+        ASSERT_TRUE(makeZip(pcPath("src"), pcPath(name), {"a.pex", ".bashrc"})) << name;
+        const IntakeOutcome outcome = takeIn(pcPath(name));
+        EXPECT_EQ(outcome.status, Status::NoAppFolder) << name;
+        EXPECT_EQ(checkArchive(pcPath(name), ArchiveFormat::Zip, baseDir).found, ArchiveCheck::Found::NoFolder) << name;
+    }
+    EXPECT_EQ(QDir(outer.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"base"});
+    EXPECT_TRUE(QDir(baseDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(longRuns, 0);
+    EXPECT_EQ(asked, 0);
+    // A name that only starts with dots is a folder of its own.
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath("..game.zip"), {"a.pex"}));
+    const IntakeOutcome dotted = takeIn(pcPath("..game.zip"));
+    EXPECT_EQ(dotted.status, Status::Filed);
+    EXPECT_EQ(dotted.appFolder, baseDir + ".." + "game" + kSep);
+}
+
 TEST_F(IntakeOperation, AnUnpackingThatFailsLeavesNoAppFolder)
 {
     writeFile(pcPath("src/a.pex"), image("A"));
