@@ -44,6 +44,38 @@ bool moveInto(const fs::path& from, const fs::path& to)
 
 fs::path nativePath(const QString& path) { return fs::path(encodeFileName(path).toStdString()); }
 
+// An app folder that is already there ends either as it was or fully updated:
+// the updated folder is made beside it (a copy of the old one with the
+// archive's files over it), then the two change places in two renames.
+bool replaceFolder(const fs::path& folder, const fs::path& unpacked, const QString& baseDir)
+{
+    const QString base = withTrailingSeparator(baseDir);
+    QTemporaryDir merged(base + QStringLiteral(".mokuren-merge-XXXXXX"));
+    QTemporaryDir old(base + QStringLiteral(".mokuren-old-XXXXXX"));
+    if (!merged.isValid() || !old.isValid())
+        return false;
+    std::error_code error;
+    const fs::path next = nativePath(merged.path());
+    fs::copy(folder, next, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error || !moveInto(unpacked, next))
+        return false;
+    fs::permissions(next, fs::status(folder, error).permissions(), error);
+    // The old folder moves aside into a hidden folder of its own, the new one
+    // takes its name; should that fail, the old one goes back.
+    const fs::path aside = nativePath(old.path()) / "app";
+    fs::rename(folder, aside, error);
+    if (error)
+        return false;
+    fs::rename(next, folder, error);
+    if (error) {
+        std::error_code back;
+        fs::rename(aside, folder, back);
+        return false;
+    }
+    merged.setAutoRemove(false);  // it is the app folder now
+    return true;  // old goes with what it holds
+}
+
 }  // namespace
 
 QString intakeFilter()
@@ -137,7 +169,7 @@ ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QStri
         fs::rename(nativePath(staging.path()), nativePath(folder), error);
         if (!error)
             staging.setAutoRemove(false);
-    } else if (!fs::is_directory(there) || !moveInto(nativePath(staging.path()), nativePath(folder))) {
+    } else if (!fs::is_directory(there) || !replaceFolder(nativePath(folder), nativePath(staging.path()), baseDir)) {
         error = std::make_error_code(std::errc::file_exists);
     }
     if (error)

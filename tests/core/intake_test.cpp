@@ -12,6 +12,8 @@
 #include "support/testhooks.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -186,6 +188,62 @@ TEST_F(IntakeOperation, AnArchiveWhoseNameMakesNoFolderIsRefused)
     const IntakeOutcome dotted = takeIn(pcPath("..game.zip"));
     EXPECT_EQ(dotted.status, Status::Filed);
     EXPECT_EQ(dotted.appFolder, baseDir + ".." + "game" + kSep);
+}
+
+// Everything below a folder with its bytes, for comparing before and after.
+QMap<QString, QByteArray> contentsOf(const QString& folder)
+{
+    QMap<QString, QByteArray> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        found.insert(QDir(folder).relativeFilePath(path), QFileInfo(path).isFile() ? readBytes(path) : "<folder>");
+    }
+    return found;
+}
+
+TEST_F(IntakeOperation, AnExistingAppFolderEndsAsItWasOrFullyUpdated)
+{
+    const QString folder = setup.baseDir + "game/";
+    writeFile(folder + "game.pex", image("Old"));
+    writeFile(folder + "old.txt", "kept");
+    writeFile(folder + "data", "a file where the archive has a folder");
+    for (int i = 0; i < 10; ++i)
+        writeFile(folder + QStringLiteral("f%1.dat").arg(i), "old");
+    const QMap<QString, QByteArray> before = contentsOf(folder);
+
+    writeFile(pcPath("clash/game.pex"), image("New"));
+    writeFile(pcPath("clash/data/x.txt"), "x");
+    for (int i = 0; i < 10; ++i)
+        writeFile(pcPath(QStringLiteral("clash/f%1.dat").arg(i)), "new");
+    QStringList entries{"game.pex", "data/x.txt"};
+    for (int i = 0; i < 10; ++i)
+        entries << QStringLiteral("f%1.dat").arg(i);
+    ASSERT_TRUE(makeZip(pcPath("clash"), pcPath("game.zip"), entries));
+    const IntakeOutcome clash = takeIn(pcPath("game.zip"));
+    EXPECT_EQ(clash.status, Status::UnpackFailed);
+    EXPECT_EQ(clash.unpack.error, UnpackError::WriteFailed);
+    EXPECT_EQ(contentsOf(folder), before);  // not one file new
+    EXPECT_EQ(QDir(setup.baseDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"game"});  // nothing left beside it
+
+    QFile::remove(pcPath("game.zip"));
+    entries.removeOne("data/x.txt");
+    entries << "new.txt";
+    writeFile(pcPath("clash/new.txt"), "new");
+    ASSERT_TRUE(makeZip(pcPath("clash"), pcPath("game.zip"), entries));
+    const IntakeOutcome updated = takeIn(pcPath("game.zip"));
+    EXPECT_NE(updated.status, Status::UnpackFailed);
+    QMap<QString, QByteArray> after = before;
+    after["game.pex"] = image("New");
+    after["new.txt"] = "new";
+    after["game.mki"] = readBytes(folder + "game.mki");
+    for (int i = 0; i < 10; ++i)
+        after[QStringLiteral("f%1.dat").arg(i)] = "new";
+    EXPECT_EQ(contentsOf(folder), after);  // every file of the archive, and what the folder held besides
+    EXPECT_EQ(QDir(setup.baseDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"game"});
 }
 
 TEST_F(IntakeOperation, AnUnpackingThatFailsLeavesNoAppFolder)
