@@ -9,6 +9,7 @@
 #include "common/place.h"
 #include "common/pubfnc.h"
 #include "common/readscope.h"
+#include "common/search.h"
 #include "common/shellopen.h"
 #include "common/uiservices.h"
 #include "device/clocksetter.h"
@@ -151,7 +152,8 @@ void MainWindow::showAppDetails(const QString& key)
     if (!app)
         return;
     const AppDetails details =
-        describeApp(*app, {device_->connected(), device_->biosVersion().number, device_->listing().freeBytes});
+        describeApp(*app, {device_->connected(), device_->biosVersion().number, device_->listing().freeBytes},
+                    settings_.baseDir);
     details_->showApp(details, app->icon.image());
     if (details.send.canSend)
         sendableKey_ = app->key;
@@ -171,8 +173,18 @@ void MainWindow::showSelectedAppTab(int tab)
 
 void MainWindow::openSelectedReadme()
 {
-    if (const AppRecord* app = selectedApp())
-        shellOpen(app->info().readme, this);  // a readme that is a program, or gone, is not opened
+    const AppRecord* app = selectedApp();
+    if (!app)
+        return;
+    // Only a readme in the app's own folder: an info file must not open whatever it names.
+    const QString readme = app->info().readme;
+    const QString real = resolveCase(readme);
+    if (!real.isEmpty() && !liesWithin(real, dirOf(app->installFile))) {
+        showMessage(readme + QStringLiteral("\r\nはアプリのフォルダの外にあるため開きません"), MsgIcon::Exclamation,
+                    MsgButtons::Ok, 1, this);
+        return;
+    }
+    shellOpen(readme, this);  // a readme that is a program, or gone, is not opened
 }
 
 void MainWindow::rebuildTree() { tree_->rebuild(favourites_.names()); }
@@ -282,7 +294,7 @@ void MainWindow::sendSelectedApp()
     if (!app || sendableKey_.isEmpty() || app->key != sendableKey_)
         return;
     // The device is read again: it may have changed since the app was shown.
-    const SendAppOutcome outcome = sendApp(link_, *app);
+    const SendAppOutcome outcome = sendApp(link_, *app, settings_.baseDir);
     if (outcome.listingResult != 0)
         showMessage(deviceResultText(outcome.listingResult), MsgIcon::Critical, MsgButtons::Ok, 1, this);
     else if (!outcome.check.canSend)

@@ -8,6 +8,7 @@
 #include "device/devicelink.h"
 #include "device/devicename.h"
 #include "device/deviceops.h"
+#include "common/settings.h"
 #include "library/appreader.h"
 #include "library/details.h"
 #include "library/fileset.h"
@@ -229,7 +230,7 @@ int sendAppFiles(Context& c, const Words& words)
         return failed(c, QStringLiteral("%1: not an app (an info file .mki, a file-set list .pfs or a program image .pex)")
                              .arg(path));
     const SendAppOutcome outcome =
-        sendApp(c.link, *app, sentProgress(c));
+        sendApp(c.link, *app, readSettings().baseDir, sentProgress(c));
     if (outcome.listingResult != 0)
         return deviceFailed(c, outcome.listingResult);
     if (outcome.check.text == kNotConnectedText)

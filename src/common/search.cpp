@@ -230,3 +230,12 @@ QString searchFile(const QString& dir, const QString& pattern)
     QSet<QString> linkedTargets{QFileInfo(base).canonicalFilePath()};
     return searchFolder(base, pattern, linkedTargets);
 }
+
+bool liesWithin(const QString& path, const QString& folder)
+{
+    const QString inner = QFileInfo(path).canonicalFilePath();
+    const QString outer = QFileInfo(folder).canonicalFilePath();
+    if (inner.isEmpty() || outer.isEmpty())
+        return false;
+    return inner == outer || inner.startsWith(withTrailingSeparator(outer));
+}

@@ -17,6 +17,10 @@ QString searchFile(const QString& dir, const QString& pattern);
 // name is missing; empty when some component does not exist.
 QString resolveCase(const QString& path);
 
+// Whether an existing path lies inside folder (or is folder itself) once
+// links and "." / ".." are resolved on both: a link out of the folder is outside.
+bool liesWithin(const QString& path, const QString& folder);
+
 // The visible entries of a directory (no names starting with "."), each list
 // in case-insensitive name order. Links count as what they point to.
 struct DirListing {

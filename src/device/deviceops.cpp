@@ -86,7 +86,8 @@ TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, co
     return outcome;
 }
 
-SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const FileProgress& progress)
+SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,
+                       const FileProgress& progress)
 {
     SendAppOutcome outcome;
     BiosVersion version;
@@ -97,10 +98,10 @@ SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const FileP
         if (outcome.listingResult != 0)
             return outcome;
     }
-    outcome.check = describeApp(app, {connected, version.number, listing.freeBytes}).send;
+    outcome.check = describeApp(app, {connected, version.number, listing.freeBytes}, baseDir).send;
     if (!outcome.check.canSend)
         return outcome;
-    outcome.transfer = sendFiles(link, fileSetPaths(app), progress);
+    outcome.transfer = sendFiles(link, fileSetFiles(app, baseDir), progress);
     return outcome;
 }
 

@@ -74,8 +74,11 @@ struct SendAppOutcome {
     TransferOutcome transfer;
     bool sent() const { return listingResult == 0 && check.canSend && transfer.complete(); }
 };
-// Reads the device afresh, checks the app against it and sends its file set.
-SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const FileProgress& progress = {});
+// Reads the device afresh, checks the app against it and sends its file set,
+// each file as found on disk (letter case aside); files outside baseDir (or
+// the app's folder) count as missing.
+SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,
+                       const FileProgress& progress = {});
 
 // Removes the app's file set from the device, each file by the name it was sent under.
 TransferOutcome uninstallApp(const DeviceLink& link, const AppRecord& app, const FileProgress& progress = {});

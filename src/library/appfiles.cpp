@@ -21,7 +21,10 @@ QStringList readFileSetFile(const QString& path)
     RawFile file;
     if (!openOnDisk(file, path))
         return {};
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
+    // An end-of-file mark (^Z) ends the text, as in an INI file.
+    if (const qsizetype mark = bytes.indexOf('\x1A'); mark >= 0)
+        bytes.truncate(mark);
     // Lines end with CR LF, LF or CR; blank lines are no entries, so every
     // CR and LF simply ends a line.
     QStringList lines;

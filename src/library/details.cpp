@@ -58,9 +58,9 @@ const QList<DetailsRow>& detailsRows()
     return rows;
 }
 
-AppDetails describeApp(const AppRecord& app, const DeviceSeen& device)
+AppDetails describeApp(const AppRecord& app, const DeviceSeen& device, const QString& baseDir)
 {
-    const qint64 measured = fileSetDeviceBytes(app);
+    const qint64 measured = fileSetDeviceBytes(app, baseDir);
     const AppInfo& info = app.info();
     AppDetails details;
     details.values = {app.title, info.version, info.bios, sizeText(measured), QString(), info.author, info.url, info.email};

@@ -53,4 +53,5 @@ struct AppDetails {
     bool hasReadme = false;
 };
 // Without a device the check says so, not that the BIOS or the room falls short.
-AppDetails describeApp(const AppRecord& app, const DeviceSeen& device);
+// Files outside baseDir (or outside the app's folder, for an app kept elsewhere) count as missing.
+AppDetails describeApp(const AppRecord& app, const DeviceSeen& device, const QString& baseDir);

@@ -10,6 +10,7 @@
 #include "library/applistmodel.h"
 #include "library/appreader.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -93,18 +94,33 @@ QStringList fileSetPaths(const AppRecord& app)
     return fileSetPathsFromText(text, count);
 }
 
-qint64 fileSetDeviceBytes(const AppRecord& app)
+QString fileSetRoot(const QString& installFile, const QString& baseDir)
+{
+    const QString own = dirOf(installFile);
+    return !baseDir.isEmpty() && liesWithin(own, baseDir) ? withoutTrailingSeparator(baseDir) : own;
+}
+
+QStringList fileSetFiles(const AppRecord& app, const QString& baseDir)
+{
+    const QString root = fileSetRoot(app.installFile, baseDir);
+    QStringList files;
+    for (const QString& path : fileSetPaths(app)) {
+        const QString real = resolveCase(path);
+        files << (!real.isEmpty() && QFileInfo(real).isFile() && liesWithin(real, root) ? QDir::toNativeSeparators(QDir::cleanPath(real)) : QString());
+    }
+    return files;
+}
+
+qint64 fileSetDeviceBytes(const AppRecord& app, const QString& baseDir)
 {
     qint64 total = 0;
     bool missing = false;
-    for (const QString& path : fileSetPaths(app)) {
-        QString real = findPath(path);
-        QFileInfo info(real);
-        if (real.isEmpty() || !info.isFile()) {
+    for (const QString& file : fileSetFiles(app, baseDir)) {
+        if (file.isEmpty()) {
             missing = true;
             continue;
         }
-        total += (info.size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+        total += (QFileInfo(file).size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
     }
     return missing ? -1 : total;
 }

@@ -22,5 +22,12 @@ QString fileSetText(const AppRecord& app, int& count);
 QStringList fileSetPathsFromText(const QString& text, int count);
 // The app's file set as a list.
 QStringList fileSetPaths(const AppRecord& app);
+// Where the app's files must lie: the base directory when the install file is
+// in it, else the install file's own folder.
+QString fileSetRoot(const QString& installFile, const QString& baseDir);
+// The file set as files on disk, found as the readers find them (letter case
+// aside); an entry is empty when its file is missing or lies outside the
+// root, which counts as missing.
+QStringList fileSetFiles(const AppRecord& app, const QString& baseDir);
 // Bytes the file set takes on the device in whole sectors; -1 when a file is missing.
-qint64 fileSetDeviceBytes(const AppRecord& app);
+qint64 fileSetDeviceBytes(const AppRecord& app, const QString& baseDir);

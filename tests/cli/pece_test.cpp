@@ -214,6 +214,29 @@ TEST_F(Pece, SendPutsTheWholeFileSetAfterTheWindowsChecks)
     EXPECT_EQ(pece({"send", dir + "/nothing.mki"}).status, 1);
 }
 
+TEST_F(Pece, SendFindsFilesAsTheReadersDoAndNothingOutsideTheApp)
+{
+    ASSERT_TRUE(emu.start());
+    // Written by the intake as the info file format asks: the image's name in lower case.
+    const QString game = pcFolder("game");
+    writeBytes(game + "/GAME.PEX", "p");
+    writeBytes(game + "/game.mki", "[FILES]\r\nPEX=game.pex\r\nN=1\r\n");
+    const Outcome sent = pece({"send", game + "/game.mki"});
+    EXPECT_EQ(sent.status, 0) << sent.err.toStdString();
+    EXPECT_EQ(deviceNames(), QStringList{"game.pex"});
+
+    writeBytes(dirWithSeparator(pc) + "secret.txt", "secret");
+    const QString evil = pcFolder("app2");
+    writeBytes(evil + "/evil.pex", "e");
+    for (const QByteArray& outside : {QByteArray("..\\secret.txt"), QByteArray("/etc/hostname")}) {
+        writeBytes(evil + "/evil.pfs", "evil.pex\r\n" + outside + "\r\n");
+        const Outcome refused = pece({"send", evil + "/evil.pfs"});
+        EXPECT_EQ(refused.status, 1) << outside.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("一部のファイルが見つかりません"))) << refused.err.toStdString();
+    }
+    EXPECT_EQ(deviceNames(), QStringList{"game.pex"});
+}
+
 TEST_F(Pece, TimeSetsTheClockWhenTheMinuteTurns)
 {
     ASSERT_TRUE(emu.start());

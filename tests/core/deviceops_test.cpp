@@ -151,20 +151,20 @@ TEST_F(DeviceOps, SendAppChecksTheDeviceAsItIsNow)
     const std::optional<AppRecord> app = AppReader(QString()).read(list);
     ASSERT_TRUE(app);
 
-    const SendAppOutcome sent = sendApp(link, *app);
+    const SendAppOutcome sent = sendApp(link, *app, dirWithSeparator(pc));
     EXPECT_TRUE(sent.sent());
     EXPECT_EQ(deviceNames(), (QStringList{"game.pex", "game.dat"}));
 
     // The device is now full: refused before anything is sent again.
     deleteFiles(link, {"game.pex"});
-    const SendAppOutcome full = sendApp(link, *app);
+    const SendAppOutcome full = sendApp(link, *app, dirWithSeparator(pc));
     EXPECT_FALSE(full.check.canSend);
     EXPECT_EQ(full.check.reason(), QStringLiteral("空き容量が足りません"));
     EXPECT_TRUE(full.transfer.done.isEmpty());
     EXPECT_EQ(deviceNames(), QStringList{"game.dat"});
 
     emu.kill();
-    const SendAppOutcome gone = sendApp(link, *app);
+    const SendAppOutcome gone = sendApp(link, *app, dirWithSeparator(pc));
     EXPECT_EQ(gone.check.reason(), QStringLiteral("P/ECEが接続されていません"));
     const TransferOutcome removed = uninstallApp(link, *app);
     EXPECT_TRUE(removed.stopped);
@@ -180,7 +180,7 @@ TEST_F(DeviceOps, UninstallRemovesTheNamesTheAppWasSentUnder)
     const std::optional<AppRecord> app = AppReader(QString()).read(list);
     ASSERT_TRUE(app);
     sendFiles(link, {pcFile("keep.dat")});
-    ASSERT_TRUE(sendApp(link, *app).sent());
+    ASSERT_TRUE(sendApp(link, *app, dirWithSeparator(pc)).sent());
     const TransferOutcome removed = uninstallApp(link, *app);
     EXPECT_EQ(removed.done, (QStringList{"two.pex", "two.pid"}));
     EXPECT_EQ(deviceNames(), QStringList{"keep.dat"});

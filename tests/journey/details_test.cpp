@@ -168,14 +168,18 @@ TEST_F(Journey, ReadmeOpensOnlyAnExistingDocument)
     pex("x/x.pex", "x");
     text("g/g.mki", "[INSTALL]\r\nREADME=gone.txt\r\n[FILES]\r\nPEX=g.pex\r\n");
     pex("g/g.pex", "g");
+    // A document, but another app's: an info file opens nothing outside its own folder.
+    text("o/o.mki", "[INSTALL]\r\nREADME=..\\r\\readme.txt\r\n[FILES]\r\nPEX=o.pex\r\n");
+    pex("o/o.pex", "o");
     openWindow();
-    for (const char* key : {"r/r", "x/x", "g/g"}) {
+    for (const char* key : {"r/r", "x/x", "g/g", "o/o"}) {
         click(at(key));
         EXPECT_TRUE(window->detailsPanel()->readmeButton()->isEnabled()) << key;
         window->detailsPanel()->readmeButton()->click();
     }
     ASSERT_EQ(ui.opened.size(), 1u);
     EXPECT_EQ(ui.opened[0], QUrl::fromLocalFile(at("r/readme.txt")));
+    EXPECT_EQ(ui.shownTexts().last(), at("o/../r/readme.txt") + QStringLiteral("\r\nはアプリのフォルダの外にあるため開きません"));
 }
 
 TEST_F(Journey, AddressRowsOpenWebAndMailOnly)

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include "library/appfiles.h"
 #include "library/applistmodel.h"
 #include "library/fileset.h"
@@ -28,7 +29,7 @@ protected:
     qint64 deviceBytes(const QString& key)
     {
         const AppRecord* app = library.find(key);
-        return app ? fileSetDeviceBytes(*app) : 0;
+        return app ? fileSetDeviceBytes(*app, settings.baseDir) : 0;
     }
     QStringList paths(std::initializer_list<const char*> rels)
     {
@@ -112,6 +113,56 @@ TEST_F(FileSet, AnyMissingFileMakesTheSizeUnknown)
     text("E/e.mki", "[FILES]\r\nPEX=e.pex\r\nN=2\r\n");  // key 2 missing: the folder is no file
     pex("E/e.pex", "E");
     EXPECT_EQ(deviceBytes(load("E/e.mki")), -1);
+}
+
+// A file set may name only files in the base directory: an entry that leads
+// out of it (by "..", an absolute path or a link) counts as missing.
+TEST_F(FileSet, EntriesOutsideTheBaseDirectoryCountAsMissing)
+{
+    QTemporaryDir outside;
+    writeFile(outside.path() + "/secret.txt", "secret");
+    pex("app2/evil.pex", "E");
+    QFile::link(outside.path() + "/secret.txt", at("app2/linked.txt"));
+    struct Case {
+        const char* what;
+        QByteArray list;
+    } cases[] = {
+        {"parent", "evil.pex\r\n..\\..\\" + QFileInfo(outside.path()).fileName().toLocal8Bit() + "\\secret.txt\r\n"},
+        {"absolute", "evil.pex\r\n" + outside.path().toLocal8Bit() + "/secret.txt\r\n"},
+        {"link", "evil.pex\r\nlinked.txt\r\n"},
+    };
+    for (const Case& c : cases) {
+        text("app2/evil.pfs", c.list);
+        clearIniCache();
+        const QString key = load("app2/evil.pfs");
+        const AppRecord* app = library.find(key);
+        ASSERT_TRUE(app) << c.what;
+        EXPECT_EQ(fileSetFiles(*app, settings.baseDir), (QStringList{at("app2/evil.pex"), QString()})) << c.what;
+        EXPECT_EQ(deviceBytes(key), -1) << c.what;
+        library.clear();
+    }
+    // Inside the base directory, another app's folder is fine.
+    text("shared/common.dat", "c");
+    text("app2/evil.pfs", "evil.pex\r\n..\\shared\\common.dat\r\n");
+    const QString key = load("app2/evil.pfs");
+    EXPECT_EQ(fileSetFiles(*library.find(key), settings.baseDir), (QStringList{at("app2/evil.pex"), at("shared/common.dat")}));
+}
+
+TEST_F(FileSet, FilesAreFoundAsTheReadersFindThemAndAListEndsAtItsEndMark)
+{
+    pex("C/GAME.PEX", "G");
+    text("C/DATA.DAT", "d");
+    text("C/game.mki", "[FILES]\r\nPEX=game.pex\r\nN=2\r\n2=data.dat\r\n");
+    const QString key = load("C/game.mki");
+    EXPECT_EQ(fileSetFiles(*library.find(key), settings.baseDir), (QStringList{at("C/GAME.PEX"), at("C/DATA.DAT")}));
+    EXPECT_GT(deviceBytes(key), 0);
+    // An old editor's ^Z ends the text: no bogus extra file after it.
+    pex("L/GAME.PEX", "G");
+    text("L/DATA.DAT", "d");
+    text("L/l.pfs", "GAME.PEX\r\nDATA.DAT\r\n\x1A");
+    const QString list = load("L/l.pfs");
+    EXPECT_EQ(sendPaths(list), paths({"L/GAME.PEX", "L/DATA.DAT"}));
+    EXPECT_GT(deviceBytes(list), 0);
 }
 
 TEST_F(FileSet, EmptyFilesAndEmptySetsTakeNoSpace)
