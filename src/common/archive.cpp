@@ -5,6 +5,7 @@
 #include "common/search.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -257,16 +259,64 @@ namespace archives {
 
 bool readsFormat(ArchiveFormat format) { return newReader(format) != nullptr; }
 
-std::optional<ArchiveListing> list(const QString& path, ArchiveFormat format)
+std::optional<qint64> zipEntryCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The end record (22 bytes and a comment of up to 65,535) closes the file.
+    constexpr qint64 kTail = 22 + 65535 + 20;
+    const qint64 from = std::max<qint64>(0, file.size() - kTail);
+    file.seek(from);
+    const QByteArray tail = file.read(file.size() - from);
+    const qsizetype end = tail.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (end < 0 || tail.size() - end < 22)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const uchar*>(tail.constData());
+    // A central directory larger than what comes before its end record is no ZIP's.
+    if (qFromLittleEndian<quint32>(bytes + end + 12) > static_cast<quint64>(from + end))
+        return std::nullopt;
+    const qint64 count = qFromLittleEndian<quint16>(bytes + end + 10);
+    if (count != 0xFFFF)
+        return count;
+    // ZIP64: a locator right before the end record, the ZIP64 end record before that.
+    const qsizetype locator = end - 20;
+    if (locator < 0 || QByteArrayView(tail).sliced(locator, 4) != QByteArrayView("PK\x06\x07", 4))
+        return count;
+    const qint64 record = from + locator - 56;
+    if (record < 0 || !file.seek(record))
+        return count;
+    const QByteArray zip64 = file.read(56);
+    if (zip64.size() < 56 || !zip64.startsWith(QByteArrayView("PK\x06\x06", 4)))
+        return count;
+    return static_cast<qint64>(
+        std::min<quint64>(qFromLittleEndian<quint64>(zip64.constData() + 32), std::numeric_limits<qint64>::max()));
+}
+
+std::optional<ArchiveListing> list(const QString& path, ArchiveFormat format, int maxEntries)
 {
     Utf8LocaleScope locale;
-    std::optional<Opened> opened = openArchive(path, format);
+    std::optional<Opened> opened;
+    if (format == ArchiveFormat::Zip && maxEntries >= 0) {
+        // The ZIP reader takes in the whole central directory at once: a count
+        // beyond the limit is refused before it does.
+        if (const std::optional<qint64> count = zipEntryCount(path); count && *count > maxEntries) {
+            ArchiveListing listing;
+            listing.tooMany = true;
+            return listing;
+        }
+    }
+    opened = openArchive(path, format);
     if (!opened)
         return std::nullopt;
     ArchiveListing listing;
     struct archive* a = opened->reader.get();
     struct archive_entry* entry = opened->first;
     while (true) {
+        if (maxEntries >= 0 && listing.entries.size() >= maxEntries) {
+            listing.tooMany = true;
+            break;
+        }
         listing.entries.append(describe(entry));
         archive_read_data_skip(a);
         int header = archive_read_next_header(a, &entry);

@@ -20,6 +20,7 @@ struct ArchiveEntry {
 struct ArchiveListing {
     QList<ArchiveEntry> entries;
     bool complete = true;  // false: the headers broke off (a damaged or cut archive)
+    bool tooMany = false;  // more entries than the listing was allowed to hold: it stopped there
 };
 
 struct UnpackLimits {
@@ -50,7 +51,14 @@ namespace archives {
 bool readsFormat(ArchiveFormat format);
 
 // The entries of the archive; nullopt when the file is no archive of the format.
-std::optional<ArchiveListing> list(const QString& path, ArchiveFormat format);
+// With maxEntries set, the listing stops (tooMany) once it would hold more:
+// a ZIP that says it holds more is not read at all, so an archive of a
+// million entries costs no more memory than one of maxEntries.
+std::optional<ArchiveListing> list(const QString& path, ArchiveFormat format, int maxEntries = -1);
+
+// The number of entries a ZIP's end record gives (ZIP64 too), read from the
+// file's tail; nullopt when there is no end record.
+std::optional<qint64> zipEntryCount(const QString& path);
 
 // The first entry (files only) whose name matches the wildcard, letter case
 // ignored: its name as in the archive.

@@ -136,9 +136,15 @@ ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QStri
         check.found = ArchiveCheck::Found::NoFolder;
         return check;
     }
-    std::optional<ArchiveListing> listing = archives::list(path, format);
+    std::optional<ArchiveListing> listing = archives::list(path, format, limits.maxEntries);
     if (!listing)
         return check;
+    if (listing->tooMany) {
+        // Too large to look into: refused as too large to unpack.
+        check.found = ArchiveCheck::Found::AppFile;
+        check.unpack = {UnpackError::TooManyEntries, path};
+        return check;
+    }
     check.found = ArchiveCheck::Found::NoAppFile;
     for (const char* pattern : {"*.MKI", "*.PFS", "*.PEX"}) {
         if (std::optional<QString> found = archives::findFirst(*listing, QString::fromLatin1(pattern))) {

@@ -44,6 +44,8 @@ bool makesAppFolder(const QString& archivePath);
 struct ArchiveCheck {
     // NoFolder: the archive's name makes no folder inside the base directory;
     // nothing was looked at or written.
+    // An archive with more entries than the limits allow counts as AppFile
+    // with unpack TooManyEntries: it is not looked into.
     enum class Found { NoArchive, NoAppFile, AppFile, NoFolder } found = Found::NoArchive;
     QString appFile;      // the app file's path inside the archive ("/" between folders)
     QString appFolder;    // where the archive was (or would have been) unpacked

@@ -1,5 +1,6 @@
 #include "common/archive.h"
 #include "support/archivetools.h"
+#include "zipwriter.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -233,6 +234,39 @@ TEST_F(Archives, WhatIsNoArchiveIsSaidSo)
             EXPECT_EQ(unpack(arc(name), format).error, UnpackError::NotAnArchive) << name;
         }
     EXPECT_FALSE(archives::list(arc("missing.lzh"), ArchiveFormat::Lzh));
+}
+
+// Examining an archive costs memory by its entries: a listing stops at the
+// limit, and a ZIP whose end record counts more is not read into at all.
+TEST_F(Archives, ListingStopsAtTheLimit)
+{
+    ASSERT_TRUE(writeManyEntryZip(arc("many.zip"), 70000));  // ZIP64 end records
+    EXPECT_EQ(archives::zipEntryCount(arc("many.zip")), 70000);
+    const std::optional<ArchiveListing> capped = archives::list(arc("many.zip"), ArchiveFormat::Zip, 1000);
+    ASSERT_TRUE(capped);
+    EXPECT_TRUE(capped->tooMany);
+    EXPECT_LE(capped->entries.size(), 1000);
+    const std::optional<ArchiveListing> whole = archives::list(arc("many.zip"), ArchiveFormat::Zip);
+    ASSERT_TRUE(whole);  // the writer's archive is one libarchive reads whole
+    EXPECT_EQ(whole->entries.size(), 70000);
+    EXPECT_FALSE(whole->tooMany);
+
+    ASSERT_TRUE(writeManyEntryZip(arc("few.zip"), 300));
+    EXPECT_EQ(archives::zipEntryCount(arc("few.zip")), 300);
+    EXPECT_TRUE(archives::list(arc("few.zip"), ArchiveFormat::Zip, 299)->tooMany);
+    EXPECT_FALSE(archives::list(arc("few.zip"), ArchiveFormat::Zip, 300)->tooMany);
+    EXPECT_FALSE(archives::zipEntryCount(src("game/game.pex")));  // no end record: no count
+
+    QStringList files;
+    for (int i = 0; i < 30; ++i) {
+        files << QStringLiteral("f%1.dat").arg(i);
+        writeBytes(src(files.back()), "x");
+    }
+    ASSERT_TRUE(makeLzh(src(), arc("many.lzh"), files));
+    const std::optional<ArchiveListing> lzh = archives::list(arc("many.lzh"), ArchiveFormat::Lzh, 10);
+    ASSERT_TRUE(lzh);
+    EXPECT_TRUE(lzh->tooMany);
+    EXPECT_EQ(lzh->entries.size(), 10);
 }
 
 TEST(ArchiveNames, SafeRelativePaths)

@@ -6,6 +6,7 @@
 #include "favorites/favouritesstore.h"
 #include "library/appreader.h"
 #include "pexwriter.h"
+#include "zipwriter.h"
 #include "support/archivetools.h"
 #include "support/programstate.h"
 #include "support/testfiles.h"
@@ -244,6 +245,17 @@ TEST_F(IntakeOperation, AnExistingAppFolderEndsAsItWasOrFullyUpdated)
     EXPECT_EQ(contentsOf(folder), after);  // every file of the archive, and what the folder held besides
     EXPECT_EQ(QDir(setup.baseDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"game"});
+}
+
+TEST_F(IntakeOperation, AnArchiveOfTooManyEntriesIsRefusedUnread)
+{
+    ASSERT_TRUE(writeManyEntryZip(pcPath("many.zip"), 500));
+    setup.limits = UnpackLimits{100, 1 << 20};
+    const IntakeOutcome outcome = takeIn(pcPath("many.zip"));
+    EXPECT_EQ(outcome.status, Status::UnpackFailed);
+    EXPECT_EQ(outcome.unpack.error, UnpackError::TooManyEntries);
+    EXPECT_TRUE(heard.isEmpty());  // not one entry unpacked
+    EXPECT_TRUE(QDir(base.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST_F(IntakeOperation, AnUnpackingThatFailsLeavesNoAppFolder)
