@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace {
 
 QMessageBox::StandardButton standardButton(MsgAnswer answer)
@@ -68,3 +70,22 @@ QString QtUiServices::browseFolder(QWidget* owner, const QString& title, const Q
 void QtUiServices::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 int QtUiServices::execDialog(QDialog& dialog) { return dialog.exec(); }
+
+MsgAnswer UnattendedUiServices::messageBox(QWidget*, const MessageRequest& request)
+{
+    told_ = true;
+    QString text = request.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    std::fprintf(stderr, "mokuren: %s\n", text.toLocal8Bit().constData());
+    const QList<MsgAnswer> answers = answersOf(request.buttons);
+    const int index = request.defaultButton - 1;
+    return index >= 0 && index < answers.size() ? answers[index] : answers.front();
+}
+
+int UnattendedUiServices::execDialog(QDialog& dialog)
+{
+    told_ = true;
+    std::fprintf(stderr, "mokuren: %s needs an answer; nobody is there to give one\n",
+                 dialog.windowTitle().toLocal8Bit().constData());
+    return QDialog::Rejected;
+}

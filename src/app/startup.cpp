@@ -73,9 +73,13 @@ bool saveScreenshot(QWidget* window, const QString& file)
 
 int runApplication(const QString& screenshotFile)
 {
+    // Taking a picture, nothing may wait for an answer: what a box would say goes to stderr.
+    static UnattendedUiServices unattended;
+    if (!screenshotFile.isEmpty())
+        setUiServices(&unattended);
     std::unique_ptr<MainWindow> window = startUp();
     if (!window)
-        return 0;
+        return unattended.told() ? 1 : 0;
     if (!screenshotFile.isEmpty()) {
         QTimer::singleShot(0, window.get(), [&window, screenshotFile] {
             const bool saved = saveScreenshot(window.get(), screenshotFile);
@@ -83,7 +87,7 @@ int runApplication(const QString& screenshotFile)
                 std::fprintf(stderr, "mokuren: cannot save the picture as %s\n",
                              screenshotFile.toLocal8Bit().constData());
             window->close();
-            QCoreApplication::exit(saved ? 0 : 1);
+            QCoreApplication::exit(saved && !unattended.told() ? 0 : 1);
         });
     }
     return QApplication::exec();

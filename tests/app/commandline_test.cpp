@@ -2,6 +2,10 @@
 #include "common/pubfnc.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
+#include "support/testhooks.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTemporaryDir>
 
@@ -71,4 +75,45 @@ TEST(CommandLine, ScreenshotWithoutAFileIsAUsageError)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("--screenshot needs a file name")) << run.err.toStdString();
+}
+
+// Taking a picture nobody watches: what a box would say goes to stderr and the
+// exit status is 1, instead of a box waiting for ever. A settings file cut
+// short by a full disk stays whole.
+TEST(CommandLine, ScreenshotNeverWaitsOnABox)
+{
+    QTemporaryDir home;
+    const QString config = home.path() + "/config";
+    const QString base = home.path() + "/apps/";
+    const QString piece = home.path() + "/piece/";
+    ASSERT_TRUE(QDir().mkpath(config + "/mokuren") && QDir().mkpath(base) && QDir().mkpath(piece));
+    QByteArray settings = "[MAIN]\r\nDIR=" + base.toUtf8() + "\r\n[Favorite]\r\nN=1\r\n1=Games\r\n[Games]\r\nN=300\r\n";
+    for (int i = 1; i <= 300; ++i)
+        settings += QByteArray::number(i) + "=" + base.toUtf8() + "g" + QByteArray::number(i) + "/g.mki\r\n";
+    const QString ini = config + "/mokuren/MOKUREN.INI";
+    writeBytes(ini, settings);
+    writeBytes(config + "/PIECEKTZ.INI", ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
+    const QString runtime = home.path() + "/run";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env;
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    const QString shot = home.path() + "/shot.png";
+    const ProcessOutcome run = [&] {
+        const FileSizeLimit fullDisk(2000);  // the program inherits it: its settings write fails
+        return runWithoutDisplay(MOKUREN_PATH, {"--screenshot", shot}, env, 30000);
+    }();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(ini + QStringLiteral(" への書き込みに失敗しました"))) << run.err.toStdString();
+    EXPECT_EQ(readBytes(ini), settings);
+
+    // No settings at all: the settings dialog would wait; said instead.
+    QFile::remove(ini);
+    const ProcessOutcome first = runWithoutDisplay(MOKUREN_PATH, {"--screenshot", shot}, env, 30000);
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_TRUE(first.err.contains(QStringLiteral("環境設定"))) << first.err.toStdString();
 }
