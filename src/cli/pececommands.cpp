@@ -156,7 +156,7 @@ int listFiles(Context& c, const Words& words)
 int transferStatus(Context& c, const TransferOutcome& outcome)
 {
     for (const FileFailure& failure : outcome.failed)
-        if (!(outcome.stopped && failure.result == -1))
+        if (!(outcome.stopped && failure.result == -1) && failure.result != -2)  // -2: told where it happened
             deviceFailed(c, failure.result, failure.file);
     if (outcome.stopped) {
         if (outcome.stopResult() == -1)
@@ -174,9 +174,12 @@ int getFiles(Context& c, const Words& words)
     const QString folder = words.outputFolder.value_or(QStringLiteral("."));
     if (!QFileInfo(folder).isDir())
         return failed(c, QStringLiteral("%1: no such folder").arg(folder));
-    const TransferOutcome outcome = fetchFiles(c.link, words.plain, folder, [&c](const QString& name, int result) {
+    const TransferOutcome outcome = fetchFiles(c.link, words.plain, folder, [&c, &folder](const QString& name, int result) {
         if (result == 0)
             tellProgress(c, name);
+        else if (result == -2)  // the device did its part: the PC's disk is to blame
+            failed(c, QStringLiteral("%1: cannot write the PC file (%2)")
+                          .arg(withTrailingSeparator(folder) + name, deviceResultText(result)));
     });
     return transferStatus(c, outcome);
 }

@@ -42,6 +42,8 @@ QString deviceResultText(int result)
     }
     if (result == -1)
         return QStringLiteral("P/ECEが接続されていません");
+    if (result == -2)
+        return QStringLiteral("PCのファイルに書き込めませんでした（ディスクの空きを確かめて下さい）");
     return QStringLiteral("P/ECEとの転送に失敗しました (%1)").arg(result);
 }
 

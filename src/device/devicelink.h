@@ -25,7 +25,8 @@ public:
     // The device's files and free space; listing is left alone on failure.
     int listFiles(DeviceListing& listing) const;
     // Copies a device file into the folder under the same name. A name that
-    // would leave the folder ("..", a separator) is refused with a failure.
+    // would leave the folder ("..", a separator) is refused with a failure;
+    // -2 when the PC file could not be written (a full disk).
     int readFile(const QString& deviceName, const QString& folder) const;
     // Sends a PC file under its file name in lower case.
     int writeFile(const QString& pcPath) const;

@@ -119,7 +119,7 @@ int IsmSession::pffsRead(const QByteArray& deviceName, const QString& pcPath)
         if (qint32 result = devlink::decodeReadReply(reply, content); result != 0)
             return result;
         // The PC file appears whole or not at all.
-        return replaceFile(pcPath, content) ? 0 : devlink::kFailure;
+        return replaceFile(pcPath, content) ? 0 : devlink::kPcWriteFailed;
     });
 }
 

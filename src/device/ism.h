@@ -1,7 +1,8 @@
 #pragma once
 // The device library: one session brackets init, one operation and exit.
 // Results: 0 success, -1 no device, 1..1000 plain failure, above 1000 a device
-// error (1001 timeout, 1005 file system full, 1006 directory full, 1007 bad name).
+// error (1001 timeout, 1005 file system full, 1006 directory full, 1007 bad name);
+// -2 when a file read from the device could not be written on the PC.
 //
 // A session owns its connection; it is used on the thread that made it and
 // by one caller at a time.

@@ -24,6 +24,8 @@ enum class Op : quint8 {
 
 // Results the device library gives beyond 0 (success).
 inline constexpr qint32 kNoDevice = -1;
+// Not the device's: the file came across but the PC file could not be written.
+inline constexpr qint32 kPcWriteFailed = -2;
 inline constexpr qint32 kFailure = 1;
 inline constexpr qint32 kTimeout = 1001;
 inline constexpr qint32 kFull = 1005;

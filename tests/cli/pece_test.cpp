@@ -237,6 +237,21 @@ TEST_F(Pece, SendFindsFilesAsTheReadersDoAndNothingOutsideTheApp)
     EXPECT_EQ(deviceNames(), QStringList{"game.pex"});
 }
 
+TEST_F(Pece, GetOntoAFullDiskBlamesTheDiskAndNamesThePcFile)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(link.writeFile(pcFile("big.dat", QByteArray(3000, 'b'))), 0);
+    const QString into = pcFolder("into");
+    const Outcome full = [&] {
+        const FileSizeLimit fullDisk(1000);
+        return pece({"get", "big.dat", "-o", into});
+    }();
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(full.err.contains(into + "/big.dat: cannot write the PC file")) << full.err.toStdString();
+    EXPECT_FALSE(full.err.contains(QStringLiteral("転送に失敗しました"))) << full.err.toStdString();
+    EXPECT_TRUE(QDir(into).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));  // no part of it either
+}
+
 TEST_F(Pece, TimeSetsTheClockWhenTheMinuteTurns)
 {
     ASSERT_TRUE(emu.start());
