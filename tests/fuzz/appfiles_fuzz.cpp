@@ -1,18 +1,32 @@
 // Info files and file-set lists: the app read from them and its file set
-// agree with each other whatever the bytes.
+// agree with each other whatever the bytes, and a file set never reaches a
+// file outside the base directory.
 #include "common/ini.h"
+#include "common/search.h"
 #include "fuzzsupport.h"
 #include "library/appfiles.h"
 #include "library/appreader.h"
 #include "library/fileset.h"
 
+#include <QDir>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    static const QString image = scratchFile(QStringLiteral("main.pex"), QByteArray(300, '\x08'));
+    // The app lives in base/app/; beside the base directory lies a file that
+    // a file set must not reach, and the base directory holds another app's.
+    static const QString base = [] {
+        scratchFile(QStringLiteral("secret.txt"), "secret");
+        QDir().mkpath(scratchFolder() + QStringLiteral("/base/app"));
+        QDir().mkpath(scratchFolder() + QStringLiteral("/base/other"));
+        scratchFile(QStringLiteral("base/other/other.dat"), "other");
+        scratchFile(QStringLiteral("base/app/main.pex"), QByteArray(300, '\x08'));
+        return scratchFolder() + QStringLiteral("/base");
+    }();
     const bool info = data[0] & 1;
-    const QString path = scratchFile(info ? QStringLiteral("app.mki") : QStringLiteral("app.pfs"), bytesOf(data + 1, size - 1));
+    const QString path =
+        scratchFile(info ? QStringLiteral("base/app/app.mki") : QStringLiteral("base/app/app.pfs"), bytesOf(data + 1, size - 1));
     // Nothing read stays cached past the input: memory kept after a run makes
     // the fuzzer run the input again to look for a leak.
     struct ForgetReads {
@@ -39,5 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(paths == std::max(count, 0), "the file set has as many paths as it counts");
     if (!info)
         require(count == lines.size(), "a list's set is its lines");
+    if (count <= 64) {
+        for (const QString& file : fileSetFiles(*app, base))
+            require(file.isEmpty() || liesWithin(file, base), "a file set reaches nothing outside the base directory");
+    }
     return 0;
 }
