@@ -71,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
              it.increment(error)) {
             const fs::file_status status = it->symlink_status(error);
             require(fs::is_regular_file(status) || fs::is_directory(status), "only ordinary files and folders are made");
-            require(!it->path().filename().string().starts_with(".mokuren-"), "no working folder is left behind");
+            // Working folders are made in the base directory itself; an
+            // archive may hold a file of any name.
+            require(it.depth() > 0 || !it->path().filename().string().starts_with(".mokuren-"),
+                    "no working folder is left behind");
         }
     }
     const bool refused = !check.unpack.ok() || check.found != ArchiveCheck::Found::AppFile;
