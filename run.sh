@@ -23,8 +23,14 @@ cmake --build build --parallel "$(nproc)" --target mokuren pece-emu mokuren_icon
 # A private runtime folder where the session has none: the program and the
 # device meet there.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  export XDG_RUNTIME_DIR="/tmp/runtime-$(id -u)"
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  # Qt speaks up about a runtime folder that is missing, not ours or not
+  # private: one of our own, made private, or a fresh one.
+  runtime="/tmp/runtime-$(id -u)"
+  mkdir -p -m 700 "$runtime" 2>/dev/null || true
+  if [ ! -O "$runtime" ] || [ "$(stat -c %a "$runtime" 2>/dev/null)" != 700 ]; then
+    runtime="$(mktemp -d)"
+  fi
+  export XDG_RUNTIME_DIR="$runtime"
 fi
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}"

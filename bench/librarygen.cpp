@@ -100,13 +100,15 @@ int floorWalk(const std::filesystem::path& dir, bool withAppFiles)
         if (!f)
             continue;
         unsigned char header[8] = {}, title[24] = {}, icon[256] = {};
-        std::fread(header, 1, sizeof header, f);
+        // A short read leaves zeros, as the scan's own reader pads.
+        size_t got = std::fread(header, 1, sizeof header, f);
         std::fseek(f, header[4] | (header[5] << 8), SEEK_SET);
-        std::fread(title, 1, sizeof title, f);
+        got += std::fread(title, 1, sizeof title, f);
         std::fseek(f, header[6] | (header[7] << 8), SEEK_SET);
-        std::fread(icon, 1, sizeof icon, f);
+        got += std::fread(icon, 1, sizeof icon, f);
         std::fclose(f);
         benchmark::DoNotOptimize(icon);
+        benchmark::DoNotOptimize(got);
         ++images;
     }
     for (const auto& sub : subdirs)

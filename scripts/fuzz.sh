@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for SECONDS each (default 20), starting from its seeds
-# in tests/fuzz/seeds/<target>/, with one worker per core (FUZZ_WORKERS=N to
-# choose) sharing one corpus. New inputs go to a scratch folder; a finding is
-# saved as crash-* in the current folder and fails the run.
+# Runs every fuzz target for SECONDS each (default 20), starting from its
+# hand-made seeds in tests/fuzz/seeds/<target>/ and the corpus grown by earlier
+# runs, with one worker per core (FUZZ_WORKERS=N to choose) sharing one corpus.
+# The grown corpus stays outside the repository, in
+# ${MOKUREN_FUZZ_CACHE:-${XDG_CACHE_HOME:-~/.cache}/mokuren/fuzz}/<target>/; a
+# finding is saved as crash-* in the current folder and fails the run.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # FUZZ_RSS_LIMIT_MB (default 2048) is the memory a worker may take before its
 # input counts as a finding.
@@ -28,17 +30,18 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for t in build-sanitize/bin/fuzz_*; do targets+=("$(basename "$t" | sed 's/^fuzz_//')"); done
 fi
+cache="${MOKUREN_FUZZ_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mokuren/fuzz}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 for name in "${targets[@]}"; do
-  mkdir -p "$scratch/$name/corpus"
+  mkdir -p "$scratch/$name" "$cache/$name"
   echo "== fuzz_$name for ${seconds}s, $workers worker(s)"
   status=0
   # Each worker writes its own fuzz-N.log into the folder it runs in.
   (cd "$scratch/$name" &&
     "$root/build-sanitize/bin/fuzz_$name" -jobs="$workers" -workers="$workers" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb="${FUZZ_RSS_LIMIT_MB:-2048}" -print_final_stats=1 \
-      -artifact_prefix="$here/" corpus "$root/tests/fuzz/seeds/$name" >driver.log 2>&1) || status=$?
+      -artifact_prefix="$here/" "$cache/$name" "$root/tests/fuzz/seeds/$name" >driver.log 2>&1) || status=$?
   logs=("$scratch/$name"/fuzz-*.log)
   awk -v workers="$workers" '
     /stat::number_of_executed_units/ { runs += $2 }

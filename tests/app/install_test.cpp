@@ -33,16 +33,25 @@ protected:
 
 TEST_F(Install, EverythingLandsInItsPlace)
 {
-    for (const char* file : {"bin/mokuren", "bin/pece-emu", "bin/pece", "share/man/man1/pece.1", "share/mokuren/x.pid", "share/mokuren/exec.srf",
-                             "share/applications/mokuren.desktop", "share/icons/hicolor/48x48/apps/mokuren.png",
-                             "share/icons/hicolor/256x256/apps/mokuren.png", "share/man/man1/mokuren.1",
-                             "share/man/man1/pece-emu.1"})
+    for (const char* file : {"bin/mokuren", "bin/pece-emu", "bin/pece", "share/man/man1/pece.1.gz", "share/mokuren/x.pid",
+                             "share/mokuren/exec.srf", "share/applications/mokuren.desktop",
+                             "share/icons/hicolor/48x48/apps/mokuren.png", "share/icons/hicolor/256x256/apps/mokuren.png",
+                             "share/man/man1/mokuren.1.gz", "share/man/man1/pece-emu.1.gz", "share/doc/mokuren/copyright",
+                             "share/doc/mokuren/changelog.gz"})
         EXPECT_TRUE(QFile::exists(installed(file))) << file;
     EXPECT_TRUE(QFileInfo(installed("bin/mokuren")).isExecutable());
     EXPECT_EQ(QImage(installed("share/icons/hicolor/48x48/apps/mokuren.png")).size(), QSize(48, 48));
     const QByteArray desktop = readBytes(installed("share/applications/mokuren.desktop"));
     for (const char* line : {"\nExec=mokuren\n", "\nIcon=mokuren\n", "\nType=Application\n", "\nName=MOKUREN\n"})
         EXPECT_TRUE(desktop.contains(line)) << line;
+    // The man page names the folder this install put the program's files in.
+    const ProcessOutcome page = runWithoutDisplay("gzip", {"-dc", installed("share/man/man1/mokuren.1.gz")});
+    ASSERT_TRUE(page.finished);
+    EXPECT_TRUE(page.out.contains(installed("share/mokuren") + "/x.pid")) << page.out.toStdString();
+    EXPECT_FALSE(page.out.contains("@DATADIR@"));
+    // The copyright file is in the machine-readable format.
+    EXPECT_TRUE(readBytes(installed("share/doc/mokuren/copyright"))
+                    .startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
     // Nothing of the build's own lands beside the installed programs.
     EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece", "pece-emu"}));
 }
