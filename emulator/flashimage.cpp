@@ -41,8 +41,10 @@ std::optional<FlashImage> FlashImage::load(const QString& path, QString* error)
     // A name the device itself would never have taken marks a damaged image.
     const bool namesValid = std::all_of(image.files.cbegin(), image.files.cend(),
                                         [](const FlashFile& f) { return validName(f.name); });
+    // So does more than it can hold: the device never wrote past its limits.
+    const bool withinLimits = image.files.size() <= image.maxFiles && image.usedSectors() <= image.sectors;
     if (magic != kMagic || in.status() != QDataStream::Ok || count < 0 || image.sectors <= 0 || image.maxFiles <= 0 ||
-        !namesValid) {
+        !namesValid || !withinLimits) {
         if (error)
             *error = QStringLiteral("not a device image");
         return std::nullopt;

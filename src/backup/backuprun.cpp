@@ -62,10 +62,13 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     DeviceListing listing;
     if (link.listFiles(listing) != 0)
         return {RunOutcome::SomeFailed, 1};
-    if (findPath(folder).isEmpty()) {
+    // The folder as given (a relative one from the working folder), never
+    // one found along a search path.
+    const QFileInfo target(folder);
+    if (!target.exists()) {
         if (!QDir().mkpath(folder))
             return {RunOutcome::SomeFailed, 1};
-    } else if (clearFirst && !emptyFolder(folder)) {
+    } else if (!target.isDir() || (clearFirst && !emptyFolder(folder))) {
         return {RunOutcome::SomeFailed, 1};
     }
     QStringList names;

@@ -174,14 +174,17 @@ ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait)
         outcome.result = -1;
         return outcome;
     }
-    // The device's seconds are always set to 0: it is set when the minute turns, to that minute.
-    for (QDateTime now = clockSource().now(); now.time().second() != 0; now = clockSource().now()) {
+    // The device's seconds are always set to 0: it is set when the minute turns,
+    // to that minute. A wait that overran the turn (a box left open across it)
+    // waits for the next one: the right time or none.
+    QDateTime now = clockSource().now();
+    for (; now.time().second() != 0; now = clockSource().now()) {
         if (!wait(60 - now.time().second(), clockSource().realMs(1000 - now.time().msec()) + 1)) {
             outcome.status = ClockOutcome::Status::Cancelled;
             return outcome;
         }
     }
-    outcome.time = clockSource().now();
+    outcome.time = now;
     outcome.result = link.setClock(outcome.time);
     outcome.status = outcome.result == 0 ? ClockOutcome::Status::Set : ClockOutcome::Status::Failed;
     return outcome;

@@ -270,6 +270,36 @@ TEST_F(Pece, TimeSetsTheClockWhenTheMinuteTurns)
     EXPECT_EQ(o.out, "clock set to " + expected.toString("yyyy-MM-dd hh:mm") + "\n");
 }
 
+// The folder named is the folder used: a bare name is not looked up beside
+// the program, in the configuration folder or along PATH, and a long path is
+// cleared like any other.
+TEST_F(Pece, BackupTakesTheFolderAsGiven)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(link.writeFile(pcFile("a.dat", "a")), 0);
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + "/mokuren";
+    ASSERT_TRUE(QDir().mkpath(config));
+    writeBytes(config + "/keep.txt", "the user's");
+    const QString work = pcFolder("work");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(work);
+    const Outcome o = pece({"backup", "mokuren", "--clear"});
+    QDir::setCurrent(before);
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_EQ(readBytes(work + "/mokuren/a.dat"), "a");
+    EXPECT_EQ(readBytes(config + "/keep.txt"), "the user's");
+    EXPECT_FALSE(QFile::exists(config + "/a.dat"));
+
+    QString deep = pcFolder("deep");
+    while (deep.size() < 300)
+        deep += "/a-long-folder-name";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    writeBytes(deep + "/old.dat", "old");
+    EXPECT_EQ(pece({"backup", deep, "--clear"}).status, 0);
+    EXPECT_FALSE(QFile::exists(deep + "/old.dat"));  // cleared, as asked
+    EXPECT_EQ(readBytes(deep + "/a.dat"), "a");
+}
+
 TEST_F(Pece, BackupWipeRestoreGivesBackTheSameBytes)
 {
     ASSERT_TRUE(emu.start());

@@ -257,4 +257,24 @@ TEST_F(DeviceOps, ClockIsSetWhenTheMinuteTurnsAndNotWhenGivenUp)
     EXPECT_FALSE(waited);  // found out before the wait
 }
 
+// A wait that overran the minute (a box left open across it) does not set
+// the minute gone by: the device gets the right time or none.
+TEST_F(DeviceOps, AWaitThatOverranTheMinuteWaitsForTheNextOne)
+{
+    ASSERT_TRUE(emu.start());
+    SteppedClock clock(QDateTime(QDate(2026, 12, 13), QTime(12, 34, 58, 500)));
+    const InstalledClock installed(&clock);
+    int waits = 0;
+    const ClockOutcome set = setClockAtNextMinute(link, [&](int, int waitMs) {
+        clock.advance(++waits == 2 ? 41'000 : waitMs);  // the second wait ends at 12:35:40
+        return true;
+    });
+    EXPECT_EQ(set.status, ClockOutcome::Status::Set);
+    EXPECT_EQ(set.time.time().hour(), 12);
+    EXPECT_EQ(set.time.time().minute(), 36);
+    EXPECT_EQ(set.time.time().second(), 0);
+    const DeviceClock onDevice = emu.image()->clock;
+    EXPECT_EQ(QTime(onDevice.hour, onDevice.minute, onDevice.second), QTime(12, 36, 0));
+}
+
 }  // namespace

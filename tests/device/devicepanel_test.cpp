@@ -13,6 +13,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 class Panel : public DeviceFixture {
@@ -340,6 +342,17 @@ TEST_F(Panel, ListingLongerThanTheBufferShowsWholeLinesOnly)
     for (int i = 0; i < shown; ++i)
         EXPECT_EQ(panel.deviceFileList()->topLevelItem(i)->text(0), onDevice[i]) << i;
     EXPECT_EQ(panel.listing().freeSectors, 0);  // never read from a cut line
+}
+
+TEST_F(Panel, ANamedPipeDroppedIsRefusedUnopened)
+{
+    ASSERT_TRUE(emu.start());
+    const QString pipe = dirWithSeparator(pc) + "pipe.pex";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Opening it would wait for a writer that never comes.
+    panel.sendFiles({pipe});
+    EXPECT_EQ(ui.shownTexts(), QStringList{pipe + QStringLiteral("\r\nはファイルではないため転送できません\r\nファイルは転送されませんでした")});
+    EXPECT_TRUE(deviceNames().isEmpty());
 }
 
 TEST_F(Panel, DropWithAFileThatIsNotThereOrCannotBeNamedSendsNothing)

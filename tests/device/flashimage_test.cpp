@@ -145,3 +145,30 @@ TEST(FlashImage, ImageWithANameTheDeviceWouldRefuseIsDamaged)
         EXPECT_FALSE(error.isEmpty());
     }
 }
+
+TEST(FlashImage, ImageHoldingMoreThanItsLimitsIsDamaged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("flash.img");
+    struct Case {
+        const char* what;
+        int sectors, maxFiles, files;
+        qint64 bytes;
+        bool loads;
+    } cases[] = {
+        {"full to the sector", 4, 96, 4, 4096, true},
+        {"a sector too many", 4, 96, 5, 4096, false},
+        {"full to the entry", 128, 3, 3, 1, true},
+        {"an entry too many", 128, 3, 4, 1, false},
+        {"one file bigger than the device", 2, 96, 1, 3 * 4096, false},
+    };
+    for (const Case& c : cases) {
+        FlashImage image;
+        image.sectors = c.sectors;
+        image.maxFiles = c.maxFiles;
+        for (int i = 0; i < c.files; ++i)
+            image.files.append(FlashFile{"f" + QByteArray::number(i) + ".dat", QByteArray(c.bytes, 'x')});
+        ASSERT_TRUE(image.save(path)) << c.what;
+        EXPECT_EQ(FlashImage::load(path, nullptr).has_value(), c.loads) << c.what;
+    }
+}

@@ -10,6 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!image)
         return 0;
     require(image->sectors > 0 && image->maxFiles > 0, "a loaded device has room");
+    require(image->files.size() <= image->maxFiles && image->usedSectors() <= image->sectors,
+            "a loaded device keeps its limits");
     for (const FlashFile& f : image->files)
         require(FlashImage::validName(f.name), "a loaded device's names follow its rules");
     const QString again = scratchFolder() + QStringLiteral("/again.img");
