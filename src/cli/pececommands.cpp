@@ -147,8 +147,10 @@ int listFiles(Context& c, const Words& words)
     }
     if (sizes)
         c.out << freeSpaceText(listing) << "\n";
-    if (rows < listing.fileCount)
-        c.err << "pece: the device's listing was cut after " << rows << " of " << listing.fileCount << " files\n";
+    if (!listing.complete || rows < listing.fileCount) {
+        c.err << "pece: the device's listing was cut after " << rows << " files\n";
+        return kPeceFailed;
+    }
     return kPeceOk;
 }
 

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <vector>
 
 // One bracket of the library: open, one operation, close, whatever the results.
 template <typename F>
@@ -61,14 +62,22 @@ int DeviceLink::biosVersion(BiosVersion& version) const
 
 int DeviceLink::listFiles(DeviceListing& listing) const
 {
-    constexpr int kLength = 4096;
-    std::array<unsigned char, kLength + 1> buffer{};
-    int result = bracket([&](IsmSession& ism) { return ism.pffsDir(buffer.data(), kLength, 0); });
-    if (result != 0)
-        return result;
-    const QByteArray text(reinterpret_cast<const char*>(buffer.data()));  // up to the first NUL
-    listing = parseDeviceListing(text, text.size() >= kLength - 1);
-    return 0;
+    // The device cuts its listing to the buffer it is given: a listing that
+    // fills the buffer is asked for again with a larger one.
+    constexpr int kFirstLength = 4096;
+    constexpr int kLargestLength = 1 << 20;
+    for (int length = kFirstLength;; length *= 2) {
+        std::vector<unsigned char> buffer(static_cast<size_t>(length) + 1, 0);
+        int result = bracket([&](IsmSession& ism) { return ism.pffsDir(buffer.data(), length, 0); });
+        if (result != 0)
+            return result;
+        const QByteArray text(reinterpret_cast<const char*>(buffer.data()));  // up to the first NUL
+        const bool cut = text.size() >= length - 1;
+        if (!cut || length >= kLargestLength) {
+            listing = parseDeviceListing(text, cut);
+            return 0;
+        }
+    }
 }
 
 int DeviceLink::readFile(const QString& deviceName, const QString& folder) const

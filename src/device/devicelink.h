@@ -22,7 +22,8 @@ public:
 
     // -1 when no device answers; version is filled in any case.
     int biosVersion(BiosVersion& version) const;
-    // The device's files and free space; listing is left alone on failure.
+    // The device's files and free space, the whole listing however long;
+    // listing is left alone on failure.
     int listFiles(DeviceListing& listing) const;
     // Copies a device file into the folder under the same name. A name that
     // would leave the folder ("..", a separator) is refused with a failure;

@@ -80,7 +80,9 @@ void DevicePanel::refresh()
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
     biosLabel_->setText(QStringLiteral("Ver%1.%2").arg(version_.major).arg(version_.minor));
-    freeSpaceLabel_->setText(freeSpaceText(listing_));
+    freeSpaceLabel_->setText(listing_.complete ? freeSpaceText(listing_)
+                                               : QStringLiteral("ファイル一覧が途中で切れています（%1 件まで）")
+                                                     .arg(listing_.listedCount()));
 }
 
 bool DevicePanel::confirm(const QString& what, int defaultButton)

@@ -45,6 +45,7 @@ qint64 leadingNumber(QByteArrayView text)
 DeviceListing parseDeviceListing(const QByteArray& text, bool cut)
 {
     DeviceListing listing;
+    listing.complete = !cut;
     const QList<QByteArray> pieces = text.split('\n');
     int count = 0;
     QByteArray summaryLine;

@@ -22,6 +22,7 @@ struct DeviceListing {
     qint16 freeSectors = 0;
     qint32 freeBytes = 0;
     QList<DeviceFile> files;
+    bool complete = true;  // false: the listing was cut short and holds only its first files
 
     // How many files the listing both counts and holds.
     int listedCount() const { return std::min<int>(fileCount, static_cast<int>(files.size())); }

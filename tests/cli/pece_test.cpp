@@ -300,6 +300,20 @@ TEST_F(Pece, BackupTakesTheFolderAsGiven)
     EXPECT_EQ(readBytes(deep + "/a.dat"), "a");
 }
 
+// 150 files with 24-byte names: a listing of over 5,000 bytes, once cut at 4,096.
+TEST_F(Pece, LsAndBackupSeeTheWholeListing)
+{
+    ASSERT_TRUE(emu.start({"--max-files", "200", "--sectors", "200"}));
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("a-long-file-name-%1.dat").arg(i, 3, 10, QChar(u'0')), "x")), 0);
+    const Outcome ls = pece({"ls"});
+    EXPECT_EQ(ls.status, 0) << ls.err.toStdString();
+    EXPECT_EQ(ls.out.count('\n'), 150);
+    const QString folder = pcFolder("all");
+    EXPECT_EQ(pece({"backup", folder}).status, 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 150);
+}
+
 TEST_F(Pece, BackupWipeRestoreGivesBackTheSameBytes)
 {
     ASSERT_TRUE(emu.start());

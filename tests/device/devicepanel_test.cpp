@@ -328,7 +328,9 @@ TEST_F(Panel, FailedListingClearsTheFilesAndSaysSo)
     EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("ファイル一覧を取得できません: タイムアウト"));
 }
 
-TEST_F(Panel, ListingLongerThanTheBufferShowsWholeLinesOnly)
+// A listing longer than the first buffer is asked for again, whole: every
+// file shows, and the free space from its own line.
+TEST_F(Panel, ListingLongerThanTheFirstBufferShowsEveryFile)
 {
     ASSERT_TRUE(emu.start({"--max-files", "400", "--sectors", "400"}));
     for (int i = 0; i < 300; ++i)
@@ -336,12 +338,12 @@ TEST_F(Panel, ListingLongerThanTheBufferShowsWholeLinesOnly)
     panel.refresh();
     const QStringList onDevice = deviceNames();
     ASSERT_EQ(onDevice.size(), 300);
-    const int shown = panel.deviceFileList()->topLevelItemCount();
-    EXPECT_GT(shown, 100);
-    EXPECT_LT(shown, 300);
-    for (int i = 0; i < shown; ++i)
+    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 300);
+    for (int i = 0; i < 300; ++i)
         EXPECT_EQ(panel.deviceFileList()->topLevelItem(i)->text(0), onDevice[i]) << i;
-    EXPECT_EQ(panel.listing().freeSectors, 0);  // never read from a cut line
+    EXPECT_TRUE(panel.listing().complete);
+    EXPECT_EQ(panel.listing().freeSectors, 100);
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), "100 sectors ( 409600 bytes ) Free");
 }
 
 TEST_F(Panel, ANamedPipeDroppedIsRefusedUnopened)
