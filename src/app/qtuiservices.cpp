@@ -46,6 +46,8 @@ MsgAnswer QtUiServices::messageBox(QWidget* owner, const MessageRequest& request
         box.addButton(standardButton(a));
     int index = request.defaultButton - 1;
     box.setDefaultButton(standardButton(answers.value(index >= 0 ? index : 0, answers.front())));
+    if (!request.detail.isEmpty())
+        box.setInformativeText(request.detail);
     int chosen = box.exec();
     for (MsgAnswer a : answers)
         if (chosen == standardButton(a))
@@ -74,7 +76,7 @@ int QtUiServices::execDialog(QDialog& dialog) { return dialog.exec(); }
 MsgAnswer UnattendedUiServices::messageBox(QWidget*, const MessageRequest& request)
 {
     told_ = true;
-    QString text = request.text;
+    QString text = request.detail.isEmpty() ? request.text : request.text + QStringLiteral(" ") + request.detail;
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     std::fprintf(stderr, "mokuren: %s\n", text.toLocal8Bit().constData());
     const QList<MsgAnswer> answers = answersOf(request.buttons);

@@ -80,8 +80,37 @@ void BackupDialog::reject()
         QDialog::reject();
 }
 
+namespace {
+
+// A few names, and how many more.
+QString someOf(const QStringList& names)
+{
+    QStringList shown = names.mid(0, 8);
+    if (names.size() > 8)
+        shown << QStringLiteral("ほか %1 件").arg(names.size() - 8);
+    return shown.join(QStringLiteral("、"));
+}
+
+}  // namespace
+
+QString BackupDialog::clearingDetail(const QString& folder)
+{
+    const BackupFolder seen = inspectBackupFolder(folder);
+    QString detail = QStringLiteral("保存先: ") + folder;
+    detail += seen.ours.isEmpty() ? QStringLiteral("\r\n消去するファイル: なし（前のバックアップのファイルはありません）")
+                                  : QStringLiteral("\r\n前のバックアップのファイル（新しいバックアップに無いものは消去します）: ") +
+                                        someOf(seen.ours);
+    if (!seen.others.isEmpty())
+        detail += QStringLiteral("\r\nこのフォルダにはバックアップ以外のものもあります: ") + someOf(seen.others) +
+                  QStringLiteral("\r\nそれらは消さずに、その横にバックアップします。止めるときはキャンセルを押して下さい");
+    return detail;
+}
+
 void BackupDialog::run()
 {
+    // One run at a time: Enter or a click during a run starts nothing.
+    if (running_)
+        return;
     // An empty field would name a drive's root: refused before anything is stored.
     if (folderEdit_->text().trimmed().isEmpty()) {
         showMessage(QStringLiteral("保存先のフォルダを入力して下さい"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
@@ -98,13 +127,16 @@ void BackupDialog::run()
     // Stored before the question: they persist whatever the answer.
     if (!writeBackupOptions(settings_, options))
         showWriteFailure(settings_.iniPath, this);
-    if (showMessage(QStringLiteral("実行します、よろしいですか？"), MsgIcon::Question, MsgButtons::OkCancel, 1, this) !=
-        MsgAnswer::Ok)
+    const bool backup = backupOption_->isChecked();
+    if (showDetailedMessage(QStringLiteral("実行します、よろしいですか？"),
+                            backup && options.clearFolder ? clearingDetail(options.folder) : QString(), MsgIcon::Question,
+                            MsgButtons::OkCancel, 1, this) != MsgAnswer::Ok)
         return;
 
-    const bool backup = backupOption_->isChecked();
     const DeviceLink link = link_;
     running_ = true;
+    runButton_->setEnabled(false);
+    runButton_->setDefault(false);
     progressLog_->clear();
     progressLog_->show();
     progressLog_->raise();
@@ -116,6 +148,8 @@ void BackupDialog::run()
     });
     QCoreApplication::processEvents();  // the log's last lines
     running_ = false;
+    runButton_->setEnabled(true);
+    runButton_->setDefault(true);
     restored_ = !backup;
     const MsgIcon icon = result.outcome == RunOutcome::Done       ? MsgIcon::Information
                          : result.outcome == RunOutcome::NoDevice ? MsgIcon::Critical

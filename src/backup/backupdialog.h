@@ -47,6 +47,9 @@ signals:
 
 private:
     void optionChosen();
+    // What the question before a backup that clears names: the folder, the
+    // earlier backup's files, and anything else it holds.
+    static QString clearingDetail(const QString& folder);
 
     Settings settings_;
     DeviceLink link_;

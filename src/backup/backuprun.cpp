@@ -1,13 +1,20 @@
 #include "backup/backuprun.h"
 
+#include "common/cp932.h"
 #include "common/paths.h"
+#include "common/replacefile.h"
 #include "common/search.h"
 #include "device/devicelink.h"
+#include "device/devicename.h"
 #include "device/deviceops.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -21,19 +28,11 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kStartup = QStringLiteral("startup.pex");
+// The record of what backups put in a folder, and where a run gathers its files.
+const QString kRecord = QStringLiteral(".mokuren-backup");
+const QString kStagingPrefix = QStringLiteral(".mokuren-staging-");
 
-// Empties the folder: what is inside goes, links as links, never what they point to.
-bool emptyFolder(const QString& folder)
-{
-    std::error_code error;
-    const fs::path root(encodeFileName(withoutTrailingSeparator(folder)).toStdString());
-    for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
-        fs::remove_all(entry.path(), error);
-        if (error)
-            return false;
-    }
-    return !error;
-}
+fs::path nativePath(const QString& path) { return fs::path(encodeFileName(path).toStdString()); }
 
 // One sync for the whole run: the files written are on the disk before the run reports.
 void syncFolder(const QString& folder)
@@ -49,83 +48,267 @@ void syncFolder(const QString& folder)
 #endif
 }
 
-RunResult finished(int failures) { return {failures ? RunOutcome::SomeFailed : RunOutcome::Done, failures}; }
+QStringList readRecord(const QString& folder)
+{
+    QFile record(withTrailingSeparator(folder) + kRecord);
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray& line : record.readAll().split('\n'))
+        if (const QString name = QString::fromUtf8(line); isPlainDeviceName(name))
+            names << name;
+    return names;
+}
+
+bool writeRecord(const QString& folder, QStringList names)
+{
+    names.removeDuplicates();
+    names.sort(Qt::CaseInsensitive);
+    return replaceFile(withTrailingSeparator(folder) + kRecord, names.join(u'\n').toUtf8() + "\n");
+}
+
+// Device names a restore cannot put back: hidden on the PC, or equal to
+// another but for letter case (the PC keeps both, the device takes one).
+QStringList unrestorableNames(const QStringList& names)
+{
+    QStringList out;
+    QHash<QString, int> folded;
+    for (const QString& name : names)
+        ++folded[name.toLower()];
+    for (const QString& name : names)
+        if (name.startsWith(u'.') || folded.value(name.toLower()) > 1)
+            out << name;
+    return out;
+}
 
 }  // namespace
+
+BackupFolder inspectBackupFolder(const QString& folder)
+{
+    BackupFolder seen;
+    const QFileInfo info(folder);
+    seen.exists = info.exists();
+    if (!info.isDir())
+        return seen;
+    const QStringList record = readRecord(folder);
+    const QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString name = entry.fileName();
+        if (name == kRecord || name.startsWith(kStagingPrefix))
+            continue;
+        if (record.contains(name) && entry.isFile() && !entry.isSymLink())
+            seen.ours << name;
+        else
+            seen.others << name;
+    }
+    return seen;
+}
 
 RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clearFirst, const RunLog& log)
 {
     BiosVersion version;
     if (link.biosVersion(version) == -1)
-        return {RunOutcome::NoDevice, 0};
+        return {RunOutcome::NoDevice, 0, {}, {}, {}};
     // The listing first: a device lost now must not cost the user the old backup.
     DeviceListing listing;
-    if (link.listFiles(listing) != 0)
-        return {RunOutcome::SomeFailed, 1};
-    // The folder as given (a relative one from the working folder), never
-    // one found along a search path.
-    const QFileInfo target(folder);
-    if (!target.exists()) {
-        if (!QDir().mkpath(folder))
-            return {RunOutcome::SomeFailed, 1};
-    } else if (!target.isDir() || (clearFirst && !emptyFolder(folder))) {
-        return {RunOutcome::SomeFailed, 1};
-    }
+    if (const int result = link.listFiles(listing); result != 0)
+        return {RunOutcome::Incomplete, 1, {}, {}, deviceResultText(result)};
     QStringList names;
     for (const DeviceFile& file : listing.files.first(listing.listedCount()))
         names << file.name;
-    const TransferOutcome copied = fetchFiles(link, names, folder, [&](const QString& name, int) { log(name); });
+
+    // The folder as given (a relative one from the working folder), never
+    // one found along a search path.
+    const QFileInfo target(folder);
+    const bool made = !target.exists();
+    if (made && !QDir().mkpath(folder))
+        return {RunOutcome::Incomplete, static_cast<int>(names.size()), names, {}, folder};
+    if (!QFileInfo(folder).isDir())
+        return {RunOutcome::Incomplete, static_cast<int>(names.size()), names, {}, folder};
+    const auto giveUp = [&](RunResult result) {
+        if (made)
+            QDir().rmdir(folder);  // as it was: not there
+        return result;
+    };
+
+    // Every file into a staging folder first, on the same disk as the backup.
+    QTemporaryDir staging(withTrailingSeparator(folder) + kStagingPrefix + QStringLiteral("XXXXXX"));
+    if (!staging.isValid())
+        return giveUp({RunOutcome::Incomplete, static_cast<int>(names.size()), names, {}, folder});
+    const TransferOutcome copied = fetchFiles(link, names, staging.path(), [&](const QString& name, int) { log(name); });
+    if (!copied.complete() || !listing.complete) {
+        QStringList notDone;
+        for (const FileFailure& failure : copied.failed)
+            notDone << failure.file;
+        notDone += copied.notTried;
+        RunResult result{RunOutcome::Incomplete, static_cast<int>(notDone.size()), notDone, {}, {}};
+        if (!listing.complete)
+            result.refusal = QStringLiteral("P/ECEのファイル一覧が途中で切れています");
+        staging.remove();
+        return giveUp(result);
+    }
+
+    // All came across: the new set takes its place.
+    const QStringList earlier = readRecord(folder);
+    const QString base = withTrailingSeparator(folder);
+    for (const QString& name : names) {
+        std::error_code error;
+        fs::rename(nativePath(withTrailingSeparator(staging.path()) + name), nativePath(base + name), error);
+        if (error)
+            return {RunOutcome::Incomplete, 1, {name}, {}, base + name};
+    }
+    QStringList record = names;
+    if (clearFirst) {
+        // Only what earlier backups put here goes, and only what the device no longer has.
+        const QSet<QString> kept(names.cbegin(), names.cend());
+        for (const QString& name : earlier)
+            if (!kept.contains(name) && QFileInfo(base + name).isFile() && !QFileInfo(base + name).isSymLink())
+                QFile::remove(base + name);
+    } else {
+        record += earlier;
+    }
+    writeRecord(folder, record);
     syncFolder(folder);
-    return finished(copied.missed());
+    RunResult done;
+    done.unrestorable = unrestorableNames(names);
+    return done;
 }
 
 QStringList filesToRestore(const QString& folder)
 {
-    QStringList files = listDir(withTrailingSeparator(folder), DirEntries::Files);  // hidden names left out, case-insensitive order
-    return files;
+    return listDir(withTrailingSeparator(folder), DirEntries::Files);  // hidden names left out, case-insensitive order
 }
+
+namespace {
+
+// Why a folder's file cannot go back to the device, or empty when it can.
+QString restoreProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return QStringLiteral("リンクや特殊なファイルはリストア出来ません");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("読み込めません");
+    if (deviceNameProblem(deviceNameFor(path)) != DeviceNameProblem::None)
+        return QStringLiteral("P/ECEのファイル名に出来ません");
+    return {};
+}
+
+}  // namespace
 
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
                         const RunLog& log)
 {
     BiosVersion version;
     if (link.biosVersion(version) == -1)
-        return {RunOutcome::NoDevice, 0};
+        return {RunOutcome::NoDevice, 0, {}, {}, {}};
     const QString base = withTrailingSeparator(folder);
     const QStringList files = QFileInfo(folder).isDir() ? filesToRestore(folder) : QStringList();
-    if (clearFirst) {
-        // Nothing to put back: the device is not emptied for nothing.
-        if (files.isEmpty())
-            return {RunOutcome::NothingToRestore, 0};
-        DeviceListing listing;
-        link.listFiles(listing);
-        QStringList doomed;
-        for (const DeviceFile& file : listing.files.first(listing.listedCount()))
-            if (file.name != kStartup)
-                doomed << file.name;
-        // A file that would not go is no reason to stop; a device that went away is.
-        const TransferOutcome cleared = deleteFiles(link, doomed);
-        if (cleared.stopped)
-            return {RunOutcome::SomeFailed, static_cast<int>(files.size())};
-        log(QStringLiteral("P/ECE内ファイル削除完了."));
-    }
+    // Nothing to put back: the device is not emptied for nothing.
+    if (clearFirst && files.isEmpty())
+        return {RunOutcome::NothingToRestore, 0, {}, {}, {}};
     QStringList paths;
     for (const QString& name : files)
         if (!(skipStartup && name.toLower() == kStartup))
             paths << base + name;
+
+    // Every file is checked before anything on the device is touched.
+    for (const QString& path : paths)
+        if (const QString problem = restoreProblem(path); !problem.isEmpty())
+            return {RunOutcome::Refused, 0, {}, {}, path + QStringLiteral("\r\n") + problem};
+    if (clearFirst) {
+        DeviceListing listing;
+        if (const int result = link.listFiles(listing); result != 0)
+            return {RunOutcome::Refused, 0, {}, {}, deviceResultText(result)};
+        // Everything but startup.pex goes; a startup.pex not replaced from the
+        // folder stays and takes its room.
+        const bool sendingStartup = std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) {
+            return deviceNameFor(path) == kStartup;
+        });
+        QStringList doomed;
+        qint64 keptSectors = 0;
+        int keptFiles = 0;
+        qint64 usedSectors = 0;
+        for (const DeviceFile& file : listing.files.first(listing.listedCount())) {
+            const qint64 sectors = (file.size + 4095) / 4096;
+            usedSectors += sectors;
+            if (file.name != kStartup) {
+                doomed << file.name;
+            } else if (!sendingStartup) {
+                keptSectors += sectors;
+                ++keptFiles;
+            }
+        }
+        qint64 needed = 0;
+        for (const QString& path : paths)
+            needed += (QFileInfo(path).size() + 4095) / 4096;
+        const qint64 capacity = listing.freeSectors + usedSectors;
+        if (paths.size() + keptFiles > kDeviceDirectoryEntries || needed + keptSectors > capacity)
+            return {RunOutcome::Refused, 0, {}, {},
+                    QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 セクタまで）")
+                        .arg(paths.size() + keptFiles)
+                        .arg(needed + keptSectors)
+                        .arg(kDeviceDirectoryEntries)
+                        .arg(capacity)};
+        // A file that would not go is no reason to stop; a device that went away is.
+        const TransferOutcome cleared = deleteFiles(link, doomed);
+        if (cleared.stopped) {
+            QStringList names;
+            for (const QString& path : paths)
+                names << fileNameOf(path);
+            return {RunOutcome::SomeFailed, static_cast<int>(paths.size()), names, {}, {}};
+        }
+        log(QStringLiteral("P/ECE内ファイル削除完了."));
+    }
     const TransferOutcome sent = sendEach(link, paths, [&](const QString& path, int) { log(fileNameOf(path)); });
-    return finished(sent.missed());
+    RunResult result;
+    for (const FileFailure& failure : sent.failed)
+        result.notDone << fileNameOf(failure.file);
+    for (const QString& path : sent.notTried)
+        result.notDone << fileNameOf(path);
+    result.failures = static_cast<int>(result.notDone.size());
+    result.outcome = result.failures ? RunOutcome::SomeFailed : RunOutcome::Done;
+    return result;
 }
 
 QString runOutcomeText(const RunResult& result, bool backup, const QString& folder)
 {
+    // Which files did not go, a few by name.
+    const auto named = [](const QStringList& names) {
+        QStringList shown = names.mid(0, 10);
+        if (names.size() > 10)
+            shown << QStringLiteral("ほか %1 件").arg(names.size() - 10);
+        return shown.join(QStringLiteral("、"));
+    };
     switch (result.outcome) {
     case RunOutcome::NoDevice: return QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした");
     case RunOutcome::NothingToRestore:
         return QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした\r\n") + folder;
-    case RunOutcome::SomeFailed: return QStringLiteral("一部のファイルでエラーが発生しました");
-    case RunOutcome::Done:
-        return backup ? QStringLiteral("バックアップが完了しました") : QStringLiteral("リストアが完了しました");
+    case RunOutcome::SomeFailed: {
+        QString text = QStringLiteral("一部のファイルでエラーが発生しました");
+        if (!result.notDone.isEmpty())
+            text += QStringLiteral("\r\n転送できなかったファイル: ") + named(result.notDone);
+        return text;
+    }
+    case RunOutcome::Incomplete: {
+        QString text = QStringLiteral("バックアップは完了しませんでした。保存先は前のままです\r\n") + folder;
+        if (!result.refusal.isEmpty())
+            text += QStringLiteral("\r\n") + result.refusal;
+        if (!result.notDone.isEmpty())
+            text += QStringLiteral("\r\n届かなかったファイル: ") + named(result.notDone);
+        return text;
+    }
+    case RunOutcome::Refused:
+        return QStringLiteral("リストアを始めませんでした。P/ECEのファイルはそのままです\r\n") + result.refusal;
+    case RunOutcome::Done: {
+        QString text = backup ? QStringLiteral("バックアップが完了しました") : QStringLiteral("リストアが完了しました");
+        if (backup && !result.unrestorable.isEmpty())
+            text += QStringLiteral("\r\nリストアでは戻せない名前があります（隠しファイル、大文字と小文字だけが違う名前）: ") +
+                    named(result.unrestorable);
+        return text;
+    }
     }
     return {};
 }

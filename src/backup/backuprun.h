@@ -2,41 +2,67 @@
 // Every device file to one PC folder, and back. No window here: the dialog
 // shows the names as they go by and the outcome. Both runs may be called from
 // any thread (the dialog runs them on a worker of its own); a run stops once
-// the device is gone or stops answering, counting the files left as failed.
+// the device is gone or stops answering.
+//
+// A backup is read whole into a staging folder inside the backup folder and
+// put in place only when every file came across: a cut run leaves the folder
+// exactly as it was. The folder keeps a record (".mokuren-backup") of the
+// files backups put there; clearing removes only those, never the user's
+// other files or folders.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class DeviceLink;
 
 enum class RunOutcome {
-    Done,        // every file went across
-    SomeFailed,  // the run went on past files that failed
-    NoDevice,    // nothing was touched on either side
+    Done,              // every file went across
+    SomeFailed,        // a restore went on past files that failed
+    Incomplete,        // a backup did not get every file: the folder is as it was
+    NoDevice,          // nothing was touched on either side
     NothingToRestore,  // the folder is missing or empty: the device was not cleared
+    Refused,           // checked before anything was touched: see refusal
 };
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::Done;
     int failures = 0;
+    QStringList notDone;       // files that did not go: failed, or not tried once the device stopped
+    QStringList unrestorable;  // a backup's names a restore cannot put back (hidden, equal but for case)
+    QString refusal;           // what stopped the run before it began: a file and why
 };
 
 // Hears each line of the progress log; called from the run's thread.
 using RunLog = std::function<void(const QString&)>;
 
-// The device's files into folder (created with its parents when missing;
-// emptied first when clearFirst, once the device's listing has been read).
-// A file lands under its name only when whole.
+// What a backup folder holds: the files earlier backups put there, and the rest.
+struct BackupFolder {
+    bool exists = false;
+    QStringList ours;    // in the folder's record and there
+    QStringList others;  // files and folders no backup put there
+};
+BackupFolder inspectBackupFolder(const QString& folder);
+
+// The device's files into folder (the folder as given; created with its
+// parents when missing). With clearFirst, the files earlier backups put there
+// and the device no longer has are removed once the new set is complete.
 RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clearFirst, const RunLog& log);
 
 // The folder's files onto the device, in name order (letter case ignored);
 // startup.pex left out when skipStartup; the device first cleared of all but
 // startup.pex when clearFirst, unless the folder holds nothing to restore.
+// Every file is checked first (a regular file, readable, a name the device
+// takes) and, when clearing, that they fit the device: otherwise nothing is
+// deleted or sent.
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
                         const RunLog& log);
 
 // The plain files of a backup folder, in the order a restore sends them.
 QStringList filesToRestore(const QString& folder);
+
+// The entries a P/ECE's file system holds at most.
+inline constexpr int kDeviceDirectoryEntries = 96;
 
 // What the user is told of a run's outcome: the same words in the window and on the command line.
 QString runOutcomeText(const RunResult& result, bool backup, const QString& folder);

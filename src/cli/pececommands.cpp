@@ -271,7 +271,9 @@ int outcomeStatus(Context& c, const RunResult& result, bool backup, const QStrin
     case RunOutcome::NothingToRestore:
         return failed(c, runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
     case RunOutcome::SomeFailed:
-        return failed(c, QStringLiteral("%1 (%2)").arg(runOutcomeText(result, backup, folder)).arg(result.failures));
+    case RunOutcome::Incomplete:
+    case RunOutcome::Refused:
+        return failed(c, runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
     case RunOutcome::Done: break;
     }
     return kPeceOk;
@@ -282,7 +284,14 @@ int backUp(Context& c, const Words& words)
     const QString folder = words.plain.first();
     if (folder.isEmpty())
         return usage(c, QStringLiteral("backup needs a folder"), QStringLiteral("backup"));
-    const RunResult result = backupDevice(c.link, folder, words.flags.contains(QStringLiteral("--clear")),
+    const bool clear = words.flags.contains(QStringLiteral("--clear"));
+    // Clearing removes only what backups put there; anything else in the
+    // folder is the user's, and a command line cannot ask about it.
+    if (const BackupFolder seen = inspectBackupFolder(folder); clear && !seen.others.isEmpty())
+        return failed(c, QStringLiteral("%1 holds files a backup did not put there (%2): not cleared; back up without "
+                                        "--clear, or into a folder of its own")
+                             .arg(folder, seen.others.mid(0, 5).join(QStringLiteral(", "))));
+    const RunResult result = backupDevice(c.link, folder, clear,
                                           [&c](const QString& name) { tellProgress(c, name); });
     return outcomeStatus(c, result, true, folder);
 }

@@ -50,7 +50,7 @@ MsgAnswer showMessage(const QString& text, MsgIcon icon, MsgButtons buttons, int
 MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                        int defaultButton, QWidget* owner)
 {
-    return uiServices().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton});
+    return uiServices().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton, QString()});
 }
 
 void showWriteFailure(const QString& file, QWidget* owner)
@@ -66,4 +66,10 @@ bool checkStorable(const QString& path, QWidget* owner)
     showMessage(path + QStringLiteral("\r\nには設定ファイルに書けない文字（シフトJISにない文字）があるため、登録出来ません"),
                 MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
     return false;
+}
+
+MsgAnswer showDetailedMessage(const QString& text, const QString& detail, MsgIcon icon, MsgButtons buttons,
+                              int defaultButton, QWidget* owner)
+{
+    return uiServices().messageBox(owner, MessageRequest{kAppTitle, text, icon, buttons, defaultButton, detail});
 }

@@ -22,6 +22,7 @@ struct MessageRequest {
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     int defaultButton = 1;  // 1-based position among the buttons, as on Windows
+    QString detail;         // shown under the text (what a question is about), or empty
 };
 
 // The answer of each button of a set, in the order shown.
@@ -50,6 +51,9 @@ void setUiServices(UiServices* services);
 // A message box titled MOKUREN.
 MsgAnswer showMessage(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok, int defaultButton = 1,
                  QWidget* owner = nullptr);
+// A question whose text is followed by a detail: what it is about.
+MsgAnswer showDetailedMessage(const QString& text, const QString& detail, MsgIcon icon, MsgButtons buttons,
+                              int defaultButton, QWidget* owner = nullptr);
 // The few boxes with a title of their own.
 MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                        int defaultButton, QWidget* owner = nullptr);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -30,13 +31,14 @@ protected:
             ASSERT_EQ(link.writeFile(pcFile(name, bytes)), 0) << name;
     }
     QString folder(const QString& rel = "backup/") const { return dirWithSeparator(base) + rel; }
-    // Every file below a folder, relative, sorted.
+    // Every file below a folder, relative, sorted; the backups' own record aside.
     static QStringList filesUnder(const QString& dir)
     {
         QStringList found;
         QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext())
             found << QDir(dir).relativeFilePath(it.next());
+        found.removeAll(".mokuren-backup");
         found.sort();
         return found;
     }
@@ -171,10 +173,18 @@ TEST_F(Backup, ClearingTheFolderFirstOrNot)
     writeBackupOptions(settings, {true, true, false, folder()});
     runDialog(false, folder());
     EXPECT_EQ(filesUnder(folder()), (QStringList{"a.pex", "old.dat", "sub/inner.dat"}));
+    // Clearing removes what backups put there and the device no longer has:
+    // never the user's own files, folders or links.
+    link.deleteFile("a.pex");
+    deviceFiles({{"b.pex", "b"}});
     writeBackupOptions(settings, {true, true, true, folder()});
     runDialog(false, folder());
-    EXPECT_EQ(filesUnder(folder()), QStringList{"a.pex"});
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"b.pex", "old.dat", "sub/inner.dat"}));
+    EXPECT_TRUE(QFileInfo(folder() + "link").isSymLink());
     EXPECT_EQ(readBytes(dirWithSeparator(elsewhere) + "precious.txt"), "keep");
+    const BackupFolder seen = inspectBackupFolder(folder());
+    EXPECT_EQ(seen.ours, QStringList{"b.pex"});
+    EXPECT_EQ(seen.others, (QStringList{"link", "old.dat", "sub"}));
 }
 
 TEST_F(Backup, DeviceLostAtTheStartLeavesTheOldBackup)
@@ -188,11 +198,14 @@ TEST_F(Backup, DeviceLostAtTheStartLeavesTheOldBackup)
     ASSERT_TRUE(emu.start({"--stop-after", "1"}));  // the version answers, the listing does not
     ui.shown.clear();
     runDialog(false, folder());
-    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_TRUE(ui.shownTexts().last().startsWith(QStringLiteral("バックアップは完了しませんでした。保存先は前のままです\r\n")))
+        << ui.shownTexts().last().toStdString();
     EXPECT_EQ(filesUnder(folder()), QStringList{"old.dat"});
 }
 
-TEST_F(Backup, DeviceThatStopsMidwayLeavesNoHalfFile)
+// A backup cut by the device leaves the previous complete backup exactly as
+// it was, and says it did not complete and which files did not come.
+TEST_F(Backup, ACutBackupLeavesThePreviousOneAsItWas)
 {
     for (const char* fault : {"--stop-after", "--drop-after"}) {
         QDir(folder()).removeRecursively();
@@ -200,14 +213,19 @@ TEST_F(Backup, DeviceThatStopsMidwayLeavesNoHalfFile)
         ASSERT_TRUE(emu.start());
         QFile::remove(emu.imagePath());
         deviceFiles({{"a.dat", QByteArray(3000, 'a')}, {"b.dat", QByteArray(3000, 'b')}, {"c.dat", "c"}});
+        runDialog(false, folder());  // a complete backup first
+        ASSERT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));
+        link.writeFile(pcFile("a.dat", "new a"));
         emu.kill();
         ASSERT_TRUE(emu.start({fault, "3"}));  // version, listing, first file; then nothing
         ui.shown.clear();
-        const QByteArray settingsBefore = readBytes(settings.iniPath);
+        writeBackupOptions(settings, {true, true, true, folder()});
         runDialog(false, folder());
-        EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("一部のファイルでエラーが発生しました")) << fault;
-        EXPECT_EQ(filesUnder(folder()), QStringList{"a.dat"}) << fault;  // whole, and nothing half-written
-        EXPECT_EQ(readBytes(folder() + "a.dat"), QByteArray(3000, 'a'));
+        EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップは完了しませんでした。保存先は前のままです\r\n") + folder() +
+                                              QStringLiteral("\r\n届かなかったファイル: b.dat、c.dat"))
+            << fault;
+        EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"})) << fault;
+        EXPECT_EQ(readBytes(folder() + "a.dat"), QByteArray(3000, 'a')) << fault;  // not the new one: all or nothing
         EXPECT_EQ(readIni("BACKUP", "OPT1", "", settings.iniPath), "1");
     }
 }
@@ -220,20 +238,22 @@ TEST_F(Backup, ADeviceThatStopsAnsweringEndsTheRunAtTheFirstFileWithoutAnAnswer)
     ASSERT_TRUE(emu.start({"--stop-after", "3"}));  // version, listing, a.dat; then silence
     QStringList tried;
     const RunResult saved = backupDevice(link, folder(), false, [&](const QString& name) { tried << name; });
-    EXPECT_EQ(saved.outcome, RunOutcome::SomeFailed);
-    EXPECT_EQ(saved.failures, 3);                           // b.dat got no answer; c.dat and d.dat never went
-    EXPECT_EQ(tried, (QStringList{"a.dat", "b.dat"}));      // not tried once the device stopped
-    EXPECT_EQ(filesUnder(folder()), QStringList{"a.dat"});
+    EXPECT_EQ(saved.outcome, RunOutcome::Incomplete);
+    EXPECT_EQ(saved.notDone, (QStringList{"b.dat", "c.dat", "d.dat"}));  // b.dat got no answer; the rest never went
+    EXPECT_EQ(tried, (QStringList{"a.dat", "b.dat"}));                   // not tried once the device stopped
+    EXPECT_FALSE(QFileInfo::exists(folder()));                            // made for the run, gone with it
 
     emu.kill();
     ASSERT_TRUE(emu.start({"--stop-after", "2"}));  // version, one file; then silence
     tried.clear();
-    for (const char* name : {"e.dat", "f.dat", "g.dat"})
+    for (const char* name : {"a.dat", "e.dat", "f.dat", "g.dat"})
         writeBytes(folder() + name, name);
     const RunResult restored = restoreDevice(link, folder(), false, false, [&](const QString& name) { tried << name; });
     EXPECT_EQ(restored.outcome, RunOutcome::SomeFailed);
-    EXPECT_EQ(restored.failures, 3);
+    EXPECT_EQ(restored.notDone, (QStringList{"e.dat", "f.dat", "g.dat"}));
     EXPECT_EQ(tried, (QStringList{"a.dat", "e.dat"}));
+    EXPECT_EQ(runOutcomeText(restored, false, folder()),
+              QStringLiteral("一部のファイルでエラーが発生しました\r\n転送できなかったファイル: e.dat、f.dat、g.dat"));
 }
 
 TEST_F(Backup, RestoreSkipsStartupInAnyCaseAndSendsInNameOrder)
@@ -286,8 +306,44 @@ TEST_F(Backup, FullDeviceDuringARestoreIsReported)
     writeBytes(folder() + "big.dat", QByteArray(9000, 'x'));
     writeBackupOptions(settings, {true, false, true, folder()});
     runDialog(true, folder());
-    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_EQ(ui.shownTexts().last(),
+              QStringLiteral("一部のファイルでエラーが発生しました\r\n転送できなかったファイル: big.dat、c.dat"));
     EXPECT_EQ(deviceNames(), (QStringList{"a.dat", "b.dat"}));
+}
+
+// With clearing, everything is checked before the first file is deleted: a
+// folder that cannot go back whole leaves the device as it was.
+TEST_F(Backup, RestoreThatCannotGoBackWholeDeletesNothing)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"keep.pex", "k"}, {"startup.pex", "s"}});
+    QTemporaryDir outside;
+    writeBytes(outside.path() + "/target.dat", "t");
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> fill;
+        const char* named;
+    } cases[] = {
+        {"too many files", [](const QString& dir) {
+             for (int i = 0; i < 120; ++i)
+                 writeBytes(dir + QStringLiteral("f%1.dat").arg(i, 3, 10, QChar(u'0')), "x");
+         }, "P/ECEに入りきりません"},
+        {"too large", [](const QString& dir) { writeBytes(dir + "big.dat", QByteArray(700 * 1024, 'b')); },
+         "P/ECEに入りきりません"},
+        {"a link", [&](const QString& dir) { QFile::link(outside.path() + "/target.dat", dir + "link.dat"); },
+         "リンクや特殊なファイルはリストア出来ません"},
+        {"a name the device refuses", [](const QString& dir) { writeBytes(dir + "a-name-far-too-long-for-it.dat", "n"); },
+         "P/ECEのファイル名に出来ません"},
+    };
+    for (const Case& c : cases) {
+        const QString dir = folder(QString::fromLatin1(c.what).replace(' ', '-') + "/");
+        writeBytes(dir + "fine.dat", "f");
+        c.fill(dir);
+        const RunResult result = restoreDevice(link, dir, false, true, [](const QString&) {});
+        EXPECT_EQ(result.outcome, RunOutcome::Refused) << c.what;
+        EXPECT_TRUE(result.refusal.contains(QString::fromUtf8(c.named))) << c.what << ": " << result.refusal.toStdString();
+        EXPECT_EQ(deviceNames(), (QStringList{"keep.pex", "startup.pex"})) << c.what;
+    }
 }
 
 TEST_F(Backup, BackupThenRestoreGivesTheSameDevice)
@@ -319,7 +375,8 @@ TEST_F(Backup, DeviceThatStopsDuringARestoreIsReported)
         writeBytes(folder() + name, name);
     writeBackupOptions(settings, {true, false, true, folder()});
     runDialog(true, folder());
-    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_EQ(ui.shownTexts().last(),
+              QStringLiteral("一部のファイルでエラーが発生しました\r\n転送できなかったファイル: b.dat、c.dat"));
     EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));  // the PC side untouched
 }
 
@@ -339,4 +396,70 @@ TEST_F(Backup, TheDialogCannotBeClosedDuringARun)
     EXPECT_FALSE(closedMidRun);
     EXPECT_EQ(endings, QList<int>{QDialog::Accepted});
     EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat"}));
+}
+
+// While a run goes, Enter and the run button start nothing: one run, one question.
+TEST_F(Backup, EnterDuringARunStartsNoSecondRun)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}, {"b.dat", "b"}, {"c.dat", "c"}});
+    BackupDialog dialog(settings, link);
+    dialog.folderEdit()->setText(folder());
+    dialog.show();
+    bool tried = false;
+    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&] {
+        if (tried)
+            return;
+        tried = true;
+        EXPECT_FALSE(dialog.runButton()->isEnabled());
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        dialog.runButton()->click();
+    });
+    ui.answers.push_back(MsgAnswer::Ok);
+    ui.answers.push_back(MsgAnswer::Ok);  // would answer a second run's question
+    dialog.runButton()->click();
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(ui.shownTexts().count(QStringLiteral("実行します、よろしいですか？")), 1);
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップが完了しました"));
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));
+}
+
+// With clearing ticked, the question names the folder and what it holds;
+// Cancel stops, OK backs up beside the user's things and never deletes them.
+TEST_F(Backup, ClearingAsksNamingTheFolderAndWhatItHolds)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.pex", "a"}});
+    writeBytes(folder() + "thesis.odt", "the user's");
+    writeBytes(folder() + "photos/a.jpg", "photo");
+    writeBackupOptions(settings, {true, true, true, folder()});
+    runDialog(false, folder(), MsgAnswer::Cancel);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("実行します、よろしいですか？"));
+    EXPECT_TRUE(ui.shown[0].detail.contains(folder())) << ui.shown[0].detail.toStdString();
+    EXPECT_TRUE(ui.shown[0].detail.contains("thesis.odt") && ui.shown[0].detail.contains("photos"))
+        << ui.shown[0].detail.toStdString();
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"photos/a.jpg", "thesis.odt"}));
+
+    runDialog(false, folder(), MsgAnswer::Ok);
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.pex", "photos/a.jpg", "thesis.odt"}));
+    EXPECT_EQ(readBytes(folder() + "thesis.odt"), "the user's");
+}
+
+// Names a restore cannot put back are named when the backup ends.
+TEST_F(Backup, NamesARestoreCannotPutBackAreNamed)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}});
+    {
+        IsmSession ism;
+        ism.init();
+        ASSERT_EQ(ism.pffsWrite("A.DAT", pcFile("upper", "A")), 0);
+        ism.exit();
+    }
+    const RunResult saved = backupDevice(link, folder(), false, [](const QString&) {});
+    ASSERT_EQ(saved.outcome, RunOutcome::Done);
+    EXPECT_EQ(saved.unrestorable, (QStringList{"a.dat", "A.DAT"}));
+    EXPECT_TRUE(runOutcomeText(saved, true, folder()).contains(QStringLiteral("リストアでは戻せない名前があります")));
+    EXPECT_TRUE(runOutcomeText(saved, true, folder()).contains("A.DAT"));
 }

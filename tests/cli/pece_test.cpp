@@ -294,10 +294,12 @@ TEST_F(Pece, BackupTakesTheFolderAsGiven)
     while (deep.size() < 300)
         deep += "/a-long-folder-name";
     ASSERT_TRUE(QDir().mkpath(deep));
-    writeBytes(deep + "/old.dat", "old");
+    EXPECT_EQ(pece({"backup", deep}).status, 0);
+    ASSERT_EQ(link.deleteFile("a.dat"), 0);
+    ASSERT_EQ(link.writeFile(pcFile("b.dat", "b")), 0);
     EXPECT_EQ(pece({"backup", deep, "--clear"}).status, 0);
-    EXPECT_FALSE(QFile::exists(deep + "/old.dat"));  // cleared, as asked
-    EXPECT_EQ(readBytes(deep + "/a.dat"), "a");
+    EXPECT_FALSE(QFile::exists(deep + "/a.dat"));  // the earlier backup's file, cleared as asked
+    EXPECT_EQ(readBytes(deep + "/b.dat"), "b");
 }
 
 // 150 files with 24-byte names: a listing of over 5,000 bytes, once cut at 4,096.
@@ -354,10 +356,15 @@ TEST_F(Pece, BackupWipeRestoreGivesBackTheSameBytes)
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(deviceNames(), before);
 
-    // backup --clear empties the folder first.
-    writeBytes(folder + "/old.dat", "old");
+    // backup --clear clears only what backups put there: a folder that holds
+    // anything else is left alone, with exit 1 and the reason.
+    writeBytes(folder + "/thesis.odt", "the user's");
+    const Outcome refused = pece({"backup", folder, "--clear"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("thesis.odt")) << refused.err.toStdString();
+    EXPECT_EQ(readBytes(folder + "/thesis.odt"), "the user's");
+    QFile::remove(folder + "/thesis.odt");
     EXPECT_EQ(pece({"backup", folder, "--clear"}).status, 0);
-    EXPECT_FALSE(QFile::exists(folder + "/old.dat"));
     EXPECT_EQ(readBytes(folder + "/file5.dat"), files["file5.dat"]);
 }
 
@@ -372,10 +379,9 @@ TEST_F(Pece, DeviceStoppedMidwayFailsTheRunAndLeavesNoHalfFile)
     const QString folder = pcFolder("midway");
     const Outcome o = pece({"backup", folder});
     EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(o.err.contains(QStringLiteral("一部のファイルでエラーが発生しました"))) << o.err.toStdString();
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_EQ(readBytes(folder + "/" + name), QByteArray(3000, 'x')) << name.toStdString();
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_TRUE(o.err.contains(QStringLiteral("バックアップは完了しませんでした")) && o.err.contains("f2.dat、f3.dat、f4.dat"))
+        << o.err.toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));  // as it was: no half backup
 }
 
 // The program itself: on a terminal without a display, against the same device.

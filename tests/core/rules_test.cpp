@@ -58,12 +58,18 @@ TEST(Rules, ListedFilesAreThoseBothCountedAndListed)
 
 TEST(Rules, RunOutcomesReadTheSameEverywhere)
 {
-    EXPECT_EQ(runOutcomeText({RunOutcome::Done, 0}, true, "/f/"), QStringLiteral("バックアップが完了しました"));
-    EXPECT_EQ(runOutcomeText({RunOutcome::Done, 0}, false, "/f/"), QStringLiteral("リストアが完了しました"));
-    EXPECT_EQ(runOutcomeText({RunOutcome::SomeFailed, 3}, true, "/f/"), QStringLiteral("一部のファイルでエラーが発生しました"));
-    EXPECT_EQ(runOutcomeText({RunOutcome::NoDevice, 0}, false, "/f/"),
+    const auto result = [](RunOutcome outcome, int failures) {
+        RunResult r;
+        r.outcome = outcome;
+        r.failures = failures;
+        return r;
+    };
+    EXPECT_EQ(runOutcomeText(result(RunOutcome::Done, 0), true, "/f/"), QStringLiteral("バックアップが完了しました"));
+    EXPECT_EQ(runOutcomeText(result(RunOutcome::Done, 0), false, "/f/"), QStringLiteral("リストアが完了しました"));
+    EXPECT_EQ(runOutcomeText(result(RunOutcome::SomeFailed, 3), true, "/f/"), QStringLiteral("一部のファイルでエラーが発生しました"));
+    EXPECT_EQ(runOutcomeText(result(RunOutcome::NoDevice, 0), false, "/f/"),
               QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした"));
-    EXPECT_EQ(runOutcomeText({RunOutcome::NothingToRestore, 0}, false, "/f/"),
+    EXPECT_EQ(runOutcomeText(result(RunOutcome::NothingToRestore, 0), false, "/f/"),
               QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした\r\n/f/"));
 }
 

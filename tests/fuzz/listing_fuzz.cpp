@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(listing.files.size() == std::max<qsizetype>(0, lineEnds - 1), "every line but the summary is a file");
     }
     require(listing.fileCount == std::min<qsizetype>(listing.files.size(), 32767), "the count is the files'");
+    require(listing.complete == !cut, "a cut listing says it is not the whole device");
     require(listing.freeSectors >= 0 && listing.freeBytes >= 0, "free space is never negative");
     for (const DeviceFile& file : listing.files)
         require(file.size >= 0 && !file.name.contains(u'\n'), "a file has a size and a one-line name");
