@@ -331,12 +331,14 @@ const QList<Command>& commands()
          "Sets the device's clock to the PC's when the next minute begins (waits up to a minute).", {}, false, 0, 0,
          setClock},
         {"backup", "pece backup DIR [--clear]",
-         "Copies every device file into DIR (made when missing). --clear empties DIR first, once the device's\n"
-         "listing has been read.",
+         "Copies every device file into DIR (made when missing), put in place only when all came across.\n"
+         "--clear removes what earlier backups put there and the device no longer has; it refuses a DIR that\n"
+         "holds anything else.",
          {"--clear"}, false, 1, 1, backUp},
         {"restore", "pece restore DIR [--clear] [--keep-startup]",
          "Sends every file of DIR to the device, in name order. --clear first deletes the device's files (all but\n"
-         "startup.pex), and only when DIR holds something to restore; --keep-startup leaves DIR's startup.pex out.",
+         "startup.pex), and only when DIR holds something to restore and all of it fits; --keep-startup leaves\n"
+         "DIR's startup.pex out.",
          {"--clear", "--keep-startup"}, false, 1, 1, restore},
     };
     return all;
