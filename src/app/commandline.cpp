@@ -52,3 +52,16 @@ QString helpText()
         .arg(versionNumberText(), settingsFilePath(),
              QFileInfo(shippedFile(QStringLiteral("x.pid"))).absolutePath());
 }
+
+bool displayAvailable(const QStringList& arguments)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    Q_UNUSED(arguments);
+    return true;
+#else
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    return arguments.contains(QStringLiteral("-platform")) || arguments.contains(QStringLiteral("--platform"));
+#endif
+}

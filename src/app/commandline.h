@@ -17,3 +17,6 @@ CommandLine readCommandLine(const QStringList& arguments);
 // Need a QCoreApplication: they say where the program's files are.
 QString helpText();
 QString versionText();
+// Whether a window can be shown: a display in the environment, or a platform
+// chosen for Qt (QT_QPA_PLATFORM, -platform). Always on Windows and macOS.
+bool displayAvailable(const QStringList& arguments);

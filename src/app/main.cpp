@@ -22,6 +22,13 @@ int main(int argc, char** argv)
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
+    // Without a display Qt aborts with advice about reinstalling: say what is missing instead.
+    if (!displayAvailable(arguments)) {
+        std::fputs("mokuren: no display: MOKUREN is a desktop program and needs a graphical session "
+                   "(DISPLAY or WAYLAND_DISPLAY); pece works the device from a terminal\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     setUpApplication(app);
     return runApplication(line.screenshotFile);

@@ -117,3 +117,13 @@ TEST(CommandLine, ScreenshotNeverWaitsOnABox)
     EXPECT_EQ(first.exitCode, 1);
     EXPECT_TRUE(first.err.contains(QStringLiteral("環境設定"))) << first.err.toStdString();
 }
+
+// Without a display the program says so and exits 1, instead of Qt's abort.
+TEST(CommandLine, WithoutADisplayItSaysSo)
+{
+    const ProcessOutcome run = runWithoutDisplay(MOKUREN_PATH, {});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("mokuren: no display")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Reinstalling")) << run.err.toStdString();
+}
