@@ -143,8 +143,8 @@ void BM_BackupAndRestoreWholeDevice(benchmark::State& state)
     double backup = 0, restore = 0, copy = 0;
     bool allWent = true;
     for (auto _ : state) {
-        backup += secondsOf([&] { allWent = allWent && backupDevice(link, folder, true, quiet).failures == 0; });
-        restore += secondsOf([&] { allWent = allWent && restoreDevice(link, folder, false, false, quiet).failures == 0; });
+        backup += secondsOf([&] { allWent = allWent && backupDevice(link, folder, true, quiet).outcome == RunOutcome::Done; });
+        restore += secondsOf([&] { allWent = allWent && restoreDevice(link, folder, false, false, quiet).outcome == RunOutcome::Done; });
         copy += localCopySeconds(dev, dev.pc.path() + QStringLiteral("/src"), local);
     }
     if (!allWent)

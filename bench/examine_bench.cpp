@@ -20,14 +20,32 @@ double peakRssMb()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+// The archive, written once for both benchmarks; empty when it could not be.
+struct MillionEntries {
+    QTemporaryDir dir;
+    QString archive;
+};
+
+const MillionEntries& millionEntries()
+{
+    static MillionEntries made = [] {
+        MillionEntries m;
+        m.archive = m.dir.path() + "/million.zip";
+        if (!writeManyEntryZip(m.archive, 1'000'000))
+            m.archive.clear();
+        return m;
+    }();
+    return made;
+}
+
 void BM_ExamineZipOfAMillionEntries(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString archive = dir.path() + "/million.zip";
-    if (!writeManyEntryZip(archive, 1'000'000)) {
+    const QString& archive = millionEntries().archive;
+    if (archive.isEmpty()) {
         state.SkipWithError("cannot write the archive");
         return;
     }
+    const QTemporaryDir dir;
     const double before = peakRssMb();
     ArchiveCheck check;
     for (auto _ : state)
@@ -41,9 +59,8 @@ BENCHMARK(BM_ExamineZipOfAMillionEntries)->Unit(benchmark::kMillisecond)->Iterat
 // For comparison, after the one above: the same archive listed without a limit.
 void BM_ListWithoutALimitForComparison(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString archive = dir.path() + "/million.zip";
-    if (!writeManyEntryZip(archive, 1'000'000)) {
+    const QString& archive = millionEntries().archive;
+    if (archive.isEmpty()) {
         state.SkipWithError("cannot write the archive");
         return;
     }

@@ -7,6 +7,7 @@
 #include "device/devicelink.h"
 #include "device/devicename.h"
 #include "device/deviceops.h"
+#include "library/fileset.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,11 +110,11 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
 {
     BiosVersion version;
     if (link.biosVersion(version) == -1)
-        return {RunOutcome::NoDevice, 0, {}, {}, {}};
+        return {RunOutcome::NoDevice, {}, {}, {}};
     // The listing first: a device lost now must not cost the user the old backup.
     DeviceListing listing;
     if (const int result = link.listFiles(listing); result != 0)
-        return {RunOutcome::Incomplete, 1, {}, {}, deviceResultText(result)};
+        return {RunOutcome::Incomplete, {}, {}, deviceResultText(result)};
     QStringList names;
     for (const DeviceFile& file : listing.files.first(listing.listedCount()))
         names << file.name;
@@ -122,10 +123,10 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // one found along a search path.
     const QFileInfo target(folder);
     const bool made = !target.exists();
-    if (made && !QDir().mkpath(folder))
-        return {RunOutcome::Incomplete, static_cast<int>(names.size()), names, {}, folder};
-    if (!QFileInfo(folder).isDir())
-        return {RunOutcome::Incomplete, static_cast<int>(names.size()), names, {}, folder};
+    // Nothing came across: every name, and the folder as the reason.
+    const RunResult noneCame{RunOutcome::Incomplete, names, {}, folder};
+    if ((made && !QDir().mkpath(folder)) || !QFileInfo(folder).isDir())
+        return noneCame;
     const auto giveUp = [&](RunResult result) {
         if (made)
             QDir().rmdir(folder);  // as it was: not there
@@ -135,14 +136,10 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // Every file into a staging folder first, on the same disk as the backup.
     QTemporaryDir staging(withTrailingSeparator(folder) + kStagingPrefix + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
-        return giveUp({RunOutcome::Incomplete, static_cast<int>(names.size()), names, {}, folder});
+        return giveUp(noneCame);
     const TransferOutcome copied = fetchFiles(link, names, staging.path(), [&](const QString& name, int) { log(name); });
     if (!copied.complete() || !listing.complete) {
-        QStringList notDone;
-        for (const FileFailure& failure : copied.failed)
-            notDone << failure.file;
-        notDone += copied.notTried;
-        RunResult result{RunOutcome::Incomplete, static_cast<int>(notDone.size()), notDone, {}, {}};
+        RunResult result{RunOutcome::Incomplete, copied.missedItems(), {}, {}};
         if (!listing.complete)
             result.refusal = QStringLiteral("P/ECEのファイル一覧が途中で切れています");
         staging.remove();
@@ -156,7 +153,7 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
         std::error_code error;
         fs::rename(nativePath(withTrailingSeparator(staging.path()) + name), nativePath(base + name), error);
         if (error)
-            return {RunOutcome::Incomplete, 1, {name}, {}, base + name};
+            return {RunOutcome::Incomplete, {name}, {}, base + name};
     }
     QStringList record = names;
     if (clearFirst) {
@@ -203,12 +200,12 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
 {
     BiosVersion version;
     if (link.biosVersion(version) == -1)
-        return {RunOutcome::NoDevice, 0, {}, {}, {}};
+        return {RunOutcome::NoDevice, {}, {}, {}};
     const QString base = withTrailingSeparator(folder);
     const QStringList files = QFileInfo(folder).isDir() ? filesToRestore(folder) : QStringList();
     // Nothing to put back: the device is not emptied for nothing.
     if (clearFirst && files.isEmpty())
-        return {RunOutcome::NothingToRestore, 0, {}, {}, {}};
+        return {RunOutcome::NothingToRestore, {}, {}, {}};
     QStringList paths;
     for (const QString& name : files)
         if (!(skipStartup && name.toLower() == kStartup))
@@ -217,11 +214,11 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
     // Every file is checked before anything on the device is touched.
     for (const QString& path : paths)
         if (const QString problem = restoreProblem(path); !problem.isEmpty())
-            return {RunOutcome::Refused, 0, {}, {}, path + QStringLiteral("\r\n") + problem};
+            return {RunOutcome::Refused, {}, {}, path + QStringLiteral("\r\n") + problem};
     if (clearFirst) {
         DeviceListing listing;
         if (const int result = link.listFiles(listing); result != 0)
-            return {RunOutcome::Refused, 0, {}, {}, deviceResultText(result)};
+            return {RunOutcome::Refused, {}, {}, deviceResultText(result)};
         // Everything but startup.pex goes; a startup.pex not replaced from the
         // folder stays and takes its room.
         const bool sendingStartup = std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) {
@@ -232,7 +229,7 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         int keptFiles = 0;
         qint64 usedSectors = 0;
         for (const DeviceFile& file : listing.files.first(listing.listedCount())) {
-            const qint64 sectors = (file.size + 4095) / 4096;
+            const qint64 sectors = sectorsFor(file.size);
             usedSectors += sectors;
             if (file.name != kStartup) {
                 doomed << file.name;
@@ -243,10 +240,10 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         }
         qint64 needed = 0;
         for (const QString& path : paths)
-            needed += (QFileInfo(path).size() + 4095) / 4096;
+            needed += sectorsFor(QFileInfo(path).size());
         const qint64 capacity = listing.freeSectors + usedSectors;
         if (paths.size() + keptFiles > kDeviceDirectoryEntries || needed + keptSectors > capacity)
-            return {RunOutcome::Refused, 0, {}, {},
+            return {RunOutcome::Refused, {}, {},
                     QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 セクタまで）")
                         .arg(paths.size() + keptFiles)
                         .arg(needed + keptSectors)
@@ -258,18 +255,15 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
             QStringList names;
             for (const QString& path : paths)
                 names << fileNameOf(path);
-            return {RunOutcome::SomeFailed, static_cast<int>(paths.size()), names, {}, {}};
+            return {RunOutcome::SomeFailed, names, {}, {}};
         }
         log(QStringLiteral("P/ECE内ファイル削除完了."));
     }
     const TransferOutcome sent = sendEach(link, paths, [&](const QString& path, int) { log(fileNameOf(path)); });
     RunResult result;
-    for (const FileFailure& failure : sent.failed)
-        result.notDone << fileNameOf(failure.file);
-    for (const QString& path : sent.notTried)
+    for (const QString& path : sent.missedItems())
         result.notDone << fileNameOf(path);
-    result.failures = static_cast<int>(result.notDone.size());
-    result.outcome = result.failures ? RunOutcome::SomeFailed : RunOutcome::Done;
+    result.outcome = result.notDone.isEmpty() ? RunOutcome::Done : RunOutcome::SomeFailed;
     return result;
 }
 

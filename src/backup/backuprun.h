@@ -27,7 +27,6 @@ enum class RunOutcome {
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::Done;
-    int failures = 0;
     QStringList notDone;       // files that did not go: failed, or not tried once the device stopped
     QStringList unrestorable;  // a backup's names a restore cannot put back (hidden, equal but for case)
     QString refusal;           // what stopped the run before it began: a file and why
@@ -60,9 +59,6 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
 
 // The plain files of a backup folder, in the order a restore sends them.
 QStringList filesToRestore(const QString& folder);
-
-// The entries a P/ECE's file system holds at most.
-inline constexpr int kDeviceDirectoryEntries = 96;
 
 // What the user is told of a run's outcome: the same words in the window and on the command line.
 QString runOutcomeText(const RunResult& result, bool backup, const QString& folder);

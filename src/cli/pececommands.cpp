@@ -269,7 +269,6 @@ int outcomeStatus(Context& c, const RunResult& result, bool backup, const QStrin
     switch (result.outcome) {
     case RunOutcome::NoDevice: return failed(c, kNotConnected);
     case RunOutcome::NothingToRestore:
-        return failed(c, runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
     case RunOutcome::SomeFailed:
     case RunOutcome::Incomplete:
     case RunOutcome::Refused:

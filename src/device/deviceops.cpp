@@ -15,8 +15,9 @@ namespace {
 
 // Runs one device call per item, in order, until the device is gone or stops answering.
 template <typename Call>
-void runEach(TransferOutcome& outcome, const QStringList& items, const FileProgress& progress, Call call)
+TransferOutcome runEach(const QStringList& items, const FileProgress& progress, Call call)
 {
+    TransferOutcome outcome;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString& item = items[i];
         const int result = call(item);
@@ -30,9 +31,10 @@ void runEach(TransferOutcome& outcome, const QStringList& items, const FileProgr
         if (endsRun(result)) {
             outcome.stopped = true;
             outcome.notTried = items.mid(i + 1);
-            return;
+            break;
         }
     }
+    return outcome;
 }
 
 std::optional<SendRefusal> checkSendable(const QStringList& paths)
@@ -66,24 +68,18 @@ TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, cons
 
 TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& progress)
 {
-    TransferOutcome outcome;
-    runEach(outcome, paths, progress, [&](const QString& path) { return link.writeFile(path); });
-    return outcome;
+    return runEach(paths, progress, [&](const QString& path) { return link.writeFile(path); });
 }
 
 TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
                            const FileProgress& progress)
 {
-    TransferOutcome outcome;
-    runEach(outcome, names, progress, [&](const QString& name) { return link.readFile(name, folder); });
-    return outcome;
+    return runEach(names, progress, [&](const QString& name) { return link.readFile(name, folder); });
 }
 
 TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& progress)
 {
-    TransferOutcome outcome;
-    runEach(outcome, names, progress, [&](const QString& name) { return link.deleteFile(name); });
-    return outcome;
+    return runEach(names, progress, [&](const QString& name) { return link.deleteFile(name); });
 }
 
 SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,

@@ -46,7 +46,14 @@ struct TransferOutcome {
     QStringList notTried;       // files left out because the run stopped
 
     bool complete() const { return !refused && !cancelled && failed.isEmpty() && !stopped; }
-    // Files that did not go: those that failed and those not tried.
+    // Files that did not go: those that failed and those not tried, in order.
+    QStringList missedItems() const
+    {
+        QStringList items;
+        for (const FileFailure& failure : failed)
+            items << failure.file;
+        return items + notTried;
+    }
     int missed() const { return static_cast<int>(failed.size() + notTried.size()); }
     // The result that ended the run (-1 or 1001), 0 when it was not stopped.
     int stopResult() const { return stopped && !failed.isEmpty() ? failed.back().result : 0; }

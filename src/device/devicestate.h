@@ -28,6 +28,9 @@ struct DeviceListing {
     int listedCount() const { return std::min<int>(fileCount, static_cast<int>(files.size())); }
 };
 
+// The entries a P/ECE's file system holds at most.
+inline constexpr int kDeviceDirectoryEntries = 96;
+
 // The listing text: one line per file, then the free space line. A text cut
 // short by the reader's buffer is read up to its last whole line; the free
 // space then comes only from a whole summary line.

@@ -252,12 +252,7 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
         setup.runLong(unpack);
     else
         unpack({});
-    outcome.appFolder = check.appFolder;
     outcome.unpack = check.unpack;
-    if (check.found == ArchiveCheck::Found::NoFolder) {
-        outcome.status = Status::NoAppFolder;
-        return;
-    }
     if (check.found == ArchiveCheck::Found::NoArchive) {
         outcome.status = Status::NotAnArchive;
         return;

@@ -120,7 +120,7 @@ qint64 fileSetDeviceBytes(const AppRecord& app, const QString& baseDir)
             missing = true;
             continue;
         }
-        total += (QFileInfo(file).size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+        total += sectorsFor(QFileInfo(file).size()) * kSectorBytes;
     }
     return missing ? -1 : total;
 }

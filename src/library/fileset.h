@@ -9,6 +9,8 @@ class FavouritesStore;
 struct AppRecord;
 
 inline constexpr qint64 kSectorBytes = 4096;
+// The sectors a file of this size takes on the device.
+inline qint64 sectorsFor(qint64 bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 
 // Lists a favourite's apps, in its order. Entries whose app is not loaded (its
 // files are gone) and second entries for one app are left out.

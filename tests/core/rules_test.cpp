@@ -58,10 +58,9 @@ TEST(Rules, ListedFilesAreThoseBothCountedAndListed)
 
 TEST(Rules, RunOutcomesReadTheSameEverywhere)
 {
-    const auto result = [](RunOutcome outcome, int failures) {
+    const auto result = [](RunOutcome outcome, int /*files that failed: the text names none here*/) {
         RunResult r;
         r.outcome = outcome;
-        r.failures = failures;
         return r;
     };
     EXPECT_EQ(runOutcomeText(result(RunOutcome::Done, 0), true, "/f/"), QStringLiteral("バックアップが完了しました"));
