@@ -82,6 +82,54 @@ QStringList unrestorableNames(const QStringList& names)
     return out;
 }
 
+// Puts the staged files in place, all or none: a file of the same name moves
+// aside first and comes back should a later one fail to go in. Under a device
+// file's name, anything but a plain file (a folder, a link) is never replaced:
+// problem names it.
+bool putInPlace(const QStringList& names, const QString& staged, const QString& folder, QString& problem)
+{
+    const QString base = withTrailingSeparator(folder);
+    for (const QString& name : names) {
+        const QFileInfo there(base + name);
+        if (there.isSymLink() || (there.exists() && !there.isFile())) {
+            problem = base + name;
+            return false;
+        }
+    }
+    QTemporaryDir aside(base + kStagingPrefix + QStringLiteral("XXXXXX"));
+    if (!aside.isValid()) {
+        problem = folder;
+        return false;
+    }
+    const QString from = withTrailingSeparator(staged);
+    const QString old = withTrailingSeparator(aside.path());
+    QStringList moved;
+    QStringList replaced;
+    const auto rename = [](const QString& a, const QString& b) {
+        std::error_code error;
+        fs::rename(nativePath(a), nativePath(b), error);
+        return !error;
+    };
+    for (const QString& name : names) {
+        const bool there = QFileInfo::exists(base + name);
+        if ((there && !rename(base + name, old + name)) || !rename(from + name, base + name)) {
+            if (there && QFileInfo::exists(old + name))
+                replaced << name;
+            // Back as it was: the new files out, the old ones in.
+            for (const QString& back : moved)
+                rename(base + back, from + back);
+            for (const QString& back : replaced)
+                rename(old + back, base + back);
+            problem = base + name;
+            return false;
+        }
+        moved << name;
+        if (there)
+            replaced << name;
+    }
+    return true;  // the old files go with the aside folder
+}
+
 }  // namespace
 
 BackupFolder inspectBackupFolder(const QString& folder)
@@ -149,12 +197,8 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // All came across: the new set takes its place.
     const QStringList earlier = readRecord(folder);
     const QString base = withTrailingSeparator(folder);
-    for (const QString& name : names) {
-        std::error_code error;
-        fs::rename(nativePath(withTrailingSeparator(staging.path()) + name), nativePath(base + name), error);
-        if (error)
-            return {RunOutcome::Incomplete, {name}, {}, base + name};
-    }
+    if (QString problem; !putInPlace(names, staging.path(), folder, problem))
+        return giveUp({RunOutcome::Incomplete, {}, {}, problem + QStringLiteral("\r\nを置き換えられません")});
     QStringList record = names;
     if (clearFirst) {
         // Only what earlier backups put here goes, and only what the device no longer has.

@@ -463,3 +463,38 @@ TEST_F(Backup, NamesARestoreCannotPutBackAreNamed)
     EXPECT_TRUE(runOutcomeText(saved, true, folder()).contains(QStringLiteral("リストアでは戻せない名前があります")));
     EXPECT_TRUE(runOutcomeText(saved, true, folder()).contains("A.DAT"));
 }
+
+// The new set goes in whole or not at all: a folder where a device file's
+// name should go (the user's own) stops it before any old file is replaced.
+TEST_F(Backup, ABackupThatCannotGoInWholeLeavesTheOldOne)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "old a"}});
+    ASSERT_EQ(backupDevice(link, folder(), false, [](const QString&) {}).outcome, RunOutcome::Done);
+    writeBytes(folder() + "b.dat/mine.txt", "the user's");
+    deviceFiles({{"a.dat", "new a"}, {"b.dat", "b"}});
+    const RunResult result = backupDevice(link, folder(), false, [](const QString&) {});
+    EXPECT_EQ(result.outcome, RunOutcome::Incomplete);
+    EXPECT_TRUE(result.refusal.startsWith(folder() + "b.dat")) << result.refusal.toStdString();
+    EXPECT_EQ(readBytes(folder() + "a.dat"), "old a");
+    EXPECT_EQ(readBytes(folder() + "b.dat/mine.txt"), "the user's");
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat/mine.txt"}));  // no staging left either
+}
+
+// A disk that fills during a backup leaves the previous one as it was.
+TEST_F(Backup, ADiskFullDuringABackupLeavesTheOldOne)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "old a"}, {"b.dat", "old b"}});
+    ASSERT_EQ(backupDevice(link, folder(), true, [](const QString&) {}).outcome, RunOutcome::Done);
+    deviceFiles({{"a.dat", "new a"}, {"b.dat", QByteArray(8000, 'b')}, {"c.dat", "c"}});
+    const RunResult result = [&] {
+        const FileSizeLimit fullDisk(4000);  // a.dat and c.dat fit, b.dat does not
+        return backupDevice(link, folder(), true, [](const QString&) {});
+    }();
+    EXPECT_EQ(result.outcome, RunOutcome::Incomplete);
+    EXPECT_EQ(result.notDone, QStringList{"b.dat"});
+    EXPECT_EQ(readBytes(folder() + "a.dat"), "old a");
+    EXPECT_EQ(readBytes(folder() + "b.dat"), "old b");
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat"}));
+}
