@@ -273,7 +273,11 @@ int outcomeStatus(Context& c, const RunResult& result, bool backup, const QStrin
     case RunOutcome::Incomplete:
     case RunOutcome::Refused:
         return failed(c, runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
-    case RunOutcome::Done: break;
+    case RunOutcome::Done:
+        if (backup && !result.unrestorable.isEmpty())  // done, but said: a restore will not give these back
+            c.err << "pece: " << runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": "))
+                  << "\n";
+        break;
     }
     return kPeceOk;
 }

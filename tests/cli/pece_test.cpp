@@ -316,6 +316,22 @@ TEST_F(Pece, LsAndBackupSeeTheWholeListing)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 150);
 }
 
+TEST_F(Pece, BackupNamesWhatARestoreCannotPutBack)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(link.writeFile(pcFile("a.dat", "a")), 0);
+    {
+        IsmSession ism;
+        ism.init();
+        ASSERT_EQ(ism.pffsWrite("A.DAT", pcFile("upper", "A")), 0);
+        ism.exit();
+    }
+    const Outcome o = pece({"backup", pcFolder("twins")});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(o.err.contains(QStringLiteral("リストアでは戻せない名前があります")) && o.err.contains("A.DAT"))
+        << o.err.toStdString();
+}
+
 TEST_F(Pece, BackupWipeRestoreGivesBackTheSameBytes)
 {
     ASSERT_TRUE(emu.start());

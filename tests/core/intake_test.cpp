@@ -258,6 +258,25 @@ TEST_F(IntakeOperation, AnArchiveOfTooManyEntriesIsRefusedUnread)
     EXPECT_TRUE(QDir(base.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
+// A disk that fills while the updated folder is built leaves the old one as it was.
+TEST_F(IntakeOperation, ADiskFullWhileUpdatingAnAppFolderLeavesItAsItWas)
+{
+    const QString folder = setup.baseDir + "game/";
+    writeFile(folder + "game.pex", image("Old"));
+    writeFile(folder + "big.dat", QByteArray(6000, 'b'));  // copied into the new folder: beyond the limit
+    const QMap<QString, QByteArray> before = contentsOf(folder);
+    writeFile(pcPath("src/game.pex"), image("New"));
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath("game.zip"), {"game.pex"}));
+    const IntakeOutcome outcome = [&] {
+        const FileSizeLimit fullDisk(5000);
+        return takeIn(pcPath("game.zip"));
+    }();
+    EXPECT_EQ(outcome.status, Status::UnpackFailed);
+    EXPECT_EQ(contentsOf(folder), before);
+    EXPECT_EQ(QDir(setup.baseDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"game"});
+}
+
 TEST_F(IntakeOperation, AnUnpackingThatFailsLeavesNoAppFolder)
 {
     writeFile(pcPath("src/a.pex"), image("A"));
