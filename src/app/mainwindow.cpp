@@ -4,6 +4,7 @@
 #include "app/windowpos.h"
 #include "backup/backupdialog.h"
 #include "common/busywork.h"
+#include "common/formlayout.h"
 #include "common/paths.h"
 #include "common/pickers.h"
 #include "common/place.h"
@@ -43,17 +44,19 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
       reader_(settings.defaultIconPath),
       listShown_(TreeNode::uncategorised())
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    auto* form = new FormLayout(client, QSize(kClientWidth, kClientHeight));
     setCentralWidget(client);
 
-    tree_ = place(new FavouritesTree(client), 0, 0, 161, 161);
-    appList_ = place(new AppListView(client), 168, 0, 353, 177);
-    details_ = place(new DetailsPanel(client), 168, 184, 353, 201);
-    device_ = place(new DevicePanel(client), 0, 168, 233, 217);
-    statusStrip_ = place(new QStatusBar(client), 0, kClientHeight - 17, kClientWidth, 17);
+    // Drawn at the size the window opens at; room it gains goes a third to the
+    // left column and two thirds to the right, half to the top row and half to
+    // the bottom one.
+    constexpr qreal kLeft = 1.0 / 3, kRight = 1 - kLeft, kTop = 0.5, kBottom = 1 - kTop;
+    tree_ = form->place(new FavouritesTree(client), {0, 0, 161, 161}, {0, 0, kLeft, kTop});
+    appList_ = form->place(new AppListView(client), {168, 0, 353, 177}, {kLeft, 0, kRight, kTop});
+    details_ = form->place(new DetailsPanel(client), {168, 184, 353, 201}, {kLeft, kTop, kRight, kBottom});
+    device_ = form->place(new DevicePanel(client), {0, 168, 233, 217}, {0, kTop, kLeft, kBottom});
+    statusStrip_ = form->place(new QStatusBar(client), {0, kClientHeight - 17, kClientWidth, 17}, {0, 1, 1, 0});
     statusStrip_->setSizeGripEnabled(false);
     tree_->setAccessibleName(QStringLiteral("お気に入り"));
     appList_->setAccessibleName(QStringLiteral("アプリの一覧"));
@@ -78,7 +81,6 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     connect(appListMenu_->removeFromFavouriteAction(), &QAction::triggered, this,
             &MainWindow::removeSelectedAppFromFavourite);
     buildMenus();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void MainWindow::buildMenus()
@@ -152,7 +154,7 @@ void MainWindow::showAppDetails(const QString& key)
     if (!app)
         return;
     const AppDetails details =
-        describeApp(*app, {device_->connected(), device_->biosVersion().number, device_->listing().freeBytes},
+        describeApp(*app, deviceSeen(device_->connected(), device_->biosVersion(), device_->listing()),
                     settings_.baseDir);
     details_->showApp(details, app->icon.image());
     if (details.send.canSend)

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+#include <QEvent>
+#include <QTimer>
 
 namespace {
 
@@ -42,6 +44,68 @@ QMargins frameMargins(const QWidget* w)
             frame.bottom() - inner.bottom()};
 }
 
+// Some window managers put the client area where the frame was asked for when
+// the window is shown (the frame is not known before); once the frame is
+// known the window is put where its frame belongs, at the frame's size.
+constexpr const char* kFrameKeeperName = "mokurenFrameKeeper";
+class FrameKeeper : public QObject {
+public:
+    FrameKeeper(QWidget* window, const QRect& frame) : QObject(window), window_(window), wanted_(frame)
+    {
+        setObjectName(QString::fromLatin1(kFrameKeeperName));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(kGiveUpMs, this, [this] { deleteLater(); });  // a window without a frame
+        if (event->type() == QEvent::Show || event->type() == QEvent::Move)
+            QTimer::singleShot(0, this, [this] { check(); });
+        return false;
+    }
+
+private:
+    static constexpr int kGiveUpMs = 3000;
+    void check()
+    {
+        if (!window_->isVisible() || window_->windowState() != Qt::WindowNoState)
+            return;
+        const QMargins margins = frameMargins(window_);
+        if (margins.isNull())
+            return;  // not framed yet
+        window_->removeEventFilter(this);
+        applyFrame(window_, wanted_, margins);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QRect wanted_;
+};
+
+}  // namespace
+
+QRect clientRectWithin(const QRect& frame, const QMargins& margins) { return frame.marginsRemoved(margins); }
+
+QRect frameRectAround(const QRect& client, const QMargins& margins) { return client.marginsAdded(margins); }
+
+QRect normalFrameRect(const WindowPlacement& p)
+{
+    return QRect(QPoint(p.left, p.top), QSize(p.right - p.left, p.bottom - p.top));
+}
+
+void applyFrame(QWidget* window, const QRect& frame, const QMargins& margins)
+{
+    // Never smaller or larger than the window may be, whatever the file says.
+    const QSize client = clientRectWithin(frame, margins).size().expandedTo(window->minimumSize()).boundedTo(
+        window->maximumSize());
+    window->resize(client);
+    window->move(frame.topLeft());
+}
+
+namespace {
+
 }  // namespace
 
 WindowPlacement windowPlacement(const QWidget* window)
@@ -54,8 +118,9 @@ WindowPlacement windowPlacement(const QWidget* window)
     p.maxY = keptValue(window, 4, -1);
     Qt::WindowStates state = window->windowState();
     p.showCmd = state & Qt::WindowMinimized ? 2 : state & (Qt::WindowMaximized | Qt::WindowFullScreen) ? 3 : 1;
-    QRect normal = state & (Qt::WindowMaximized | Qt::WindowFullScreen) ? window->normalGeometry() : window->geometry();
-    normal = normal.marginsAdded(frameMargins(window));
+    const QRect client =
+        state & (Qt::WindowMaximized | Qt::WindowFullScreen) ? window->normalGeometry() : window->geometry();
+    const QRect normal = frameRectAround(client, frameMargins(window));
     p.left = normal.left();
     p.top = normal.top();
     p.right = normal.left() + normal.width();
@@ -69,14 +134,14 @@ void setWindowPlacement(QWidget* window, const WindowPlacement& p)
     for (int i = 0; i < 5; ++i)
         window->setProperty(kKeptProperty[i], kept[i]);
 
-    QMargins m = frameMargins(window);
-    // Wide arithmetic: the values come from a file and may be anything.
-    const qint64 innerWidth = qint64(p.right) - p.left - m.left() - m.right();
-    const qint64 innerHeight = qint64(p.bottom) - p.top - m.top() - m.bottom();
-    if (innerWidth > 0 && innerHeight > 0 && innerWidth <= QWIDGETSIZE_MAX && innerHeight <= QWIDGETSIZE_MAX &&
-        window->minimumSize() != window->maximumSize())
-        window->resize(int(innerWidth), int(innerHeight));
-    window->move(p.left, p.top);
+    // The values come from a file and may be anything: they were clamped far
+    // from the integer limits when read.
+    const QRect frame = normalFrameRect(p);
+    applyFrame(window, frame, frameMargins(window));
+    if (!window->isVisible() && window->isWindow()) {
+        delete window->findChild<QObject*>(QString::fromLatin1(kFrameKeeperName), Qt::FindDirectChildrenOnly);
+        new FrameKeeper(window, frame);
+    }
 
     Qt::WindowStates state = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     switch (p.showCmd) {

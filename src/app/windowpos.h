@@ -1,5 +1,7 @@
 #pragma once
 // Remembering where a window was: ten keys of an INI section.
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -27,3 +29,11 @@ void restoreWindowPlacement(QWidget* window, const QString& file, const QString&
 
 // Enough of the window's normal rectangle lies on some screen to take hold of it.
 bool isReachable(const WindowPlacement& placement);
+
+// The frame and client arithmetic: the client area inside a frame with these
+// margins, the frame around a client area, and the normal frame a placement keeps.
+QRect clientRectWithin(const QRect& frame, const QMargins& margins);
+QRect frameRectAround(const QRect& client, const QMargins& margins);
+QRect normalFrameRect(const WindowPlacement& placement);
+// Gives the window this frame, its size kept within the window's least and most.
+void applyFrame(QWidget* window, const QRect& frame, const QMargins& margins);

@@ -82,6 +82,14 @@ TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, co
     return runEach(names, progress, [&](const QString& name) { return link.deleteFile(name); });
 }
 
+DeviceSeen deviceSeen(bool connected, const BiosVersion& version, const DeviceListing& listing)
+{
+    DeviceSeen seen{connected, version.number, listing.freeBytes, listing.fileCount, {}};
+    for (int i = 0; i < listing.listedCount(); ++i)
+        seen.fileNames << listing.files[i].name;
+    return seen;
+}
+
 SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,
                        const FileProgress& progress)
 {
@@ -94,7 +102,7 @@ SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QStri
         if (outcome.listingResult != 0)
             return outcome;
     }
-    outcome.check = describeApp(app, {connected, version.number, listing.freeBytes}, baseDir).send;
+    outcome.check = describeApp(app, deviceSeen(connected, version, listing), baseDir).send;
     if (!outcome.check.canSend)
         return outcome;
     outcome.transfer = sendFiles(link, fileSetFiles(app, baseDir), progress);

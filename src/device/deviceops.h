@@ -75,6 +75,9 @@ TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, con
 // Deletes device files, each by its name.
 TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& progress = {});
 
+// The device as the send checks see it.
+DeviceSeen deviceSeen(bool connected, const BiosVersion& version, const DeviceListing& listing);
+
 struct SendAppOutcome {
     int listingResult = 0;  // reading the device's files: a result but 0 stopped the send
     SendCheck check;        // the app against the device as read now: BIOS, files, room

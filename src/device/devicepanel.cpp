@@ -3,7 +3,7 @@
 #include "common/cp932.h"
 #include "common/droppedfiles.h"
 #include "common/paths.h"
-#include "common/place.h"
+#include "common/formlayout.h"
 #include "common/reportlist.h"
 #include "common/uiservices.h"
 #include "device/devicereport.h"
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -20,11 +21,14 @@
 
 DevicePanel::DevicePanel(QWidget* parent)
     : QWidget(parent),
-      titleLabel_(place(new QLabel(QStringLiteral("P/ECE"), this), 0, 0, 97, 25)),
-      biosLabel_(place(new QLabel(QStringLiteral("Ver0.00"), this), 96, 12, 57, 17)),
-      fileList_(place(reportList(this, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), 0, 24, 161, 193)),
+      form_(new FormLayout(this, QSize(233, 217))),
+      titleLabel_(form_->place(new QLabel(QStringLiteral("P/ECE"), this), {0, 0, 97, 25})),
+      // Above the list, whose heading would cover its lower edge.
+      biosLabel_(form_->place(new QLabel(QStringLiteral("Ver0.00"), this), {96, 7, 57, 17}, {1, 0, 0, 0})),
+      fileList_(form_->place(reportList(this, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), {0, 24, 161, 193},
+                             {0, 0, 1, 1})),
       // The refresh button sits to the right of the list, its arrow pointing at it.
-      refreshButton_(place(new QPushButton(QStringLiteral("←更新"), this), 168, 192, 65, 25)),
+      refreshButton_(form_->place(new QPushButton(QStringLiteral("←更新"), this), {168, 192, 65, 25}, {1, 1, 0, 0})),
       freeSpaceLabel_(new QLabel(this)),
       menu_(new QMenu(this))
 {
@@ -33,8 +37,12 @@ DevicePanel::DevicePanel(QWidget* parent)
     biosLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     biosLabel_->setAccessibleName(QStringLiteral("BIOSのバージョン"));
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    fileList_->setColumnWidth(0, 96);
-    fileList_->setColumnWidth(1, 60);
+    // Sizes keep every digit, right-aligned; names take what is left and elide.
+    fileList_->header()->setStretchLastSection(false);
+    fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    fileList_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    fileList_->header()->setMinimumSectionSize(60);  // as drawn: room around the heading
+    fileList_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     fileList_->installEventFilter(this);
     fileList_->viewport()->installEventFilter(this);
     fileList_->setAcceptDrops(true);
@@ -49,6 +57,17 @@ DevicePanel::DevicePanel(QWidget* parent)
             [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
     fileList_->setAccessibleName(QStringLiteral("P/ECE内のファイル"));
     refreshButton_->setAccessibleName(QStringLiteral("P/ECEのファイル一覧を更新"));
+    updateMask();
+}
+
+void DevicePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateMask();
+}
+
+void DevicePanel::updateMask()
+{
     // The panel's box reaches into the details panel's column for the refresh
     // button; only its own controls take clicks.
     setMask(QRegion(titleLabel_->geometry()) + biosLabel_->geometry() + fileList_->geometry() +

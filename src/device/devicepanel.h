@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class FormLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -49,11 +50,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateMask();
     bool handleDrop(QEvent* event);
     bool confirm(const QString& what, int defaultButton);
 
+    FormLayout* form_;
     QLabel* titleLabel_;
     QLabel* biosLabel_;
     QTreeWidget* fileList_;

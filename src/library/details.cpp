@@ -2,6 +2,12 @@
 
 #include "library/apprecord.h"
 #include "library/fileset.h"
+#include "device/devicename.h"
+#include "device/devicestate.h"
+
+#include <QSet>
+
+#include <limits>
 
 QString sizeText(qint64 size)
 {
@@ -34,7 +40,7 @@ bool biosTooNew(const QString& bios, int deviceBiosNumber)
     return hundredths > deviceBiosNumber || (hundredths == deviceBiosNumber && beyond);
 }
 
-SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes)
+SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries, int freeEntries)
 {
     if (biosTooNew)
         return {false, kBiosTooNewText};
@@ -44,6 +50,8 @@ SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes)
         return {false, kFilesMissingText};
     if (size > freeBytes)
         return {false, kNoRoomText};
+    if (newEntries > freeEntries)
+        return {false, kNoEntryText};
     return {true, QString()};
 }
 
@@ -65,8 +73,19 @@ AppDetails describeApp(const AppRecord& app, const DeviceSeen& device, const QSt
     AppDetails details;
     details.values = {app.title, info.version, info.bios, sizeText(measured), QString(), info.author, info.url, info.email};
     details.comment = info.comment;
-    details.send = device.connected ? checkSend(measured, biosTooNew(info.bios, device.biosNumber), device.freeBytes)
-                                    : SendCheck{false, kNotConnectedText};
+    if (device.connected) {
+        QSet<QString> newNames;
+        for (const QString& path : fileSetPaths(app))
+            if (const QString name = deviceNameFor(path); !device.fileNames.contains(name))
+                newNames.insert(name);
+        details.send = checkSend(measured, biosTooNew(info.bios, device.biosNumber), device.freeBytes,
+                                 int(newNames.size()), kDeviceDirectoryEntries - device.fileCount);
+    } else {
+        // Without a device its files can still be found wanting; the rest waits for the device.
+        details.send = checkSend(measured, false, std::numeric_limits<qint64>::max());
+        if (details.send.canSend)
+            details.send = SendCheck{false, kNotConnectedText};
+    }
     details.hasReadme = !info.readme.isEmpty();
     return details;
 }

@@ -21,14 +21,16 @@ struct SendCheck {
 };
 
 // The checks in their order: BIOS, invalid files (size 0), files missing
-// (size -1), no room (more than freeBytes).
-SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes);
+// (size -1), no room (more than freeBytes), no free directory entry for the
+// files the device does not hold yet.
+SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries = 0, int freeEntries = 1);
 
 inline const QString kNotConnectedText = QStringLiteral("！P/ECEが接続されていません");
 inline const QString kBiosTooNewText = QStringLiteral("！現在のP/ECEのBIOSには対応していません");
 inline const QString kInvalidFilesText = QStringLiteral("！ファイルが不正です");
 inline const QString kFilesMissingText = QStringLiteral("！一部のファイルが見つかりません");
 inline const QString kNoRoomText = QStringLiteral("！空き容量が足りません");
+inline const QString kNoEntryText = QStringLiteral("！P/ECEのファイル数が上限（96個）に達しています");
 
 // The details rows in their order: captions, and the record field a double-click opens.
 enum class DetailsLink { None, Web, Mail };
@@ -43,6 +45,10 @@ struct DeviceSeen {
     bool connected = false;
     int biosNumber = 0;
     qint64 freeBytes = 0;
+    // The files it holds: a file sent under a name the device holds replaces
+    // that file and takes no new directory entry.
+    int fileCount = 0;
+    QStringList fileNames;
 };
 
 // Everything the panel shows for one app against the device as last read.

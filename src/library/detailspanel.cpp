@@ -1,6 +1,6 @@
 #include "library/detailspanel.h"
 
-#include "common/place.h"
+#include "common/formlayout.h"
 #include "common/reportlist.h"
 #include "common/shellopen.h"
 #include "library/details.h"
@@ -17,13 +17,16 @@
 
 DetailsPanel::DetailsPanel(QWidget* parent)
     : QWidget(parent),
-      sendButton_(place(new QToolButton(this), 0, 0, 67, 59)),
-      uninstallButton_(place(new QPushButton(QStringLiteral("削除"), this), 0, 104, 65, 25)),
-      readmeButton_(place(new QPushButton(QStringLiteral("readme"), this), 0, 144, 65, 25)),
-      detailsList_(place(reportList(this, {QStringLiteral("項目"), QStringLiteral("内容")}), 72, 0, 281, 121)),
-      tabFrame_(place(new QWidget(this), 72, 120, 281, 81)),
+      form_(new FormLayout(this, QSize(353, 201))),
+      sendButton_(form_->place(new QToolButton(this), {0, 0, 67, 59})),
+      uninstallButton_(form_->place(new QPushButton(QStringLiteral("削除"), this), {0, 104, 65, 25}, {0, 1, 0, 0})),
+      readmeButton_(form_->place(new QPushButton(QStringLiteral("readme"), this), {0, 144, 65, 25}, {0, 1, 0, 0})),
+      detailsList_(form_->place(reportList(this, {QStringLiteral("項目"), QStringLiteral("内容")}), {72, 0, 281, 121},
+                                {0, 0, 1, 0.5})),
+      // Height gained goes half to the details, half to the comment.
+      tabFrame_(form_->place(new QWidget(this), {72, 120, 281, 81}, {0, 0.5, 1, 0.5})),
       tabs_(new QTabBar(tabFrame_)),
-      tabText_(place(new QPlainTextEdit(this), 80, 144, 265, 49)),
+      tabText_(form_->place(new QPlainTextEdit(this), {80, 144, 265, 49}, {0, 0.5, 1, 0.5})),
       checkStatus_(new QLabel(this))
 {
     sendButton_->setText(QStringLiteral("転送"));
@@ -41,10 +44,10 @@ DetailsPanel::DetailsPanel(QWidget* parent)
     body->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
-    tabs_->move(2, 0);
     const int tabHeight = 22;
-    tabs_->setFixedHeight(tabHeight);
-    body->setGeometry(0, tabHeight - 1, 281, 81 - tabHeight + 1);
+    auto* tabForm = new FormLayout(tabFrame_, QSize(281, 81));
+    tabForm->place(tabs_, {2, 0, 277, tabHeight});
+    tabForm->place(body, {0, tabHeight - 1, 281, 81 - tabHeight + 1}, {0, 0, 1, 1});
     tabs_->addTab(QStringLiteral("コメント"));
     tabs_->addTab(QStringLiteral("転送ファイル"));
     tabs_->raise();

@@ -3,6 +3,7 @@
 // send, uninstall and readme buttons. The check text goes into the status bar.
 #include <QWidget>
 
+class FormLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -48,6 +49,7 @@ private:
     // All the rows in sight without scrolling.
     void fitRowsInSight();
 
+    FormLayout* form_;
     QToolButton* sendButton_;
     QPushButton* uninstallButton_;
     QPushButton* readmeButton_;

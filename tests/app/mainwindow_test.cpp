@@ -72,6 +72,7 @@ QRect placeIn(const QWidget* client, const QWidget* control)
 TEST_F(Window, ControlsSitWhereTheyBelong)
 {
     MainWindow window(settings);
+    window.show();
     DetailsPanel* details = window.detailsPanel();
     DevicePanel* device = window.devicePanel();
     struct Place {
@@ -82,7 +83,7 @@ TEST_F(Window, ControlsSitWhereTheyBelong)
         {"favourites tree", window.favouritesTree(), {0, 0, 161, 161}},
         {"app list", window.appList(), {168, 0, 353, 177}},
         {"device title", device->titleLabel(), {0, 168, 97, 25}},
-        {"BIOS version", device->biosLabel(), {96, 180, 57, 17}},
+        {"BIOS version", device->biosLabel(), {96, 175, 57, 17}},  // clear of the list's heading
         {"device files", device->deviceFileList(), {0, 192, 161, 193}},
         {"send", details->sendButton(), {168, 184, 67, 59}},
         {"uninstall", details->uninstallButton(), {168, 288, 65, 25}},
@@ -160,13 +161,34 @@ TEST_F(Window, MenusCarryTheirCaptions)
                                                             QStringLiteral("お気に入りから削除")}));
 }
 
-TEST_F(Window, FixedSizeWithMinimiseButNoMaximise)
+TEST_F(Window, OpensAsDrawnAndItsListsGrowWithIt)
 {
     MainWindow window(settings);
     window.show();
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QWidget* client = window.centralWidget();
+    EXPECT_EQ(client->size(), QSize(524, 404));
+    EXPECT_NE(window.minimumSize(), window.maximumSize());
+
+    window.resize(window.width() + 300, window.height() + 200);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(client->size(), QSize(824, 604));
+    DetailsPanel* details = window.detailsPanel();
+    DevicePanel* device = window.devicePanel();
+    EXPECT_EQ(placeIn(client, window.appList()), QRect(268, 0, 553, 277));
+    EXPECT_EQ(placeIn(client, window.favouritesTree()), QRect(0, 0, 261, 261));
+    EXPECT_EQ(placeIn(client, device->deviceFileList()), QRect(0, 292, 261, 293));
+    EXPECT_EQ(placeIn(client, details->detailsList()), QRect(340, 284, 481, 171));
+    EXPECT_EQ(placeIn(client, details->tabText()), QRect(348, 478, 465, 99));
+    EXPECT_EQ(placeIn(client, window.statusStrip()), QRect(0, 587, 824, 17));
+    // Every button still takes its own clicks, the refresh button beside the list.
+    EXPECT_EQ(placeIn(client, device->refreshButton()), QRect(268, 560, 65, 25));
+    for (const QWidget* button : std::initializer_list<const QWidget*>{
+             details->sendButton(), details->uninstallButton(), details->readmeButton(), device->refreshButton()})
+        EXPECT_EQ(client->childAt(placeIn(client, button).center()), button);
+
+    window.resize(200, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client->size(), QSize(524, 404));  // never smaller than drawn
 }
 
 TEST_F(Window, CaptionShowsTheVersion)

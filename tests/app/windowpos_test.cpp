@@ -156,3 +156,48 @@ TEST_F(Placement, FailedSaveIsReturnedForTheCallerToTell)
     EXPECT_FALSE(saveWindowPlacement(&window, dirWithSeparator(programDir) + "no/such/MOKUREN.INI", "WINDOW"));
     EXPECT_TRUE(ui.shown.empty());
 }
+
+// A window manager's frame around the client area: what is saved is the frame,
+// and the frame saved is the frame brought back, so the window stays put.
+TEST(FrameArithmetic, TheFrameSavedIsTheFrameRestored)
+{
+    const struct {
+        QMargins margins;
+        QRect client;
+    } cases[] = {
+        {{1, 20, 1, 1}, {378, 198, 524, 422}},  // a title bar and thin borders
+        {{0, 0, 0, 0}, {10, 10, 300, 200}},     // no frame at all
+        {{4, 30, 4, 4}, {-600, 5, 800, 600}},   // on a screen left of the primary one
+    };
+    for (const auto& c : cases) {
+        const QRect frame = frameRectAround(c.client, c.margins);
+        EXPECT_EQ(frame.topLeft(), c.client.topLeft() - QPoint(c.margins.left(), c.margins.top()));
+        WindowPlacement p;
+        p.left = frame.left();
+        p.top = frame.top();
+        p.right = frame.left() + frame.width();  // exclusive, as the file keeps it
+        p.bottom = frame.top() + frame.height();
+        EXPECT_EQ(normalFrameRect(p), frame);
+        EXPECT_EQ(clientRectWithin(normalFrameRect(p), c.margins), c.client);
+    }
+}
+
+TEST_F(Placement, AWindowThatGrowsComesBackAtItsSizeNeverBelowItsLeast)
+{
+    QWidget grows;
+    grows.setMinimumSize(200, 150);
+    grows.resize(640, 480);
+    grows.move(30, 40);
+    ASSERT_TRUE(saveWindowPlacement(&grows, settings.iniPath, "WINDOW"));
+    clearIniCache();
+    QWidget again;
+    again.setMinimumSize(200, 150);
+    restoreWindowPlacement(&again, settings.iniPath, "WINDOW");
+    EXPECT_EQ(again.size(), QSize(640, 480));
+    EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(30, 40));
+
+    writeBytes(settings.iniPath, "[WINDOW]\r\nNPL=10\r\nNPT=10\r\nNPR=60\r\nNPB=40\r\n");
+    clearIniCache();
+    restoreWindowPlacement(&again, settings.iniPath, "WINDOW");
+    EXPECT_EQ(again.size(), QSize(200, 150));
+}

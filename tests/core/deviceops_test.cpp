@@ -171,6 +171,32 @@ TEST_F(DeviceOps, SendAppChecksTheDeviceAsItIsNow)
     EXPECT_EQ(removed.stopResult(), -1);
 }
 
+TEST_F(DeviceOps, SendAppCountsTheDirectoryEntriesItNeeds)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "512"}));
+    QStringList others;
+    for (int i = 0; i < kDeviceDirectoryEntries - 1; ++i)
+        others << pcFile(QStringLiteral("f%1.dat").arg(i), "x");
+    ASSERT_TRUE(sendFiles(link, others).complete());
+    const QString list = pcFile("Two.pfs", "Two.PEX\r\nTWO.PID\r\n");
+    pcFile("Two.PEX", "p");
+    pcFile("TWO.PID", "i");
+    const std::optional<AppRecord> app = AppReader(QString()).read(list);
+    ASSERT_TRUE(app);
+
+    // Room for the bytes, one entry for two new files: nothing is sent.
+    const SendAppOutcome refused = sendApp(link, *app, dirWithSeparator(pc));
+    EXPECT_EQ(refused.check.text, kNoEntryText);
+    EXPECT_TRUE(refused.transfer.done.isEmpty());
+    EXPECT_EQ(deviceNames().size(), kDeviceDirectoryEntries - 1);
+
+    deleteFiles(link, {"f0.dat"});
+    EXPECT_TRUE(sendApp(link, *app, dirWithSeparator(pc)).sent());
+    // Full now, and a resend replaces the app's files: it goes.
+    EXPECT_EQ(deviceNames().size(), kDeviceDirectoryEntries);
+    EXPECT_TRUE(sendApp(link, *app, dirWithSeparator(pc)).sent());
+}
+
 TEST_F(DeviceOps, UninstallRemovesTheNamesTheAppWasSentUnder)
 {
     ASSERT_TRUE(emu.start());

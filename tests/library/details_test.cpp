@@ -1,5 +1,6 @@
 #include "library/details.h"
 #include "library/fileset.h"
+#include "device/devicestate.h"
 #include "libraryfixture.h"
 
 namespace {
@@ -29,14 +30,17 @@ TEST(DetailsChecks, SendChecksInTheirOrder)
         qint64 size;
         bool tooNew;
         qint64 free;
+        int newEntries;
+        int freeEntries;
         SendCheck expected;
     } cases[] = {
-        {4096, true, 0, {false, kBiosTooNewText}},     {0, false, 4096, {false, kInvalidFilesText}},
-        {-1, false, 4096, {false, kFilesMissingText}}, {8192, false, 4096, {false, kNoRoomText}},
-        {4096, false, 4096, {true, QString()}},        {0, true, 0, {false, kBiosTooNewText}},
+        {4096, true, 0, 1, 0, {false, kBiosTooNewText}},     {0, false, 4096, 1, 0, {false, kInvalidFilesText}},
+        {-1, false, 4096, 1, 0, {false, kFilesMissingText}}, {8192, false, 4096, 1, 0, {false, kNoRoomText}},
+        {4096, false, 4096, 1, 1, {true, QString()}},        {0, true, 0, 0, 0, {false, kBiosTooNewText}},
+        {4096, false, 4096, 2, 1, {false, kNoEntryText}},    {4096, false, 4096, 0, 0, {true, QString()}},
     };
     for (const Case& c : cases) {
-        SendCheck check = checkSend(c.size, c.tooNew, c.free);
+        SendCheck check = checkSend(c.size, c.tooNew, c.free, c.newEntries, c.freeEntries);
         EXPECT_EQ(check.canSend, c.expected.canSend) << c.size;
         EXPECT_EQ(check.text, c.expected.text) << c.size;
     }
@@ -57,18 +61,49 @@ TEST_F(Details, DescribeAppFillsTheRowsAndChecksAgainstTheDevice)
                     "[FILES]\r\nPEX=g.pex\r\nN=1\r\n[CREATOR]\r\nNAME=me\r\nURL=http://x/\r\nEMAIL=m@x\r\n");
     std::optional<AppRecord> app = reader().read(at("g/g.mki"));
     ASSERT_TRUE(app);
-    AppDetails fits = describeApp(*app, {true, 118, 8192}, settings.baseDir);
+    AppDetails fits = describeApp(*app, {true, 118, 8192, 0, {}}, settings.baseDir);
     EXPECT_EQ(fits.values, (QStringList{"Game", "2", "1.18", "8192bytes (2sectors)", "", "me", "http://x/", "m@x"}));
     EXPECT_EQ(fits.values.size(), detailsRows().size());
     EXPECT_EQ(fits.comment, "a\r\nb");
     EXPECT_TRUE(fits.send.canSend);
     EXPECT_TRUE(fits.hasReadme);
-    EXPECT_EQ(describeApp(*app, {true, 118, 8191}, settings.baseDir).send.text, kNoRoomText);
-    EXPECT_EQ(describeApp(*app, {true, 117, 1 << 20}, settings.baseDir).send.text, kBiosTooNewText);
-    const AppDetails offline = describeApp(*app, {false, 0, 0}, settings.baseDir);
+    EXPECT_EQ(describeApp(*app, {true, 118, 8191, 0, {}}, settings.baseDir).send.text, kNoRoomText);
+    EXPECT_EQ(describeApp(*app, {true, 117, 1 << 20, 0, {}}, settings.baseDir).send.text, kBiosTooNewText);
+    const AppDetails offline = describeApp(*app, {false, 0, 0, 0, {}}, settings.baseDir);
     EXPECT_FALSE(offline.send.canSend);
     EXPECT_EQ(offline.send.text, QStringLiteral("！P/ECEが接続されていません"));
     EXPECT_EQ(offline.values, fits.values);
+}
+
+// A full directory has room for the app only when the device already holds
+// every one of its files (a resend replaces them); without a device the files
+// are still checked.
+TEST_F(Details, DirectoryEntriesAndTheFilesAreCheckedWithAndWithoutADevice)
+{
+    pex("g/g.pex", "image", 3, 100);
+    text("g/g.pfs", "g.pex\r\ng.dat\r\n");
+    text("g/g.dat", "data");
+    std::optional<AppRecord> app = reader().read(at("g/g.pfs"));
+    ASSERT_TRUE(app);
+    QStringList full;
+    for (int i = 0; i < kDeviceDirectoryEntries - 2; ++i)
+        full << QStringLiteral("f%1.dat").arg(i);
+    struct Case {
+        QStringList held;  // besides the 94 others
+        QString text;
+    } cases[] = {
+        {{"other.dat"}, kNoEntryText},        // one entry free, two files new
+        {{"g.pex"}, QString()},               // one free, one new
+        {{"other.dat", "g.pex"}, kNoEntryText},  // none free, one new
+        {{"g.pex", "g.dat"}, QString()},      // none free, both replaced
+    };
+    for (const Case& c : cases) {
+        const QStringList held = full + c.held;
+        const DeviceSeen seen{true, 120, 1 << 20, int(held.size()), held};
+        EXPECT_EQ(describeApp(*app, seen, settings.baseDir).send.text, c.text) << c.held.join(',').toStdString();
+    }
+    QFile::remove(at("g/g.dat"));
+    EXPECT_EQ(describeApp(*app, {false, 0, 0, 0, {}}, settings.baseDir).send.text, kFilesMissingText);
 }
 
 TEST(DetailsRows, CaptionsAndLinks)
