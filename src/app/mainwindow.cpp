@@ -68,7 +68,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
 
     connect(tree_, &FavouritesTree::nodeChosen, this, &MainWindow::showList);
     connect(appList_, &AppListView::appClicked, this, &MainWindow::showAppDetails);
-    connect(appList_, &AppListView::currentAppChanged, this, &MainWindow::showAppDetails);
+    connect(appList_, &AppListView::selectedAppChanged, this, &MainWindow::showAppDetails);
     connect(appList_, &AppListView::menuWanted, this, &MainWindow::showAppListMenu);
     connect(appList_, &AppListView::filesDropped, this, &MainWindow::addDroppedFiles);
     connect(details_, &DetailsPanel::sendClicked, this, &MainWindow::sendSelectedApp);
@@ -208,7 +208,6 @@ void MainWindow::showList(const TreeNode& node)
         resetDetails();
         listFavourite(node.favourite);
     }
-    details_->setUninstallEnabled(appList_->apps().rowCount() > 0);
     listShown_ = shown;
 }
 
@@ -308,13 +307,14 @@ void MainWindow::sendSelectedApp()
 
 void MainWindow::uninstallSelectedApp()
 {
+    const AppRecord* app = selectedApp();
+    if (!app)
+        return;  // the button is disabled then
     if (showTitledMessage(QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"),
                      QStringLiteral("簡易アンインストール"), MsgIcon::Question, MsgButtons::YesNo, 2,
                      this) != MsgAnswer::Yes)
         return;
-    // No app selected: nothing to remove.
-    if (const AppRecord* app = selectedApp())
-        showDeleteOutcome(uninstallApp(link_, *app), false, this);
+    showDeleteOutcome(uninstallApp(link_, *app), false, this);
     device_->refresh();
 }
 
@@ -352,7 +352,6 @@ void MainWindow::editSettings()
     listShown_ = TreeNode::uncategorised();
     reloadLibrary();
     scanLibrary();
-    details_->setUninstallEnabled(appList_->apps().rowCount() > 0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

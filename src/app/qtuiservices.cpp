@@ -69,7 +69,7 @@ QString QtUiServices::browseFolder(QWidget* owner, const QString& title, const Q
     return QFileDialog::getExistingDirectory(owner, title, initialFolder, QFileDialog::ShowDirsOnly);
 }
 
-void QtUiServices::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool QtUiServices::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 int QtUiServices::execDialog(QDialog& dialog) { return dialog.exec(); }
 

@@ -9,7 +9,7 @@ public:
     MsgAnswer messageBox(QWidget* owner, const MessageRequest& request) override;
     QString fileDialog(QWidget*, const QString&, const QString&, bool) override { return {}; }
     QString browseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    void openUrl(const QUrl&) override {}
+    bool openUrl(const QUrl&) override { return true; }
     int execDialog(QDialog& dialog) override;
     bool told() const { return told_; }
 
@@ -23,6 +23,6 @@ public:
     MsgAnswer messageBox(QWidget* owner, const MessageRequest& request) override;
     QString fileDialog(QWidget* owner, const QString& filter, const QString& initialName, bool save) override;
     QString browseFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
     int execDialog(QDialog& dialog) override;
 };

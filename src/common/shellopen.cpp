@@ -10,8 +10,7 @@ bool openWebAddress(const QString& address)
     const QUrl url = webAddressUrl(address);
     if (!url.isValid())
         return false;
-    uiServices().openUrl(url);
-    return true;
+    return uiServices().openUrl(url);
 }
 
 bool openMailAddress(const QString& address)
@@ -19,8 +18,7 @@ bool openMailAddress(const QString& address)
     const QUrl url = mailAddressUrl(address);
     if (!url.isValid())
         return false;
-    uiServices().openUrl(url);
-    return true;
+    return uiServices().openUrl(url);
 }
 
 bool shellOpen(const QString& target, QWidget* owner)
@@ -28,7 +26,11 @@ bool shellOpen(const QString& target, QWidget* owner)
     const ShellTarget found = shellTarget(target);
     QString why;
     switch (found.refusal) {
-    case ShellTarget::Refusal::None: uiServices().openUrl(found.url); return true;
+    case ShellTarget::Refusal::None:
+        if (uiServices().openUrl(found.url))
+            return true;
+        why = QStringLiteral("\r\nを開けませんでした（開くためのプログラムがこのデスクトップにありません）");
+        break;
     case ShellTarget::Refusal::Missing: why = QStringLiteral("\r\nが見つかりません"); break;
     case ShellTarget::Refusal::Program: why = QStringLiteral("\r\nはプログラムのため開きません"); break;
     case ShellTarget::Refusal::NotAnAddress: why = QStringLiteral("\r\nは開けません"); break;

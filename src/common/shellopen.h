@@ -4,8 +4,8 @@
 class QWidget;
 
 // Opens what shellTarget allows with the desktop's handler, through the
-// UI-services seam; anything else is refused, saying why in a box. Returns
-// whether it was handed on.
+// UI-services seam; anything else is refused, saying why in a box, as is a
+// target nothing on the desktop opens. Returns whether it was handed on.
 bool shellOpen(const QString& target, QWidget* owner = nullptr);
 
 // A web address from an app's details: http, https and ftp only.

@@ -16,7 +16,7 @@ public:
     }
     QString fileDialog(QWidget*, const QString&, const QString&, bool) override { return {}; }
     QString browseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    void openUrl(const QUrl&) override {}
+    bool openUrl(const QUrl&) override { return false; }
     int execDialog(QDialog&) override { return 0; }
 };
 

@@ -37,7 +37,8 @@ public:
     virtual QString fileDialog(QWidget* owner, const QString& filter, const QString& initialName, bool save) = 0;
     virtual QString browseFolder(QWidget* owner, const QString& title, const QString& initialFolder) = 0;
     // Only called with targets the shell-open rules have already allowed.
-    virtual void openUrl(const QUrl& url) = 0;
+    // False when nothing on this desktop opens it.
+    virtual bool openUrl(const QUrl& url) = 0;
     // Runs one of our own modal forms; returns QDialog's result code.
     virtual int execDialog(QDialog& dialog) = 0;
 };

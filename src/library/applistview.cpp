@@ -67,16 +67,15 @@ AppListView::AppListView(QWidget* parent) : QListView(parent), apps_(new AppList
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit appClicked(apps_->keyAt(index.row())); });
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { emit currentAppChanged(apps_->keyAt(current.row())); });
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit selectedAppChanged(selectedKey()); });
 }
 
 QString AppListView::selectedKey() const
 {
-    QModelIndex current = currentIndex();
-    if (!current.isValid() || !selectionModel()->isSelected(current))
-        return {};
-    return apps_->keyAt(current.row());
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QString() : apps_->keyAt(selected.first().row());
 }
 
 bool AppListView::selectApp(const QString& key)
@@ -84,7 +83,7 @@ bool AppListView::selectApp(const QString& key)
     int row = apps_->rowOfKey(key);
     if (row < 0)
         return false;
-    setCurrentIndex(apps_->index(row));
+    selectionModel()->setCurrentIndex(apps_->index(row), QItemSelectionModel::ClearAndSelect);
     return true;
 }
 
@@ -99,10 +98,14 @@ void AppListView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        // As a click on the current app does.
-        if (currentIndex().isValid()) {
-            emit appClicked(apps_->keyAt(currentIndex().row()));
+        // Selects the app focus rests on; on the selected one, as a click does.
+        const QModelIndex current = currentIndex();
+        if (current.isValid()) {
             event->accept();
+            if (selectionModel()->isSelected(current))
+                emit appClicked(apps_->keyAt(current.row()));
+            else
+                selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
             return;
         }
     } else if (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {

@@ -10,15 +10,18 @@ public:
     explicit AppListView(QWidget* parent = nullptr);
 
     AppListModel& apps() const { return *apps_; }
-    // The key of the selected item; empty when none is selected.
+    // The key of the selected item; empty when none is selected. Focus alone
+    // makes an item current, not selected.
     QString selectedKey() const;
-    // Makes the item with this key the current one; false when there is none.
+    // Selects the item with this key; false when there is none.
     bool selectApp(const QString& key);
 
 signals:
+    // A click on an app, or Return or Space on the selected one.
     void appClicked(const QString& key);
-    // The current item changed, by mouse, keyboard or program; empty key: none.
-    void currentAppChanged(const QString& key);
+    // Another app was selected (arrows, a click, Return or Space on the
+    // current one), or none (empty key).
+    void selectedAppChanged(const QString& key);
     // The right mouse button let go over the list, at this place on the screen.
     void menuWanted(const QPoint& globalPos);
     // PC files dropped on the list, in the order given.

@@ -34,6 +34,7 @@ DetailsPanel::DetailsPanel(QWidget* parent)
     sendButton_->setIconSize(QSize(32, 32));
     sendButton_->setEnabled(false);
     readmeButton_->setEnabled(false);
+    uninstallButton_->setEnabled(false);
     detailsList_->setColumnWidth(0, 112);
     detailsList_->setAccessibleName(QStringLiteral("アプリの情報"));
     tabText_->setAccessibleName(QStringLiteral("コメントと転送ファイル"));
@@ -73,6 +74,9 @@ void DetailsPanel::reset()
     tabText_->clear();
     sendButton_->setEnabled(false);
     sendButton_->setIcon(QIcon());
+    // With no app shown, nothing acts on one.
+    readmeButton_->setEnabled(false);
+    uninstallButton_->setEnabled(false);
 }
 
 void DetailsPanel::fitRowsInSight()
@@ -97,13 +101,13 @@ void DetailsPanel::showApp(const AppDetails& details, const QImage& icon)
     sendButton_->setEnabled(details.send.canSend);
     checkStatus_->setText(details.send.text);
     readmeButton_->setEnabled(details.hasReadme);
+    uninstallButton_->setEnabled(true);
 }
 
 void DetailsPanel::showText(const QString& text) { tabText_->setPlainText(text); }
 
 int DetailsPanel::currentTab() const { return tabs_->currentIndex(); }
 
-void DetailsPanel::setUninstallEnabled(bool enabled) { uninstallButton_->setEnabled(enabled); }
 
 void DetailsPanel::openRow(int row)
 {

@@ -25,7 +25,6 @@ public:
     // What the tab's text box shows.
     void showText(const QString& text);
     int currentTab() const;
-    void setUninstallEnabled(bool enabled);
     // A double-click on the row with this index: opens its web or mail address.
     void openRow(int row);
 

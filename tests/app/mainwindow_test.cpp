@@ -135,7 +135,7 @@ TEST_F(Window, CaptionsAndInitialStates)
     EXPECT_EQ(details->sendButton()->text(), QStringLiteral("転送"));
     EXPECT_FALSE(details->sendButton()->isEnabled());
     EXPECT_EQ(details->uninstallButton()->text(), QStringLiteral("削除"));
-    EXPECT_TRUE(details->uninstallButton()->isEnabled());
+    EXPECT_FALSE(details->uninstallButton()->isEnabled());  // no app chosen
     EXPECT_EQ(details->readmeButton()->text(), "readme");
     EXPECT_FALSE(details->readmeButton()->isEnabled());
     EXPECT_EQ(device->refreshButton()->text(), QStringLiteral("←更新"));
@@ -233,6 +233,12 @@ TEST_F(Window, OpenBaseDirectoryAsksTheShell)
     window.menus().openBaseDir->trigger();
     ASSERT_EQ(ui.opened.size(), 1u);
     EXPECT_EQ(ui.opened[0].toLocalFile(), QDir(programDir.path()).absolutePath());
+    EXPECT_TRUE(ui.shown.empty());
+    // Nothing on the desktop opens folders: said, naming the folder.
+    ui.desktopOpens = false;
+    window.menus().openBaseDir->trigger();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.startsWith(settings.baseDir));
 }
 
 TEST_F(Window, SettingsConfirmedTakeEffectEverywhere)
@@ -265,7 +271,7 @@ TEST_F(Window, SettingsConfirmedTakeEffectEverywhere)
     EXPECT_EQ(window.favouritesTree()->currentNode(), TreeNode::uncategorised());
     EXPECT_EQ(window.favouritesTree()->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(window.appList()->apps().keys(), QStringList{dirWithSeparator(base) + "a/a"});
-    EXPECT_TRUE(window.detailsPanel()->uninstallButton()->isEnabled());
+    EXPECT_FALSE(window.detailsPanel()->uninstallButton()->isEnabled());  // no app chosen yet
     QImage icon = window.library().icon(dirWithSeparator(base) + "a/a");
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(qGray(icon.pixel(5, 5)), 0);  // the new folder's default icon, all black

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <QThread>
 #include <QUrl>
@@ -380,4 +382,24 @@ TEST_F(Panel, DropWithAFileThatIsNotThereOrCannotBeNamedSendsNothing)
                   QStringList{c.bad + QStringLiteral("\r\n") + c.why + QStringLiteral("\r\nファイルは転送されませんでした")});
         EXPECT_TRUE(deviceNames().isEmpty());
     }
+}
+
+// Once the list scrolls, every size still shows whole, right-aligned, and
+// the names give way.
+TEST_F(Panel, SizesKeepEveryDigitWhenTheListScrolls)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "512"}));
+    for (int i = 0; i < 30; ++i)
+        link.writeFile(pcFile(QStringLiteral("file%1.dat").arg(i, 2, 10, QChar('0')), QByteArray(12000 + i, 'x')));
+    panel.resize(233, 217);
+    panel.show();
+    panel.refresh();
+    QTreeWidget* list = panel.deviceFileList();
+    ASSERT_EQ(list->topLevelItemCount(), 30);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->isVisible(); }, 2000));
+    const int needed = list->fontMetrics().horizontalAdvance(QStringLiteral("12029"));
+    EXPECT_GE(list->columnWidth(1), needed + 6);
+    EXPECT_LE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
+    EXPECT_TRUE(list->topLevelItem(0)->textAlignment(1) & Qt::AlignRight);
+    EXPECT_EQ(list->topLevelItem(29)->text(1), "12029");
 }

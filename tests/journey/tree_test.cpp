@@ -168,16 +168,18 @@ TEST_F(Journey, TreeClicks)
     EXPECT_EQ(listed(), (QStringList{at("a/a"), at("late/late")}));
 }
 
-TEST_F(Journey, RemoveButtonFollowsTheList)
+TEST_F(Journey, RemoveButtonFollowsTheSelectedApp)
 {
     pex("a/a.pex", "a");
     favourites().setNames({"Empty"});
     openWindow();
+    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
+    click(at("a/a"));
     EXPECT_TRUE(window->detailsPanel()->uninstallButton()->isEnabled());
     window->showFavourite("Empty");
     EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
     window->showUncategorised();
-    EXPECT_TRUE(window->detailsPanel()->uninstallButton()->isEnabled());
+    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
 }
 
 TEST_F(Journey, PopupMenuEnablingRules)

@@ -36,7 +36,11 @@ QString FakeUi::browseFolder(QWidget*, const QString& title, const QString& init
     return f;
 }
 
-void FakeUi::openUrl(const QUrl& url) { opened.push_back(url); }
+bool FakeUi::openUrl(const QUrl& url)
+{
+    opened.push_back(url);
+    return desktopOpens;
+}
 
 int FakeUi::execDialog(QDialog& dialog)
 {

@@ -43,11 +43,12 @@ public:
     std::vector<FileRequest> fileRequests;
     std::vector<FolderRequest> folderRequests;
     std::vector<QUrl> opened;
+    bool desktopOpens = true;  // false: as on a desktop with nothing to open files
     std::vector<QString> dialogTitles;
 
     MsgAnswer messageBox(QWidget* owner, const MessageRequest& request) override;
     QString fileDialog(QWidget* owner, const QString& filter, const QString& initialName, bool save) override;
     QString browseFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
     int execDialog(QDialog& dialog) override;
 };
