@@ -236,7 +236,7 @@ void MainWindow::fileSelectedAppIntoFavourite()
     const QString installFile = app->installFile;
     if (!checkStorable(installFile, this))
         return;
-    FavouriteChooser chooser(favourites_.names(), listShown_.favourite, this);
+    FavouriteChooser chooser(favourites_.names(), listShown_.favourite, app->title, this);
     uiServices().execDialog(chooser);
     if (!chooser.chosen() || chooser.chosen()->isEmpty())
         return;
@@ -383,8 +383,10 @@ void MainWindow::addApp(const QString& path)
     setup.baseDir = settings_.baseDir;
     setup.limits = unpackLimits_;
     setup.isFiled = [this](const QString& key) { return library_.contains(key); };
-    setup.chooseFavourite = [this] {
-        FavouriteChooser chooser(favourites_.names(), listShown_.favourite, this);
+    setup.chooseFavourite = [this](const QString& installFile) {
+        const std::optional<AppRecord> app = reader_.read(installFile);
+        FavouriteChooser chooser(favourites_.names(), listShown_.favourite,
+                                 app && !app->title.isEmpty() ? app->title : fileNameOf(installFile), this);
         uiServices().execDialog(chooser);
         return chooser.chosen();
     };

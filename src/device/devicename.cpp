@@ -22,3 +22,8 @@ DeviceNameProblem deviceNameProblem(const QString& name)
         return DeviceNameProblem::TooLong;
     return DeviceNameProblem::None;
 }
+
+bool isRunnableName(const QString& name)
+{
+    return isPlainDeviceName(name) && name.endsWith(QLatin1String(".pex")) && name.size() > 4;
+}

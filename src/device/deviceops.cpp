@@ -123,7 +123,7 @@ RunOnDeviceOutcome runOnDevice(const DeviceLink& link, const QString& deviceName
     using Status = RunOnDeviceOutcome::Status;
     RunOnDeviceOutcome outcome;
     outcome.launcher = launcherPath;
-    if (!isPlainDeviceName(deviceName) || extensionOf(deviceName) != QLatin1String("pex")) {
+    if (!isRunnableName(deviceName)) {
         outcome.status = Status::NotAProgram;
         return outcome;
     }

@@ -50,8 +50,10 @@ DevicePanel::DevicePanel(QWidget* parent)
     connect(refreshButton_, &QPushButton::clicked, this, &DevicePanel::refresh);
     refreshButton_->setShortcut(QKeySequence(Qt::Key_F5));
     // The same actions as the Delete and X keys.
-    connect(menu_->addAction(QStringLiteral("削除")), &QAction::triggered, this, &DevicePanel::deleteSelectedFiles);
-    connect(menu_->addAction(QStringLiteral("実行")), &QAction::triggered, this, &DevicePanel::runCurrentFile);
+    deleteAction_ = menu_->addAction(QStringLiteral("削除"));
+    runAction_ = menu_->addAction(QStringLiteral("実行"));
+    connect(deleteAction_, &QAction::triggered, this, &DevicePanel::deleteSelectedFiles);
+    connect(runAction_, &QAction::triggered, this, &DevicePanel::runCurrentFile);
     fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fileList_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
@@ -134,7 +136,10 @@ void DevicePanel::runCurrentFile()
     const RunOnDeviceOutcome run = runOnDevice(link_, name, shippedFile(QStringLiteral("exec.srf")),
                                                [this] { return confirm(QStringLiteral("選択ファイルを実行します"), 2); });
     switch (run.status) {
-    case Status::NotAProgram:  // a data file: X does nothing
+    case Status::NotAProgram:
+        showMessage(name + QStringLiteral("\r\nはプログラム（.pex）ではないため実行出来ません"), MsgIcon::Exclamation,
+                    MsgButtons::Ok, 1, this);
+        return;
     case Status::Cancelled: return;
     case Status::NoLauncher:
         showMessage(QStringLiteral("起動用のファイル exec.srf が見つからない為、実行出来ません\r\n") + run.launcher,
@@ -157,9 +162,10 @@ void DevicePanel::runCurrentFile()
 
 void DevicePanel::showMenu(const QPoint& globalPos)
 {
-    const bool any = fileList_->currentItem() != nullptr;
-    for (QAction* action : menu_->actions())
-        action->setEnabled(any);
+    // 実行 only for a program.
+    const QTreeWidgetItem* current = fileList_->currentItem();
+    deleteAction_->setEnabled(current != nullptr);
+    runAction_->setEnabled(current && isRunnableName(current->text(0)));
     if (!globalPos.isNull())
         menu_->popup(globalPos);
 }

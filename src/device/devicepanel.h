@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class FormLayout;
+class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -64,6 +65,8 @@ private:
     QPushButton* refreshButton_;
     QLabel* freeSpaceLabel_;
     QMenu* menu_;
+    QAction* deleteAction_ = nullptr;
+    QAction* runAction_ = nullptr;
     DeviceLink link_;
     bool connected_ = false;
     BiosVersion version_;

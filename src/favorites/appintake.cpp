@@ -288,7 +288,7 @@ void fileApp(FavouritesStore& favourites, const IntakeSetup& setup, IntakeOutcom
         outcome.status = Status::AlreadyFiled;
         return;
     }
-    const std::optional<QString> chosen = setup.chooseFavourite ? setup.chooseFavourite() : std::nullopt;
+    const std::optional<QString> chosen = setup.chooseFavourite ? setup.chooseFavourite(outcome.installFile) : std::nullopt;
     if (!chosen || chosen->isEmpty()) {
         outcome.status = Status::NotChosen;
         return;

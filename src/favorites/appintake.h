@@ -96,8 +96,9 @@ struct IntakeSetup {
     UnpackLimits limits;
     // Whether the library already holds an app with this key.
     std::function<bool(const QString& key)> isFiled;
-    // Asks for the favourite to file into; nullopt or empty files nothing.
-    std::function<std::optional<QString>()> chooseFavourite;
+    // Asks for the favourite to file the app of this install file into;
+    // nullopt or empty files nothing.
+    std::function<std::optional<QString>(const QString& installFile)> chooseFavourite;
     // Runs step 2 (the window: off its thread behind a busy indicator). Runs
     // it here and now when not set.
     std::function<void(const std::function<void(const ProgressReport&)>&)> runLong;

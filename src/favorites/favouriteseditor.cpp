@@ -5,6 +5,7 @@
 #include "favorites/favouritenames.h"
 #include "favorites/favouritesstore.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -36,12 +37,16 @@ FavouritesEditor::FavouritesEditor(FavouritesStore& store, QWidget* parent)
 
     nameList_->addItems(store_.names());
 
-    // Choosing a name by mouse or keyboard counts as a click on the list.
+    // Choosing a name by mouse or keyboard counts as a click on the list;
+    // focus coming to the list chooses none.
     connect(nameList_, &QListWidget::itemClicked, this, &FavouritesEditor::nameChosen);
-    connect(nameList_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
+    connect(nameList_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (chosenRow() >= 0)
             nameChosen();
     });
+    // Enter in the name box adds the name, or renames the chosen favourite;
+    // it does not close the editor.
+    nameEdit_->installEventFilter(this);
     connect(upButton_, &QPushButton::clicked, this, [this] { moveName(-1); });
     connect(downButton_, &QPushButton::clicked, this, [this] { moveName(+1); });
     connect(replaceButton_, &QPushButton::clicked, this, &FavouritesEditor::replaceName);
@@ -60,8 +65,31 @@ void FavouritesEditor::nameChosen()
     // Once enabled they stay so until "置換" empties the list.
     if (!upButton_->isEnabled())
         setMovesEnabled(true);
-    if (QListWidgetItem* item = nameList_->currentItem())
-        nameEdit_->setText(item->text());
+    if (const int row = chosenRow(); row >= 0)
+        nameEdit_->setText(nameList_->item(row)->text());
+}
+
+int FavouritesEditor::chosenRow() const
+{
+    const QList<QListWidgetItem*> chosen = nameList_->selectedItems();
+    return chosen.isEmpty() ? -1 : nameList_->row(chosen.first());
+}
+
+bool FavouritesEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == nameEdit_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (nameEdit_->text().isEmpty())
+                return true;  // never a removal by Enter
+            if (chosenRow() >= 0)
+                replaceName();
+            else
+                addName();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QStringList FavouritesEditor::names() const
@@ -98,9 +126,11 @@ void FavouritesEditor::addName()
 void FavouritesEditor::replaceName()
 {
     const QString name = nameEdit_->text();
-    const int row = nameList_->currentRow();
+    const int row = chosenRow();
     if (name.isEmpty()) {
         if (row >= 0) {
+            if (!confirmRemoval(nameList_->item(row)->text()))
+                return;
             if (!store_.remove(nameList_->item(row)->text())) {
                 showWriteFailure(store_.iniPath(), this);
                 return;
@@ -127,9 +157,22 @@ void FavouritesEditor::replaceName()
         setMovesEnabled(false);
 }
 
+bool FavouritesEditor::confirmRemoval(const QString& favourite)
+{
+    // An empty favourite goes without a question; one holding apps is named.
+    const int apps = int(store_.installFiles(favourite).size());
+    if (apps == 0)
+        return true;
+    return showMessage(QStringLiteral("お気に入り「%1」には %2 個のアプリが登録されています\r\n"
+                                      "このお気に入りを削除しますか？（アプリのファイルは削除されません）")
+                           .arg(favourite)
+                           .arg(apps),
+                       MsgIcon::Question, MsgButtons::YesNo, 2, this) == MsgAnswer::Yes;
+}
+
 void FavouritesEditor::moveName(int step)
 {
-    const int row = nameList_->currentRow();
+    const int row = chosenRow();
     const int to = row + step;
     if (row < 0 || to < 0 || to >= nameList_->count())
         return;

@@ -20,7 +20,8 @@ public:
     const QHash<QString, QString>& renamed() const { return renamed_; }
 
     void addName();
-    // Renames the selected favourite, or removes it when the text box is empty.
+    // Renames the selected favourite, or removes it when the text box is empty
+    // (asking first when it holds apps).
     void replaceName();
     // Moves the selected name up (-1) or down (+1).
     void moveName(int step);
@@ -38,8 +39,14 @@ public:
     // The close button or Escape: closes without "OK".
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void nameChosen();
+    // The selected name's row; -1 when none is chosen (a current row alone is not).
+    int chosenRow() const;
+    bool confirmRemoval(const QString& favourite);
     QStringList names() const;
     // The text box's name may stand beside the other names; says why when not.
     bool acceptable(const QString& name, int exceptRow);

@@ -390,7 +390,7 @@ TEST_F(Window, EveryListAndFieldHasANameForScreenReaders)
     MainWindow window(settings);
     FavouritesStore store(settings.iniPath);
     SettingsDialog settingsDialog(settings);
-    FavouriteChooser chooser({"A"}, "default");
+    FavouriteChooser chooser({"A"}, "default", "a");
     FavouritesEditor editor(store);
     BackupDialog backup(settings);
     for (QWidget* top : std::initializer_list<QWidget*>{&window, &settingsDialog, &chooser, &editor, &backup}) {

@@ -32,8 +32,9 @@ protected:
         clearIniCache();
         setup.baseDir = dirWithSeparator(base);
         setup.isFiled = [this](const QString& key) { return filed.contains(key); };
-        setup.chooseFavourite = [this] {
+        setup.chooseFavourite = [this](const QString& installFile) {
             ++asked;
+            askedFor = installFile;
             return answer;
         };
         setup.runLong = [this](const std::function<void(const ProgressReport&)>& work) {
@@ -57,6 +58,7 @@ protected:
     QStringList filed;                    // keys the library holds
     std::optional<QString> answer{"Games"};  // what the chooser answers
     int asked = 0;
+    QString askedFor;  // the install file the last question was about
     int longRuns = 0;
     QStringList heard;
 };
@@ -131,6 +133,7 @@ TEST_F(IntakeOperation, EachWayOfNotFilingSaysWhyAndFilesNothing)
     EXPECT_EQ(notChosen.status, Status::NotChosen);
     EXPECT_TRUE(QFileInfo(notChosen.appFolder + "a.pex").isFile());
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedFor, notChosen.installFile);  // the question names the app it is about
 
     filed << AppReader::appKeyOf(pcPath("here.pex"));
     EXPECT_EQ(takeIn(pcPath("here.pex")).status, Status::AlreadyFiled);

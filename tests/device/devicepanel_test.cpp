@@ -207,11 +207,19 @@ TEST_F(Panel, RunNeedsALowerCasePexAndTheLauncher)
     }
     panel.refresh();
     ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 3);
-    for (int row : {1, 2}) {  // data.dat, UPPER.PEX: not programs, nothing to say
+    panel.show();
+    panel.deviceFileList()->setFocus();
+    for (int row : {1, 2}) {  // data.dat, UPPER.PEX: not programs; X says so, the menu has no 実行
         selectRows({row});
-        panel.runCurrentFile();
+        const QString name = panel.deviceFileList()->topLevelItem(row)->text(0);
+        ui.shown.clear();
+        QTest::keyClick(panel.deviceFileList(), Qt::Key_X);
+        EXPECT_EQ(ui.shownTexts(), QStringList{name + QStringLiteral("\r\nはプログラム（.pex）ではないため実行出来ません")});
+        panel.showMenu(QPoint());
+        EXPECT_FALSE(panel.menu()->actions()[1]->isEnabled()) << name.toStdString();
+        EXPECT_TRUE(panel.menu()->actions()[0]->isEnabled()) << name.toStdString();
     }
-    EXPECT_TRUE(ui.shown.empty());
+    ui.shown.clear();
     selectRows({0});
     panel.runCurrentFile();  // no exec.srf beside the program: said, naming where it belongs
     EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("起動用のファイル exec.srf が見つからない為、実行出来ません\r\n") +

@@ -5,10 +5,12 @@
 #include "support/fakeui.h"
 #include "support/testfiles.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -158,12 +160,28 @@ TEST_F(Editor, RenameMovesTheAppsAtOnceAndRemoveTakesTheSection)
     editor.replaceButton()->click();
     EXPECT_EQ(editor.renamed(), (QHash<QString, QString>{{"Games", "Fun"}}));
 
+    // A favourite holding apps is removed only when the user says so, having
+    // been told its name and how many apps it holds.
     select(editor, 1);
     type(editor, "");
-    editor.replaceButton()->click();  // no question
-    EXPECT_TRUE(ui.shown.empty());
+    ui.answers.push_back(MsgAnswer::No);
+    editor.replaceButton()->click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("「Tools」には 1 個のアプリ")));
+    EXPECT_EQ(ui.shown[0].defaultButton, 2);  // No
+    EXPECT_EQ(listed(editor), (QStringList{"Fun", "Tools", "Music"}));
+    EXPECT_EQ(readIni("Tools", "N", "none", store.iniPath()), "1");
+    ui.answers.push_back(MsgAnswer::Yes);
+    editor.replaceButton()->click();
     EXPECT_EQ(listed(editor), (QStringList{"Fun", "Music"}));
     EXPECT_EQ(readIni("Tools", "N", "none", store.iniPath()), "none");
+    // An empty one goes without a question.
+    ui.shown.clear();
+    select(editor, 1);
+    type(editor, "");
+    editor.replaceButton()->click();
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(listed(editor), QStringList{"Fun"});
 
     // The text left at the selected name: nothing is written.
     select(editor, 0);
@@ -214,4 +232,47 @@ TEST_F(Editor, MissingNamesComeBackAsErr)
     EXPECT_EQ(listed(editor), (QStringList{"A", "Err"}));
     editor.okButton()->click();
     EXPECT_EQ(readIni("Favorite", "2", "", store.iniPath()), "Err");
+}
+
+// Focus coming to the list chooses no name: what 置換 and the moves act on is
+// only ever a name the user chose. Enter in the name box adds or renames.
+TEST_F(Editor, FocusChoosesNoNameAndEnterAddsOrRenames)
+{
+    FavouritesEditor editor(store);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.okButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // wraps round to the list
+    ASSERT_EQ(QApplication::focusWidget(), editor.nameList());
+    EXPECT_TRUE(editor.nameEdit()->text().isEmpty());
+    for (QPushButton* b : {editor.upButton(), editor.downButton(), editor.replaceButton()})
+        EXPECT_FALSE(b->isEnabled());
+
+    // Typed with nothing chosen, Enter adds the name and the editor stays open.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), editor.nameEdit());
+    QTest::keyClicks(editor.nameEdit(), "New");
+    QTest::keyClick(editor.nameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(listed(editor), (QStringList{"Games", "Tools", "Music", "New"}));
+    EXPECT_TRUE(editor.nameEdit()->text().isEmpty());
+
+    // A name chosen with the keyboard, then Enter in the box renames it.
+    editor.nameList()->setFocus();
+    QTest::keyClick(editor.nameList(), Qt::Key_Space);
+    ASSERT_EQ(editor.nameEdit()->text(), "Games");
+    EXPECT_TRUE(editor.replaceButton()->isEnabled());
+    editor.nameEdit()->setFocus();
+    editor.nameEdit()->selectAll();
+    QTest::keyClicks(editor.nameEdit(), "Play");
+    QTest::keyClick(editor.nameEdit(), Qt::Key_Enter);
+    EXPECT_EQ(listed(editor), (QStringList{"Play", "Tools", "Music", "New"}));
+    EXPECT_EQ(store.installFiles("Play"), (QStringList{"/a.pex", "/b.pex"}));
+    // Enter with the box emptied removes nothing.
+    editor.nameEdit()->clear();
+    QTest::keyClick(editor.nameEdit(), Qt::Key_Return);
+    EXPECT_EQ(listed(editor).size(), 4);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_TRUE(ui.shown.empty());
 }

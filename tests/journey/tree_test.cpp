@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -222,10 +223,18 @@ TEST_F(Journey, OpenTheAppsFolder)
     EXPECT_EQ(ui.opened[0], QUrl::fromLocalFile(QDir::cleanPath(at("deep/dir"))));
 }
 
-TEST_F(Journey, ChooserPreselectsTheFavouriteShown)
+TEST_F(Journey, ChooserPreselectsTheFavouriteShownAndAsksTheWholeQuestion)
 {
     favourites().setNames({"A", "B"});
-    FavouriteChooser shown(favourites().names(), "B");
+    FavouriteChooser shown(favourites().names(), "B", QStringLiteral("ブロックパズル"));
+    EXPECT_EQ(shown.windowTitle(), QStringLiteral("どこのお気に入りに登録しますか？"));
+    EXPECT_EQ(shown.question()->text(), QStringLiteral("「ブロックパズル」をどこのお気に入りに登録しますか？"));
+    shown.show();
+    // The whole question in sight, on as many lines as it takes.
+    const QRect needed = shown.question()->fontMetrics().boundingRect(
+        shown.question()->contentsRect(), Qt::TextWordWrap, shown.question()->text());
+    EXPECT_LE(needed.height(), shown.question()->contentsRect().height());
+    EXPECT_FALSE(shown.noFavouritesHint()->isVisible());
     EXPECT_EQ(shown.favouriteList()->count(), 2);
     ASSERT_NE(shown.favouriteList()->currentItem(), nullptr);
     EXPECT_EQ(shown.favouriteList()->currentItem()->text(), "B");
@@ -233,8 +242,11 @@ TEST_F(Journey, ChooserPreselectsTheFavouriteShown)
     shown.okButton()->click();
     EXPECT_EQ(shown.chosen(), "B");
 
-    FavouriteChooser none({}, "default");
-    EXPECT_EQ(none.favouriteList()->count(), 0);
+    // With no favourites it says how to make one.
+    FavouriteChooser none({}, "default", "a");
+    none.show();
+    EXPECT_TRUE(none.noFavouritesHint()->isVisible());
+    EXPECT_TRUE(none.noFavouritesHint()->text().contains(QStringLiteral("お気に入りの編集")));
     EXPECT_FALSE(none.okButton()->isEnabled());
     none.okButton()->click();
     EXPECT_NE(none.result(), QDialog::Accepted);
@@ -323,18 +335,27 @@ TEST_F(Journey, MouseOnTheTreeAndTheListReachesTheHandlers)
     EXPECT_EQ(detail(0), "a");
 }
 
-TEST_F(Journey, ChooserOkFollowsTheKeyboard)
+TEST_F(Journey, ChooserOkFollowsTheKeyboardNotTheFocus)
 {
-    FavouriteChooser chooser({"A", "B"}, "default");
+    FavouriteChooser chooser({"A", "B"}, "default", "a");
     chooser.show();
-    ASSERT_FALSE(chooser.okButton()->isEnabled());
-    chooser.favouriteList()->setFocus();
+    chooser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    chooser.cancelButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), chooser.favouriteList());
+    // Focus alone: nothing chosen, and Enter files nothing.
+    EXPECT_FALSE(chooser.okButton()->isEnabled());
+    QTest::keyClick(chooser.favouriteList(), Qt::Key_Return);
+    EXPECT_NE(chooser.result(), QDialog::Accepted);
+    EXPECT_FALSE(chooser.chosen());
+
     QTest::keyClick(chooser.favouriteList(), Qt::Key_Down);
-    ASSERT_NE(chooser.favouriteList()->currentItem(), nullptr);
+    ASSERT_EQ(chooser.favouriteList()->selectedItems().size(), 1);
     EXPECT_TRUE(chooser.okButton()->isEnabled());
     QTest::keyClick(chooser.favouriteList(), Qt::Key_Return);
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
-    EXPECT_EQ(chooser.chosen(), chooser.favouriteList()->currentItem()->text());
+    EXPECT_EQ(chooser.chosen(), chooser.favouriteList()->selectedItems().first()->text());
 }
 
 TEST_F(Journey, FavouritesNamedLikeTheFixedNodesAreFavouritesToo)
