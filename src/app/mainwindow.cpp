@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/settingsdialog.h"
+#include "app/windowaccessible.h"
 #include "app/windowpos.h"
 #include "backup/backupdialog.h"
 #include "common/busywork.h"
@@ -44,6 +45,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
       reader_(settings.defaultIconPath),
       listShown_(TreeNode::uncategorised())
 {
+    exposeWindowPopups();
     auto* client = new QWidget(this);
     auto* form = new FormLayout(client, QSize(kClientWidth, kClientHeight));
     setCentralWidget(client);
@@ -60,7 +62,6 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     statusStrip_->setSizeGripEnabled(false);
     tree_->setAccessibleName(QStringLiteral("お気に入り"));
     appList_->setAccessibleName(QStringLiteral("アプリの一覧"));
-    device_->freeSpaceLabel()->setAccessibleName(QStringLiteral("P/ECEの空き容量"));
     statusStrip_->addWidget(device_->freeSpaceLabel(), 1);
     statusStrip_->addWidget(details_->checkStatus(), 1);
     appListMenu_ = new AppListMenu(this);

@@ -30,6 +30,10 @@ SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
     setModal(true);
     baseDirEdit_->setAccessibleName(QStringLiteral("基準ディレクトリ"));
     pieceDirEdit_->setAccessibleName(QStringLiteral("P/ECEインストール先"));
+    browseBaseDirButton_->setAccessibleName(QStringLiteral("... 基準ディレクトリを選ぶ"));
+    browsePieceDirButton_->setAccessibleName(QStringLiteral("... P/ECEインストール先を選ぶ"));
+    browseBaseDirButton_->setToolTip(QStringLiteral("基準ディレクトリを選ぶ"));
+    browsePieceDirButton_->setToolTip(QStringLiteral("P/ECEインストール先を選ぶ"));
     for (QPushButton* b : {browseBaseDirButton_, browsePieceDirButton_, cancelButton_})
         b->setAutoDefault(false);
     okButton_->setDefault(true);

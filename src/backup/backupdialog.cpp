@@ -3,6 +3,7 @@
 #include "backup/backuprun.h"
 #include "common/busywork.h"
 #include "common/paths.h"
+#include "common/pickers.h"
 #include "common/place.h"
 #include "common/uiservices.h"
 #include "device/devicelink.h"
@@ -28,7 +29,8 @@ BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWi
       skipStartupBox_(place(new QCheckBox(QStringLiteral("startup.pex は転送しない"), restoreFrame_), 8, 16, 153, 17)),
       clearDeviceBox_(place(new QCheckBox(QStringLiteral("P/ECE内のファイルを消去してから転送"), restoreFrame_), 8, 32, 233, 25)),
       folderLabel_(place(new QLabel(QStringLiteral("保存先："), this), 8, 130, 49, 17)),
-      folderEdit_(place(new QLineEdit(this), 56, 128, 217, 18)),
+      folderEdit_(place(new QLineEdit(this), 56, 128, 193, 18)),
+      browseFolderButton_(place(new QPushButton(QStringLiteral("..."), this), 252, 128, 21, 18)),
       runButton_(place(new QPushButton(QStringLiteral("実行"), this), 16, 152, 97, 25)),
       cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 160, 152, 97, 25)),
       progressLog_(place(new QPlainTextEdit(this), 0, 0, 281, 185))
@@ -49,6 +51,9 @@ BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWi
     progressLog_->setFrameStyle(QFrame::NoFrame);
     progressLog_->hide();
     cancelButton_->setAutoDefault(false);
+    browseFolderButton_->setAutoDefault(false);
+    browseFolderButton_->setAccessibleName(QStringLiteral("... 保存先のフォルダを選ぶ"));
+    browseFolderButton_->setToolTip(QStringLiteral("保存先のフォルダを選ぶ"));
     runButton_->setDefault(true);
 
     const BackupOptions options = readBackupOptions(settings_);
@@ -61,8 +66,16 @@ BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWi
 
     connect(backupOption_, &QRadioButton::toggled, this, &BackupDialog::optionChosen);
     connect(runButton_, &QPushButton::clicked, this, &BackupDialog::run);
+    connect(browseFolderButton_, &QPushButton::clicked, this, &BackupDialog::browseFolder);
     connect(cancelButton_, &QPushButton::clicked, this, &BackupDialog::reject);
     connect(this, &BackupDialog::logLine, progressLog_, &QPlainTextEdit::appendPlainText, Qt::QueuedConnection);
+}
+
+void BackupDialog::browseFolder()
+{
+    const QString chosen = browseForFolder(this, QStringLiteral("保存先のフォルダを指定して下さい"), folderEdit_->text());
+    if (!chosen.isEmpty())
+        folderEdit_->setText(chosen);
 }
 
 void BackupDialog::optionChosen()

@@ -32,6 +32,7 @@ public:
     QCheckBox* skipStartupBox() const { return skipStartupBox_; }
     QCheckBox* clearDeviceBox() const { return clearDeviceBox_; }
     QLineEdit* folderEdit() const { return folderEdit_; }
+    QPushButton* browseFolderButton() const { return browseFolderButton_; }
     QPushButton* runButton() const { return runButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QPlainTextEdit* progressLog() const { return progressLog_; }
@@ -46,6 +47,8 @@ signals:
     void logLine(const QString& line);
 
 private:
+    // "...": a folder browser for the folder field.
+    void browseFolder();
     void optionChosen();
     // What the question before a backup that clears names: the folder, the
     // earlier backup's files, and anything else it holds.
@@ -64,6 +67,7 @@ private:
     QCheckBox* clearDeviceBox_;
     QLabel* folderLabel_;
     QLineEdit* folderEdit_;
+    QPushButton* browseFolderButton_;
     QPushButton* runButton_;
     QPushButton* cancelButton_;
     QPlainTextEdit* progressLog_;

@@ -35,7 +35,9 @@ DevicePanel::DevicePanel(QWidget* parent)
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 18, QFont::Bold, true));
     biosLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    biosLabel_->setAccessibleName(QStringLiteral("BIOSのバージョン"));
+    // A label that shows a value is read as that value; its role is the description.
+    biosLabel_->setAccessibleDescription(QStringLiteral("P/ECEのBIOSのバージョン"));
+    freeSpaceLabel_->setAccessibleDescription(QStringLiteral("P/ECEの空き容量"));
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Sizes keep every digit, right-aligned; names take what is left and elide.
     fileList_->header()->setStretchLastSection(false);
@@ -58,7 +60,8 @@ DevicePanel::DevicePanel(QWidget* parent)
     connect(fileList_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
     fileList_->setAccessibleName(QStringLiteral("P/ECE内のファイル"));
-    refreshButton_->setAccessibleName(QStringLiteral("P/ECEのファイル一覧を更新"));
+    refreshButton_->setAccessibleName(QStringLiteral("←更新"));
+    refreshButton_->setAccessibleDescription(QStringLiteral("P/ECEのファイル一覧を読み直す"));
     updateMask();
 }
 

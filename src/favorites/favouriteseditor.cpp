@@ -28,8 +28,8 @@ FavouritesEditor::FavouritesEditor(FavouritesStore& store, QWidget* parent)
     setModal(true);
     nameList_->setAccessibleName(QStringLiteral("お気に入りの一覧"));
     nameEdit_->setAccessibleName(QStringLiteral("お気に入り名"));
-    upButton_->setAccessibleName(QStringLiteral("上へ移動"));
-    downButton_->setAccessibleName(QStringLiteral("下へ移動"));
+    upButton_->setAccessibleName(QStringLiteral("△ 上へ移動"));
+    downButton_->setAccessibleName(QStringLiteral("▽ 下へ移動"));
     for (QPushButton* b : {upButton_, downButton_, replaceButton_, addButton_})
         b->setAutoDefault(false);
     okButton_->setDefault(true);

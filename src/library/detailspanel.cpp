@@ -38,7 +38,7 @@ DetailsPanel::DetailsPanel(QWidget* parent)
     detailsList_->setColumnWidth(0, 112);
     detailsList_->setAccessibleName(QStringLiteral("アプリの情報"));
     tabText_->setAccessibleName(QStringLiteral("コメントと転送ファイル"));
-    checkStatus_->setAccessibleName(QStringLiteral("転送の可否"));
+    checkStatus_->setAccessibleDescription(QStringLiteral("転送出来ない理由"));
 
     // The tab strip is a frame with tabs along its top; the text box lies inside it.
     auto* body = new QFrame(tabFrame_);

@@ -16,6 +16,7 @@
 #include "pexwriter.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -29,8 +30,11 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -394,6 +398,11 @@ TEST_F(Window, EveryListAndFieldHasANameForScreenReaders)
     FavouritesEditor editor(store);
     BackupDialog backup(settings);
     for (QWidget* top : std::initializer_list<QWidget*>{&window, &settingsDialog, &chooser, &editor, &backup}) {
+        // What a screen reader says for a button contains the word on it.
+        for (QAbstractButton* w : top->findChildren<QAbstractButton*>()) {
+            const QString said = QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+            EXPECT_TRUE(said.contains(QString(w->text()).remove('&'))) << said.toStdString();
+        }
         QList<QWidget*> named;
         for (QAbstractItemView* w : top->findChildren<QAbstractItemView*>())
             if (!qobject_cast<QHeaderView*>(w))
@@ -402,11 +411,9 @@ TEST_F(Window, EveryListAndFieldHasANameForScreenReaders)
             named << w;
         for (QPlainTextEdit* w : top->findChildren<QPlainTextEdit*>())
             named << w;
-        for (QLabel* w : top->findChildren<QLabel*>())
-            if (w->text().isEmpty() || w->text().startsWith("Ver"))  // labels whose text changes
-                named << w;
         for (QAbstractButton* w : top->findChildren<QAbstractButton*>())
-            if (w->text().isEmpty() || w->text() == QStringLiteral("△") || w->text() == QStringLiteral("▽"))
+            if (w->text().isEmpty() || w->text() == QStringLiteral("△") || w->text() == QStringLiteral("▽") ||
+                w->text() == "...")
                 named << w;
         for (QWidget* w : named) {
             if (qobject_cast<QMenu*>(w->window()) || w->objectName().startsWith("qt_"))
@@ -416,6 +423,47 @@ TEST_F(Window, EveryListAndFieldHasANameForScreenReaders)
                 << w->objectName().toStdString() << " in " << w->parentWidget()->metaObject()->className();
         }
     }
+}
+
+// A label showing a value is heard as that value, with its role as the
+// description; the app list's pop-up menu is in the tree while it shows.
+TEST_F(Window, ScreenReadersHearValuesAndFindThePopUpMenu)
+{
+    QTemporaryDir base;
+    settings.baseDir = dirWithSeparator(base);
+    writeFile(settings.baseDir + "a/a.pex", makePex("a", QByteArray()));
+    MainWindow window(settings);
+    window.setDeviceLink(DeviceLink(300));
+    window.populate();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QLabel* label : {window.devicePanel()->biosLabel(), window.devicePanel()->freeSpaceLabel(),
+                          window.detailsPanel()->checkStatus()}) {
+        label->setText(label->text().isEmpty() ? QStringLiteral("！ファイルが不正です") : label->text());
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(label);
+        EXPECT_EQ(heard->text(QAccessible::Name), label->text());
+        EXPECT_FALSE(heard->text(QAccessible::Description).isEmpty()) << label->text().toStdString();
+    }
+
+    window.favouritesTree()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window.appList());
+    QTest::keyClick(window.appList(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(window.appListMenu()->isVisible());
+    // From the application down, as a screen reader walks.
+    std::function<bool(QAccessibleInterface*, int)> finds = [&](QAccessibleInterface* at, int depth) {
+        if (!at || depth > 12)
+            return false;
+        if (at->text(QAccessible::Name) == QStringLiteral("お気に入りへ"))
+            return true;
+        for (int i = 0; i < at->childCount(); ++i)
+            if (finds(at->child(i), depth + 1))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(finds(QAccessible::queryAccessibleInterface(qApp), 0));
+    window.appListMenu()->hide();
 }
 
 // With the face the program sets (IPA's stand-in for the one the window was drawn for).

@@ -96,7 +96,8 @@ TEST_F(Backup, DialogLayoutAndStartStates)
         {"skip startup", dialog.skipStartupBox(), {8, 16, 153, 17}},
         {"clear device", dialog.clearDeviceBox(), {8, 32, 233, 25}},
         {"label", dialog.folderLabel(), {8, 130, 49, 17}},
-        {"folder", dialog.folderEdit(), {56, 128, 217, 18}},
+        {"folder", dialog.folderEdit(), {56, 128, 193, 18}},
+        {"browse", dialog.browseFolderButton(), {252, 128, 21, 18}},
         {"run", dialog.runButton(), {16, 152, 97, 25}},
         {"cancel", dialog.cancelButton(), {160, 152, 97, 25}},
         {"log", dialog.progressLog(), {0, 0, 281, 185}},
@@ -117,6 +118,22 @@ TEST_F(Backup, DialogLayoutAndStartStates)
     EXPECT_FALSE(dialog.clearFolderBox()->isEnabled());
     EXPECT_TRUE(dialog.skipStartupBox()->isEnabled() && dialog.clearDeviceBox()->isEnabled());
     EXPECT_TRUE(dialog.skipStartupBox()->isChecked());  // ticks stay as they are
+}
+
+TEST_F(Backup, TheFolderCanBeChosenWithABrowser)
+{
+    writeBackupOptions(settings, {true, false, true, "/saved/"});
+    BackupDialog dialog(settings, link);
+    dialog.show();
+    ui.folders.push_back(QString());  // cancelled: the field stays
+    QTest::mouseClick(dialog.browseFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.folderEdit()->text(), "/saved/");
+    ui.folders.push_back("/chosen/folder");
+    QTest::mouseClick(dialog.browseFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.folderEdit()->text(), "/chosen/folder");
+    ASSERT_EQ(ui.folderRequests.size(), 2u);
+    EXPECT_EQ(ui.folderRequests[0].initialFolder, "/saved/");
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(Backup, AnsweringCancelStillStoresTheOptionsButTheButtonDoesNot)
