@@ -6,11 +6,52 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// Qt's own options, which Qt takes out of the command line itself (with one
+// dash or two): those that take a value and those that do not.
+const QStringList kQtOptionsWithValue = {
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),          QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowtitle"),
+    QStringLiteral("qwindowicon"),     QStringLiteral("session"),            QStringLiteral("style"),
+    QStringLiteral("stylesheet"),      QStringLiteral("display"),            QStringLiteral("name"),
+    QStringLiteral("geometry"),        QStringLiteral("title"),              QStringLiteral("icon"),
+    QStringLiteral("visual"),
+};
+const QStringList kQtFlags = {
+    QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+    QStringLiteral("sync"),    QStringLiteral("testability"),
+};
+
+CommandLine usageError(const QString& message)
+{
+    CommandLine line;
+    line.answer = TerminalAnswer::UsageError;
+    line.error = QStringLiteral("mokuren: %1 (mokuren --help)\n").arg(message);
+    return line;
+}
+
+}  // namespace
+
 CommandLine readCommandLine(const QStringList& arguments)
 {
     CommandLine line;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
+        // Qt's options, "-style=fusion" and "-qmljsdebugger=..." among them.
+        if (argument.startsWith(u'-')) {
+            const QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+            const QString name = bare.section(u'=', 0, 0);
+            if (kQtFlags.contains(bare) || (bare.contains(u'=') && (kQtOptionsWithValue.contains(name) ||
+                                                                   name == QLatin1String("qmljsdebugger"))))
+                continue;
+            if (kQtOptionsWithValue.contains(bare)) {
+                if (i + 1 >= arguments.size())
+                    return usageError(QStringLiteral("%1 needs a value").arg(argument));
+                ++i;
+                continue;
+            }
+        }
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             line.answer = TerminalAnswer::Help;
             return line;
@@ -20,13 +61,14 @@ CommandLine readCommandLine(const QStringList& arguments)
             return line;
         }
         if (argument == QLatin1String("--screenshot")) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                line.answer = TerminalAnswer::UsageError;
-                line.error = QStringLiteral("mokuren: --screenshot needs a file name (mokuren --help)\n");
-                return line;
-            }
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                return usageError(QStringLiteral("--screenshot needs a file name"));
             line.screenshotFile = arguments[++i];
+            continue;
         }
+        if (argument.startsWith(u'-'))
+            return usageError(QStringLiteral("unknown option %1").arg(argument));
+        return usageError(QStringLiteral("unexpected argument %1").arg(argument));
     }
     return line;
 }

@@ -10,8 +10,8 @@ struct CommandLine {
     QString error;                                  // for UsageError
 };
 
-// --help/-h, --version/-v and --screenshot FILE; anything else (Qt's own
-// options among them) is left to Qt.
+// --help/-h, --version/-v and --screenshot FILE; Qt's own options are left to
+// Qt; anything else is a usage error.
 CommandLine readCommandLine(const QStringList& arguments);
 
 // Need a QCoreApplication: they say where the program's files are.

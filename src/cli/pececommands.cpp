@@ -169,6 +169,30 @@ int transferStatus(Context& c, const TransferOutcome& outcome)
     return outcome.complete() ? kPeceOk : kPeceFailed;
 }
 
+// The names the device holds, each missing one told as run tells it; -1
+// when the device cannot be listed (told), else how many were missing.
+int tellMissing(Context& c, const QStringList& names, QStringList& present)
+{
+    DeviceListing listing;
+    if (const int result = c.link.listFiles(listing); result != 0) {
+        deviceFailed(c, result);
+        return -1;
+    }
+    QStringList held;
+    for (int i = 0; i < listing.listedCount(); ++i)
+        held << listing.files[i].name;
+    int missing = 0;
+    for (const QString& name : names) {
+        if (held.contains(name) || !listing.complete) {
+            present << name;
+        } else {
+            failed(c, QStringLiteral("%1: no such file on the device").arg(name));
+            ++missing;
+        }
+    }
+    return missing;
+}
+
 int getFiles(Context& c, const Words& words)
 {
     if (int bad = checkNames(c, words.plain, QStringLiteral("get")))
@@ -176,14 +200,19 @@ int getFiles(Context& c, const Words& words)
     const QString folder = words.outputFolder.value_or(QStringLiteral("."));
     if (!QFileInfo(folder).isDir())
         return failed(c, QStringLiteral("%1: no such folder").arg(folder));
-    const TransferOutcome outcome = fetchFiles(c.link, words.plain, folder, [&c, &folder](const QString& name, int result) {
+    QStringList present;
+    const int missing = tellMissing(c, words.plain, present);
+    if (missing < 0)
+        return kPeceFailed;
+    const TransferOutcome outcome = fetchFiles(c.link, present, folder, [&c, &folder](const QString& name, int result) {
         if (result == 0)
             tellProgress(c, name);
         else if (result == -2)  // the device did its part: the PC's disk is to blame
             failed(c, QStringLiteral("%1: cannot write the PC file (%2)")
                           .arg(withTrailingSeparator(folder) + name, deviceResultText(result)));
     });
-    return transferStatus(c, outcome);
+    const int status = transferStatus(c, outcome);
+    return missing > 0 ? kPeceFailed : status;
 }
 
 int putFiles(Context& c, const Words& words)
@@ -202,7 +231,12 @@ int removeFiles(Context& c, const Words& words)
 {
     if (int bad = checkNames(c, words.plain, QStringLiteral("rm")))
         return bad;
-    return transferStatus(c, deleteFiles(c.link, words.plain));
+    QStringList present;
+    const int missing = tellMissing(c, words.plain, present);
+    if (missing < 0)
+        return kPeceFailed;
+    const int status = transferStatus(c, deleteFiles(c.link, present));
+    return missing > 0 ? kPeceFailed : status;
 }
 
 int runFile(Context& c, const Words& words)

@@ -28,6 +28,12 @@ TEST(CommandLine, WhatIsAnsweredOnTheTerminal)
         {{"mokuren", "--screenshot"}, TerminalAnswer::UsageError, ""},
         {{"mokuren", "--screenshot", ""}, TerminalAnswer::UsageError, ""},
         {{"mokuren", "-platform", "offscreen"}, TerminalAnswer::None, ""},  // Qt's own
+        {{"mokuren", "--platform", "offscreen", "-style=fusion", "-reverse"}, TerminalAnswer::None, ""},
+        {{"mokuren", "-style", "fusion", "--screenshot", "b.png"}, TerminalAnswer::None, "b.png"},
+        {{"mokuren", "--frobnicate"}, TerminalAnswer::UsageError, ""},
+        {{"mokuren", "-x"}, TerminalAnswer::UsageError, ""},
+        {{"mokuren", "file.zip"}, TerminalAnswer::UsageError, ""},
+        {{"mokuren", "-style"}, TerminalAnswer::UsageError, ""},
     };
     for (const Case& c : cases) {
         const CommandLine line = readCommandLine(c.arguments);
@@ -75,6 +81,15 @@ TEST(CommandLine, ScreenshotWithoutAFileIsAUsageError)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("--screenshot needs a file name")) << run.err.toStdString();
+}
+
+TEST(CommandLine, UnknownOptionsAreRefusedAsPeceRefusesThem)
+{
+    const ProcessOutcome run = runWithoutDisplay(MOKUREN_PATH, {"--frobnicate"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "mokuren: unknown option --frobnicate (mokuren --help)\n");
+    EXPECT_TRUE(run.out.isEmpty());
 }
 
 // Taking a picture nobody watches: what a box would say goes to stderr and the

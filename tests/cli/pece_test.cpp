@@ -165,6 +165,26 @@ TEST_F(Pece, VersionListPutGetRemove)
     EXPECT_TRUE(again.err.startsWith("pece: small.dat: ")) << again.err.toStdString();
 }
 
+// A file the device does not hold is told in the same words by run, get and
+// rm; the files it does hold are still done.
+TEST_F(Pece, AMissingFileIsToldAlikeByEveryCommand)
+{
+    ASSERT_TRUE(emu.start());
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    pece({"put", pcFile("here.dat", "h")});
+    const QString into = pcFolder("into");
+    const struct {
+        QStringList words;
+    } cases[] = {{{"run", "gone.pex"}}, {{"get", "-o", into, "gone.pex", "here.dat"}}, {{"rm", "gone.pex", "here.dat"}}};
+    for (const auto& c : cases) {
+        const Outcome said = pece(c.words);
+        EXPECT_EQ(said.status, 1) << c.words.join(' ').toStdString();
+        EXPECT_EQ(said.err, "pece: gone.pex: no such file on the device\n") << c.words.join(' ').toStdString();
+    }
+    EXPECT_EQ(readBytes(into + "/here.dat"), "h");
+    EXPECT_TRUE(deviceNames().isEmpty());
+}
+
 TEST_F(Pece, DeviceErrorsComeWithTheWindowsTexts)
 {
     ASSERT_TRUE(emu.start({"--sectors", "2"}));
