@@ -117,22 +117,29 @@ bool DevicePanel::confirm(const QString& what, int defaultButton)
 
 void DevicePanel::deleteSelectedFiles()
 {
-    if (fileList_->topLevelItemCount() == 0 || !fileList_->currentItem())
-        return;
-    if (!confirm(QStringLiteral("選択ファイルを削除します"), 2))
-        return;
+    // Only what is selected: focus resting on a file chooses nothing.
     QStringList names;
     for (int i = 0; i < fileList_->topLevelItemCount(); ++i)
         if (fileList_->topLevelItem(i)->isSelected())
             names << fileList_->topLevelItem(i)->text(0);
+    if (names.isEmpty())
+        return;
+    if (!confirm(QStringLiteral("選択ファイルを削除します"), 2))
+        return;
     showDeleteOutcome(deleteFiles(link_, names), true, this);
     refresh();
 }
 
+const QTreeWidgetItem* DevicePanel::chosenFile() const
+{
+    const QTreeWidgetItem* current = fileList_->currentItem();
+    return current && current->isSelected() ? current : nullptr;
+}
+
 void DevicePanel::runCurrentFile()
 {
-    QTreeWidgetItem* current = fileList_->currentItem();
-    if (fileList_->topLevelItemCount() == 0 || !current)
+    const QTreeWidgetItem* current = chosenFile();
+    if (!current)
         return;
     using Status = RunOnDeviceOutcome::Status;
     const QString name = current->text(0);
@@ -166,8 +173,8 @@ void DevicePanel::runCurrentFile()
 void DevicePanel::showMenu(const QPoint& globalPos)
 {
     // 実行 only for a program.
-    const QTreeWidgetItem* current = fileList_->currentItem();
-    deleteAction_->setEnabled(current != nullptr);
+    const QTreeWidgetItem* current = chosenFile();
+    deleteAction_->setEnabled(!fileList_->selectedItems().isEmpty());
     runAction_->setEnabled(current && isRunnableName(current->text(0)));
     if (!globalPos.isNull())
         menu_->popup(globalPos);

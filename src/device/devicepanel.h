@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class DevicePanel : public QWidget {
     Q_OBJECT
@@ -55,6 +56,8 @@ protected:
 
 private:
     void updateMask();
+    // The file 実行 acts on: the current one when it is selected.
+    const QTreeWidgetItem* chosenFile() const;
     bool handleDrop(QEvent* event);
     bool confirm(const QString& what, int defaultButton);
 

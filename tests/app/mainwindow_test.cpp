@@ -101,6 +101,10 @@ TEST_F(Window, ControlsSitWhereTheyBelong)
     for (const Place& p : places)
         EXPECT_EQ(placeIn(window.centralWidget(), p.widget), p.rect) << p.name;
     EXPECT_EQ(window.centralWidget()->size(), QSize(524, 404));
+    // Nothing covers the version: every line of it is the label's own.
+    const QRect bios = placeIn(window.centralWidget(), device->biosLabel());
+    for (int y = bios.top(); y <= bios.bottom(); ++y)
+        EXPECT_EQ(window.centralWidget()->childAt(bios.center().x(), y), device->biosLabel()) << y;
 }
 
 TEST_F(Window, EveryButtonTakesItsOwnClicks)

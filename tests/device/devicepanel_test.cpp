@@ -411,3 +411,31 @@ TEST_F(Panel, SizesKeepEveryDigitWhenTheListScrolls)
     EXPECT_TRUE(list->topLevelItem(0)->textAlignment(1) & Qt::AlignRight);
     EXPECT_EQ(list->topLevelItem(29)->text(1), "12029");
 }
+
+// Focus coming to the list makes a file current, not chosen: Delete and X
+// then do nothing; Space chooses it as in any list.
+TEST_F(Panel, FocusAloneChoosesNoDeviceFile)
+{
+    ASSERT_TRUE(emu.start());
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    for (const char* n : {"a.pex", "b.dat"})
+        link.writeFile(pcFile(n, n));
+    panel.refresh();
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.refreshButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), panel.deviceFileList());
+    QTest::keyClick(panel.deviceFileList(), Qt::Key_Delete);
+    QTest::keyClick(panel.deviceFileList(), Qt::Key_X);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_TRUE(emu.image()->lastStarted.isEmpty());
+
+    QTest::keyClick(panel.deviceFileList(), Qt::Key_Space);
+    ASSERT_EQ(panel.deviceFileList()->selectedItems().size(), 1);
+    ui.answers.push_back(MsgAnswer::No);
+    QTest::keyClick(panel.deviceFileList(), Qt::Key_Delete);
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("選択ファイルを削除します\r\nよろしいですか？")});
+    EXPECT_EQ(deviceNames(), (QStringList{"a.pex", "b.dat"}));
+}
