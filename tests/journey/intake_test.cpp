@@ -4,6 +4,7 @@
 #include "support/archivetools.h"
 
 #include <QDirIterator>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -28,8 +29,9 @@ protected:
     // Answers the chooser with this favourite, or cancels it when empty.
     void choose(const QString& favourite)
     {
-        ui.dialogs.push_back([favourite](QDialog& dialog) {
+        ui.dialogs.push_back([this, favourite](QDialog& dialog) {
             auto& chooser = static_cast<FavouriteChooser&>(dialog);
+            asked = chooser.question()->text();
             if (favourite.isEmpty()) {
                 chooser.cancelButton()->click();
             } else {
@@ -53,6 +55,7 @@ protected:
     }
 
     QTemporaryDir pc;
+    QString asked;  // the chooser's question
 };
 
 }  // namespace
@@ -65,6 +68,7 @@ TEST_F(Intake, LzhIsUnpackedIntoItsFolderGivenAnInfoFileAndFiled)
     choose("Games");
     window->addApp(pcPath("game.lzh"));
     EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
+    EXPECT_EQ(asked, QStringLiteral("「ゲーム」をどこのお気に入りに登録しますか？"));  // named by its title
     const QString info = at("game/game/game.mki");
     EXPECT_EQ(readBytes(info), cp932::encode(QStringLiteral(
                                    "[INSTALL]\r\nTITLE=ゲーム\r\nREADME=./readme.txt\r\n[FILES]\r\nN=1\r\nPEX=game.pex\r\n")));
