@@ -46,7 +46,9 @@ QMargins frameMargins(const QWidget* w)
 
 // Some window managers put the client area where the frame was asked for when
 // the window is shown (the frame is not known before); once the frame is
-// known the window is put where its frame belongs, at the frame's size.
+// known the window is put where its frame belongs, at the frame's size. A
+// window that comes back maximised or minimised gets its frame when it is
+// first restored to its normal state.
 constexpr const char* kFrameKeeperName = "mokurenFrameKeeper";
 class FrameKeeper : public QObject {
 public:
@@ -60,14 +62,21 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            QTimer::singleShot(kGiveUpMs, this, [this] { deleteLater(); });  // a window without a frame
+            QTimer::singleShot(kGiveUpMs, this, [this] {
+                if (window_->windowState() == Qt::WindowNoState)
+                    deleteLater();  // a window without a frame
+            });
         if (event->type() == QEvent::Show || event->type() == QEvent::Move)
             QTimer::singleShot(0, this, [this] { check(); });
+        // Leaving a maximised state, the window manager gives back the frame a moment later.
+        if (event->type() == QEvent::WindowStateChange)
+            QTimer::singleShot(kReframeMs, this, [this] { check(); });
         return false;
     }
 
 private:
     static constexpr int kGiveUpMs = 3000;
+    static constexpr int kReframeMs = 250;
     void check()
     {
         if (!window_->isVisible() || window_->windowState() != Qt::WindowNoState)
