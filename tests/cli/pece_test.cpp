@@ -420,6 +420,34 @@ TEST_F(Pece, DeviceStoppedMidwayFailsTheRunAndLeavesNoHalfFile)
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));  // as it was: no half backup
 }
 
+// get and rm read the device's listing first: a device that stops or hangs up
+// after it leaves each file whole or untouched, and names what was not done.
+TEST_F(Pece, GetAndRmCutShortLeaveEveryFileWholeOrUntouched)
+{
+    ASSERT_TRUE(emu.start());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i), QByteArray(3000, char('a' + i)))), 0);
+    emu.kill();
+
+    // Listing and the first file answered; the second read hangs.
+    ASSERT_TRUE(emu.start({"--stop-after", "2"}));
+    const QString folder = pcFolder("got");
+    const Outcome got = pece({"get", "-o", folder, "f0.dat", "f1.dat", "f2.dat"});
+    EXPECT_EQ(got.status, 1);
+    EXPECT_TRUE(got.err.contains("f2.dat: not tried")) << got.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"f0.dat"});
+    EXPECT_EQ(readBytes(folder + "/f0.dat"), QByteArray(3000, 'a'));
+    emu.kill();
+
+    // Listing and the first deletion answered; then the device hangs up.
+    ASSERT_TRUE(emu.start({"--drop-after", "2"}));
+    const Outcome removed = pece({"rm", "f0.dat", "f1.dat", "f2.dat"});
+    EXPECT_EQ(removed.status, 1);
+    EXPECT_TRUE(removed.err.contains("f2.dat: not tried")) << removed.err.toStdString();
+    EXPECT_EQ(deviceNames(), (QStringList{"f1.dat", "f2.dat"}));
+    EXPECT_EQ(onDevice("f1.dat"), QByteArray(3000, 'b'));
+}
+
 // The program itself: on a terminal without a display, against the same device.
 TEST_F(Pece, TheInstalledCommandRunsWithoutADisplay)
 {
