@@ -113,10 +113,6 @@ void applyFrame(QWidget* window, const QRect& frame, const QMargins& margins)
     window->move(frame.topLeft());
 }
 
-namespace {
-
-}  // namespace
-
 WindowPlacement windowPlacement(const QWidget* window)
 {
     WindowPlacement p;

@@ -178,9 +178,7 @@ int tellMissing(Context& c, const QStringList& names, QStringList& present)
         deviceFailed(c, result);
         return -1;
     }
-    QStringList held;
-    for (int i = 0; i < listing.listedCount(); ++i)
-        held << listing.files[i].name;
+    const QStringList held = listing.names();
     int missing = 0;
     for (const QString& name : names) {
         if (held.contains(name) || !listing.complete) {

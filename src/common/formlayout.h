@@ -26,9 +26,6 @@ public:
         addPlaced(widget, drawn, growth);
         return widget;
     }
-    // Where the control goes in a form of this size.
-    QRect placeFor(const QRect& drawn, Growth growth, QSize formSize) const;
-
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
@@ -44,6 +41,8 @@ private:
         Growth growth;
     };
     void addPlaced(QWidget* widget, const QRect& drawn, Growth growth);
+    // Where the control goes in a form of this size.
+    QRect placeFor(const QRect& drawn, Growth growth, QSize formSize) const;
 
     QSize drawn_;
     QList<Entry> entries_;

@@ -84,10 +84,7 @@ TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, co
 
 DeviceSeen deviceSeen(bool connected, const BiosVersion& version, const DeviceListing& listing)
 {
-    DeviceSeen seen{connected, version.number, listing.freeBytes, listing.fileCount, {}};
-    for (int i = 0; i < listing.listedCount(); ++i)
-        seen.fileNames << listing.files[i].name;
-    return seen;
+    return {connected, version.number, listing.freeBytes, listing.fileCount, listing.names()};
 }
 
 SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,

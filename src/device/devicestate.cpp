@@ -85,3 +85,11 @@ QString freeSpaceText(const DeviceListing& listing)
 {
     return QStringLiteral("%1 sectors ( %2 bytes ) Free").arg(listing.freeSectors).arg(listing.freeBytes);
 }
+
+QStringList DeviceListing::names() const
+{
+    QStringList out;
+    for (int i = 0; i < listedCount(); ++i)
+        out << files[i].name;
+    return out;
+}

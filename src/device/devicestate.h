@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -26,6 +27,8 @@ struct DeviceListing {
 
     // How many files the listing both counts and holds.
     int listedCount() const { return std::min<int>(fileCount, static_cast<int>(files.size())); }
+    // The names of those files, in the listing's order.
+    QStringList names() const;
 };
 
 // The entries a P/ECE's file system holds at most.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <QTemporaryDir>
 
@@ -108,13 +109,8 @@ TEST(CommandLine, ScreenshotNeverWaitsOnABox)
     const QString ini = config + "/mokuren/MOKUREN.INI";
     writeBytes(ini, settings);
     writeBytes(config + "/PIECEKTZ.INI", ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
-    const QString runtime = home.path() + "/run";
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env;
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config);
-    env.insert("XDG_RUNTIME_DIR", runtime);
+    const QProcessEnvironment env = offscreenSession(home.path(), config);
+    ASSERT_TRUE(QFileInfo(env.value("XDG_RUNTIME_DIR")).isDir());
     const QString shot = home.path() + "/shot.png";
     const ProcessOutcome run = [&] {
         const FileSizeLimit fullDisk(2000);  // the program inherits it: its settings write fails

@@ -73,13 +73,8 @@ TEST_F(Install, InstalledProgramFindsItsFilesAndStartsHeadless)
     writeBytes(config + "/mokuren/MOKUREN.INI", ("[MAIN]\r\nDIR=" + base + "\r\n").toUtf8());
     writeBytes(config + "/PIECEKTZ.INI", ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
     writeBytes(base + "a/a.mki", "[INSTALL]\r\nTITLE=a\r\n[FILES]\r\nPEX=a.pex\r\n");  // its image missing: x.pid
-    const QString runtime = home.path() + "/run";
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env;
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config);
-    env.insert("XDG_RUNTIME_DIR", runtime);
+    const QProcessEnvironment env = offscreenSession(home.path(), config);
+    ASSERT_TRUE(QFileInfo(env.value("XDG_RUNTIME_DIR")).isDir());
     const QString shot = home.path() + "/shot.png";
     const ProcessOutcome run = runWithoutDisplay(installed("bin/mokuren"), {"--screenshot", shot}, env, 30000);
     ASSERT_TRUE(run.finished);

@@ -1,6 +1,20 @@
 #include "support/processrun.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+
+QProcessEnvironment offscreenSession(const QString& home, const QString& configHome)
+{
+    const QString runtime = home + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
 
 ProcessOutcome runWithoutDisplay(const QString& program, const QStringList& arguments, const QProcessEnvironment& extra,
                                  int timeoutMs)
