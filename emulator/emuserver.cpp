@@ -100,7 +100,7 @@ QByteArray EmuServer::handle(const QByteArray& request)
     switch (op) {
     case devlink::Op::GetVersion:
         in.i32();
-        out.i32(0).i32((image_.biosMajor << 8) | image_.biosMinor);
+        out.i32(0).i32((image_.biosMajor << 8) | image_.biosMinor).i32(image_.maxFiles);
         break;
     case devlink::Op::Dir: {
         qint32 length = in.i32();

@@ -1,7 +1,7 @@
 #include "flashimage.h"
 
-#include "common/cp932.h"
 #include "common/replacefile.h"
+#include "device/devicename.h"
 #include "device/linkprotocol.h"
 
 #include <QDataStream>
@@ -77,24 +77,8 @@ int FlashImage::usedSectors() const
 
 bool FlashImage::validName(const QByteArray& name)
 {
-    if (name.isEmpty() || name.size() > kMaxNameBytes || name == "." || name == "..")
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const auto u = static_cast<unsigned char>(name[i]);
-        if (cp932::isLeadByte(u)) {
-            // A double-byte character needs its trail byte.
-            if (++i >= name.size())
-                return false;
-            const auto trail = static_cast<unsigned char>(name[i]);
-            if (trail < 0x40 || trail == 0x7F || trail > 0xFC)
-                return false;
-            continue;
-        }
-        if (u < 0x20 || u == 0x7F || u == 0x80 || u == 0xA0 || u >= 0xFD || u == ' ' || u == '/' || u == '\\' ||
-            u == ':')
-            return false;
-    }
-    return true;
+    // The device's rule is the program's: one check, so neither side takes a name the other refuses.
+    return deviceNameProblem(name) == DeviceNameProblem::None;
 }
 
 int FlashImage::indexOf(const QByteArray& name) const

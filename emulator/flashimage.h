@@ -20,7 +20,6 @@ struct DeviceClock {
 class FlashImage {
 public:
     static constexpr qint64 kSectorBytes = 4096;
-    static constexpr int kMaxNameBytes = 24;
 
     int sectors = 128;
     int maxFiles = 96;

@@ -68,8 +68,9 @@ bool writeRecord(const QString& folder, QStringList names)
     return replaceFile(withTrailingSeparator(folder) + kRecord, names.join(u'\n').toUtf8() + "\n");
 }
 
-// Device names a restore cannot put back: hidden on the PC, or equal to
-// another but for letter case (the PC keeps both, the device takes one).
+// Device names a restore cannot put back: hidden on the PC, equal to another
+// but for letter case (the PC keeps both, the device takes one), or refused
+// by the device's name rule.
 QStringList unrestorableNames(const QStringList& names)
 {
     QStringList out;
@@ -77,7 +78,8 @@ QStringList unrestorableNames(const QStringList& names)
     for (const QString& name : names)
         ++folded[name.toLower()];
     for (const QString& name : names)
-        if (name.startsWith(u'.') || folded.value(name.toLower()) > 1)
+        if (name.startsWith(u'.') || folded.value(name.toLower()) > 1 ||
+            deviceNameProblem(name) != DeviceNameProblem::None)
             out << name;
     return out;
 }
@@ -232,8 +234,8 @@ QString restoreProblem(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("読み込めません");
-    if (deviceNameProblem(deviceNameFor(path)) != DeviceNameProblem::None)
-        return QStringLiteral("P/ECEのファイル名に出来ません");
+    if (const QString refusal = deviceNameRefusalText(deviceNameFor(path)); !refusal.isEmpty())
+        return QStringLiteral("P/ECEのファイル名に出来ません。") + refusal;
     return {};
 }
 
@@ -286,12 +288,12 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         for (const QString& path : paths)
             needed += sectorsFor(QFileInfo(path).size());
         const qint64 capacity = listing.freeSectors + usedSectors;
-        if (paths.size() + keptFiles > kDeviceDirectoryEntries || needed + keptSectors > capacity)
+        if (paths.size() + keptFiles > version.entryLimit || needed + keptSectors > capacity)
             return {RunOutcome::Refused, {}, {},
                     QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 セクタまで）")
                         .arg(paths.size() + keptFiles)
                         .arg(needed + keptSectors)
-                        .arg(kDeviceDirectoryEntries)
+                        .arg(version.entryLimit)
                         .arg(capacity)};
         // A file that would not go is no reason to stop; a device that went away is.
         const TransferOutcome cleared = deleteFiles(link, doomed);

@@ -82,26 +82,10 @@ bool connected(Context& c, BiosVersion* version = nullptr)
     return true;
 }
 
-// Why a name cannot stand for a device file, or empty when it can.
-QString nameProblemText(const QString& name, DeviceNameProblem problem)
-{
-    switch (problem) {
-    case DeviceNameProblem::None: return {};
-    case DeviceNameProblem::NotPlain: return QStringLiteral("%1: not a plain device file name").arg(name);
-    case DeviceNameProblem::NotCp932:
-        return QStringLiteral("%1: a device file name is written in Japanese (CP932) characters only").arg(name);
-    case DeviceNameProblem::TooLong:
-        return QStringLiteral("%1: a device file name is at most %2 bytes").arg(name).arg(kDeviceNameBytes);
-    }
-    return {};
-}
-
-QString deviceNameProblemText(const QString& name) { return nameProblemText(name, deviceNameProblem(name)); }
-
 int checkNames(Context& c, const QStringList& names, const QString& command)
 {
     for (const QString& name : names)
-        if (const QString problem = deviceNameProblemText(name); !problem.isEmpty())
+        if (const QString problem = deviceNameRefusalText(name); !problem.isEmpty())
             return usage(c, problem, command);
     return kPeceOk;
 }
@@ -220,7 +204,8 @@ int putFiles(Context& c, const Words& words)
     if (const std::optional<SendRefusal>& refused = outcome.refused) {
         if (refused->why == SendRefusal::Why::NotAFile)
             return failed(c, QStringLiteral("%1: no such file").arg(refused->path));
-        return usage(c, nameProblemText(deviceNameFor(refused->path), refused->nameProblem), QStringLiteral("put"));
+        return usage(c, refused->path + QStringLiteral(": ") + deviceNameRefusalText(deviceNameFor(refused->path)),
+                     QStringLiteral("put"));
     }
     return transferStatus(c, outcome);
 }

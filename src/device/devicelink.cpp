@@ -57,6 +57,8 @@ int DeviceLink::biosVersion(BiosVersion& version) const
     version.major = static_cast<quint8>(bios >> 8);
     version.minor = static_cast<quint8>(bios & 0xFF);
     version.number = static_cast<qint16>(version.major * 100 + version.minor);
+    const quint16 entries = qFromLittleEndian<quint16>(record.data() + 8);
+    version.entryLimit = entries > 0 ? entries : kDeviceDirectoryEntries;
     return result;
 }
 

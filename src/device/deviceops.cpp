@@ -84,7 +84,7 @@ TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, co
 
 DeviceSeen deviceSeen(bool connected, const BiosVersion& version, const DeviceListing& listing)
 {
-    return {connected, version.number, listing.freeBytes, listing.fileCount, listing.names()};
+    return {connected, version.number, listing.freeBytes, listing.fileCount, listing.names(), version.entryLimit};
 }
 
 SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,

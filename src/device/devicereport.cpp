@@ -6,13 +6,9 @@ namespace {
 
 QString refusalText(const SendRefusal& refused)
 {
-    QString why;
-    if (refused.why == SendRefusal::Why::NotAFile)
-        why = QStringLiteral("はファイルではないため転送できません");
-    else if (refused.nameProblem == DeviceNameProblem::TooLong)
-        why = QStringLiteral("はファイル名が長すぎるため転送できません（P/ECEのファイル名は%1バイトまで）").arg(kDeviceNameBytes);
-    else
-        why = QStringLiteral("はP/ECEのファイル名に使えない文字を含むため転送できません");
+    const QString why = refused.why == SendRefusal::Why::NotAFile
+                            ? QStringLiteral("はファイルではないため転送できません")
+                            : QStringLiteral("はP/ECEに転送できません。") + deviceNameRefusalText(deviceNameFor(refused.path));
     return refused.path + QStringLiteral("\r\n") + why + QStringLiteral("\r\nファイルは転送されませんでした");
 }
 

@@ -7,10 +7,15 @@
 
 #include <algorithm>
 
+// The entries a P/ECE's file system holds at most, when a device does not say.
+inline constexpr int kDeviceDirectoryEntries = 96;
+
+// What the device's version record says about it.
 struct BiosVersion {
     quint8 major = 0;
     quint8 minor = 0;
-    qint16 number = 0;  // major x 100 + minor
+    qint16 number = 0;                         // major x 100 + minor
+    int entryLimit = kDeviceDirectoryEntries;  // the files its directory holds at most
 };
 
 struct DeviceFile {
@@ -30,9 +35,6 @@ struct DeviceListing {
     // The names of those files, in the listing's order.
     QStringList names() const;
 };
-
-// The entries a P/ECE's file system holds at most.
-inline constexpr int kDeviceDirectoryEntries = 96;
 
 // The listing text: one line per file, then the free space line. A text cut
 // short by the reader's buffer is read up to its last whole line; the free

@@ -15,7 +15,8 @@
 class QLocalSocket;
 
 // The version record is 32 bytes: offset 0 its size (set to 32 by the caller),
-// offset 4 the BIOS version (major in the high byte, minor in the low one).
+// offset 4 the BIOS version (major in the high byte, minor in the low one),
+// offset 8 the files the device's directory holds at most (0: it does not say).
 inline constexpr int kVersionRecordBytes = 32;
 
 // How long a session waits to connect and for each reply by default.

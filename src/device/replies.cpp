@@ -24,6 +24,9 @@ qint32 decodeVersionReply(const QByteArray& reply, unsigned char* record)
     if (!r.ok())
         return kTimeout;
     qToLittleEndian(static_cast<quint16>(bios), record + 4);
+    // Devices that do not say how many files they hold end their reply here.
+    const qint32 entries = reply.size() >= 12 ? r.i32() : 0;
+    qToLittleEndian(static_cast<quint16>(std::clamp(entries, 0, 0xFFFF)), record + 8);
     return result;
 }
 

@@ -7,7 +7,8 @@
 namespace devlink {
 
 qint32 decodePlainReply(const QByteArray& reply);
-// The BIOS version into the 32-byte version record (offset 4).
+// The BIOS version into the 32-byte version record (offset 4), and the
+// directory's size (offset 8) when the device gives it.
 qint32 decodeVersionReply(const QByteArray& reply, unsigned char* record);
 // The listing text, cut to length - 1 bytes and NUL-ended, into buffer.
 qint32 decodeDirReply(const QByteArray& reply, unsigned char* buffer, int length);

@@ -40,7 +40,9 @@ bool biosTooNew(const QString& bios, int deviceBiosNumber)
     return hundredths > deviceBiosNumber || (hundredths == deviceBiosNumber && beyond);
 }
 
-SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries, int freeEntries)
+QString noEntryText(int limit) { return QStringLiteral("！P/ECEのファイル数が上限（%1個）に達しています").arg(limit); }
+
+SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries, int freeEntries, int entryLimit)
 {
     if (biosTooNew)
         return {false, kBiosTooNewText};
@@ -51,7 +53,7 @@ SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntri
     if (size > freeBytes)
         return {false, kNoRoomText};
     if (newEntries > freeEntries)
-        return {false, kNoEntryText};
+        return {false, noEntryText(entryLimit)};
     return {true, QString()};
 }
 
@@ -79,7 +81,7 @@ AppDetails describeApp(const AppRecord& app, const DeviceSeen& device, const QSt
             if (const QString name = deviceNameFor(path); !device.fileNames.contains(name))
                 newNames.insert(name);
         details.send = checkSend(measured, biosTooNew(info.bios, device.biosNumber), device.freeBytes,
-                                 int(newNames.size()), kDeviceDirectoryEntries - device.fileCount);
+                                 int(newNames.size()), device.entryLimit - device.fileCount, device.entryLimit);
     } else {
         // Without a device its files can still be found wanting; the rest waits for the device.
         details.send = checkSend(measured, false, std::numeric_limits<qint64>::max());

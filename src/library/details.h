@@ -1,6 +1,8 @@
 #pragma once
 // What the details panel shows for a clicked app: its rows, its size text and
 // whether it can be sent to the device.
+#include "device/devicestate.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,14 +25,16 @@ struct SendCheck {
 // The checks in their order: BIOS, invalid files (size 0), files missing
 // (size -1), no room (more than freeBytes), no free directory entry for the
 // files the device does not hold yet.
-SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries = 0, int freeEntries = 1);
+SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries = 0, int freeEntries = 1,
+                    int entryLimit = kDeviceDirectoryEntries);
 
 inline const QString kNotConnectedText = QStringLiteral("！P/ECEが接続されていません");
 inline const QString kBiosTooNewText = QStringLiteral("！現在のP/ECEのBIOSには対応していません");
 inline const QString kInvalidFilesText = QStringLiteral("！ファイルが不正です");
 inline const QString kFilesMissingText = QStringLiteral("！一部のファイルが見つかりません");
 inline const QString kNoRoomText = QStringLiteral("！空き容量が足りません");
-inline const QString kNoEntryText = QStringLiteral("！P/ECEのファイル数が上限（96個）に達しています");
+// The device's directory is full: limit is how many files it holds at most.
+QString noEntryText(int limit);
 
 // The details rows in their order: captions, and the record field a double-click opens.
 enum class DetailsLink { None, Web, Mail };
@@ -49,6 +53,7 @@ struct DeviceSeen {
     // that file and takes no new directory entry.
     int fileCount = 0;
     QStringList fileNames;
+    int entryLimit = kDeviceDirectoryEntries;  // the files its directory holds at most, as the device says
 };
 
 // Everything the panel shows for one app against the device as last read.

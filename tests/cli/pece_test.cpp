@@ -1,6 +1,7 @@
 // pece against a real pece-emu: every command, the bad inputs, a device that stops.
 #include "cli/pececommands.h"
 #include "device/devicefixture.h"
+#include "device/devicename.h"
 #include "support/processrun.h"
 
 #include <QDir>
@@ -71,12 +72,13 @@ TEST_F(Pece, WrongCommandLinesAreUsageErrorsBeforeAnyDeviceWork)
         {{"ls", "-x"}, "ls does not take -x"},
         {{"version", "extra"}, "usage: pece version"},
         {{"get"}, "usage: pece get"},
-        {{"get", "a/b"}, "a/b: not a plain device file name"},
-        {{"get", ".."}, "..: not a plain device file name"},
-        {{"get", "a\\b"}, "not a plain device file name"},
-        {{"get", longName}, "at most 24 bytes"},
+        {{"get", "a/b"}, "「a/b」: P/ECEのファイル名にできない名前です"},
+        {{"get", ".."}, "「..」: P/ECEのファイル名にできない名前です"},
+        {{"get", "a\\b"}, "P/ECEのファイル名にできない名前です"},
+        {{"get", longName}, "24バイトまで"},
+        {{"rm", "a b"}, "「a b」: ファイル名に空白が含まれています"},
         {{"get", "x", "-o"}, "-o needs a folder"},
-        {{"rm", "../x"}, "not a plain device file name"},
+        {{"rm", "../x"}, "P/ECEのファイル名にできない名前です"},
         {{"run", "game.PEX"}, "NAME.pex in lower case"},
         {{"run", "a.pex", "b.pex"}, "usage: pece run NAME"},
         {{"backup"}, "usage: pece backup"},
@@ -465,4 +467,58 @@ TEST_F(Pece, TheInstalledCommandRunsWithoutADisplay)
     const ProcessOutcome gone = runWithoutDisplay(program, {"ls"});
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_TRUE(gone.err.contains("not connected")) << gone.err.toStdString();
+}
+
+// A name the device would refuse stops restore (with or without clearing) and
+// put before anything changes, naming the file so its blanks show.
+TEST_F(Pece, NamesTheDeviceRefusesStopRestoreAndPutBeforeAnythingChanges)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* name : {"keep1.dat", "keep2.dat", "startup.pex"})
+        ASSERT_EQ(link.writeFile(pcFile(name, name)), 0);
+    const QStringList before = deviceNames();
+    int n = 0;
+    for (const QString bad : {" a.pex", "a.pex ", "a:b.pex", "a\tb.pex", "a\nb.pex"}) {
+        const QString folder = pcFolder(QStringLiteral("set%1").arg(++n));
+        writeBytes(folder + "/good.pex", "g");
+        writeBytes(folder + "/" + bad, "b");
+        for (const QStringList& options : {QStringList{"--clear"}, QStringList{}}) {
+            const Outcome refused = pece(QStringList{"restore", folder} + options);
+            EXPECT_EQ(refused.status, 1) << bad.toStdString();
+            EXPECT_TRUE(refused.err.contains(visibleName(bad))) << refused.err.toStdString();
+            EXPECT_EQ(deviceNames(), before) << bad.toStdString() << " " << options.join(' ').toStdString();
+        }
+        const Outcome put = pece({"put", folder + "/good.pex", folder + "/" + bad});
+        EXPECT_EQ(put.status, 2) << bad.toStdString();
+        EXPECT_TRUE(put.err.contains(visibleName(bad))) << put.err.toStdString();
+        EXPECT_EQ(deviceNames(), before) << bad.toStdString();
+    }
+}
+
+// The room a restore checks is the device's own: a small directory refuses a
+// set it cannot hold before clearing, a large one takes its own backup back.
+TEST_F(Pece, RestoreChecksTheDirectoryTheDeviceHas)
+{
+    ASSERT_TRUE(emu.start({"--max-files", "10"}));
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("old%1.dat").arg(i), "o")), 0);
+    const QStringList before = deviceNames();
+    const QString twenty = pcFolder("twenty");
+    for (int i = 0; i < 20; ++i)
+        writeBytes(twenty + QStringLiteral("/new%1.dat").arg(i, 2, 10, QChar(u'0')), "n");
+    const Outcome refused = pece({"restore", twenty, "--clear"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("10 個"))) << refused.err.toStdString();
+    EXPECT_EQ(deviceNames(), before);
+    emu.kill();
+
+    QFile::remove(emu.imagePath());
+    ASSERT_TRUE(emu.start({"--max-files", "500", "--sectors", "1024"}));
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i, 3, 10, QChar(u'0')), "x")), 0);
+    const QString backup = pcFolder("four-hundred");
+    ASSERT_EQ(pece({"backup", backup}).status, 0);
+    const Outcome restored = pece({"restore", backup, "--clear"});
+    EXPECT_EQ(restored.status, 0) << restored.err.toStdString();
+    EXPECT_EQ(deviceNames().size(), 400);
 }

@@ -186,7 +186,7 @@ TEST_F(DeviceOps, SendAppCountsTheDirectoryEntriesItNeeds)
 
     // Room for the bytes, one entry for two new files: nothing is sent.
     const SendAppOutcome refused = sendApp(link, *app, dirWithSeparator(pc));
-    EXPECT_EQ(refused.check.text, kNoEntryText);
+    EXPECT_EQ(refused.check.text, noEntryText(kDeviceDirectoryEntries));
     EXPECT_TRUE(refused.transfer.done.isEmpty());
     EXPECT_EQ(deviceNames().size(), kDeviceDirectoryEntries - 1);
 
@@ -304,3 +304,22 @@ TEST_F(DeviceOps, AWaitThatOverranTheMinuteWaitsForTheNextOne)
 }
 
 }  // namespace
+
+// The directory the device says it has, not the usual 96, is what a send is checked against.
+TEST_F(DeviceOps, SendAppChecksTheDirectoryTheDeviceSays)
+{
+    ASSERT_TRUE(emu.start({"--max-files", "3"}));
+    ASSERT_TRUE(sendFiles(link, {pcFile("a.dat", "a"), pcFile("b.dat", "b")}).complete());
+    const QString list = pcFile("Two.pfs", "Two.PEX\r\nTWO.PID\r\n");
+    pcFile("Two.PEX", "p");
+    pcFile("TWO.PID", "i");
+    const std::optional<AppRecord> app = AppReader(QString()).read(list);
+    ASSERT_TRUE(app);
+    const SendAppOutcome refused = sendApp(link, *app, dirWithSeparator(pc));
+    EXPECT_EQ(refused.check.text, noEntryText(3));
+    EXPECT_EQ(refused.check.text, QStringLiteral("！P/ECEのファイル数が上限（3個）に達しています"));
+    EXPECT_EQ(deviceNames(), (QStringList{"a.dat", "b.dat"}));
+    BiosVersion version;
+    ASSERT_EQ(link.biosVersion(version), 0);
+    EXPECT_EQ(version.entryLimit, 3);
+}

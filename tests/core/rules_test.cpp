@@ -4,6 +4,9 @@
 #include "common/shelltarget.h"
 #include "device/devicename.h"
 #include "device/devicestate.h"
+#include "device/linkprotocol.h"
+#include "common/cp932.h"
+#include "flashimage.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,8 @@ TEST(Rules, NumberedKeysAreWrittenAsNumbersAre)
         EXPECT_EQ(numberedKey(QString::fromLatin1(c.key)), c.number) << c.key;
 }
 
-TEST(Rules, DeviceNames)
+// The program's check and the virtual device give every name the same verdict.
+TEST(Rules, DeviceNamesAreOneRuleForTheCheckAndTheDevice)
 {
     struct Case {
         QString name;
@@ -28,6 +32,10 @@ TEST(Rules, DeviceNames)
     } cases[] = {
         {"game.pex", DeviceNameProblem::None},
         {QStringLiteral("ゲーム.pex"), DeviceNameProblem::None},
+        {QStringLiteral("ソ表.dat"), DeviceNameProblem::None},  // second bytes 0x5C, as a backslash is
+        {QStringLiteral("ｱｲｳ.pex"), DeviceNameProblem::None},
+        {"...", DeviceNameProblem::None},
+        {"a?b#c.pex", DeviceNameProblem::None},
         {"123456789012345678901234", DeviceNameProblem::None},  // 24 bytes
         {"1234567890123456789012345", DeviceNameProblem::TooLong},
         {QStringLiteral("ゲームゲームゲームゲーム.pex"), DeviceNameProblem::TooLong},  // 28 bytes in CP932
@@ -38,12 +46,46 @@ TEST(Rules, DeviceNames)
         {"a/b", DeviceNameProblem::NotPlain},
         {"a\\b", DeviceNameProblem::NotPlain},
         {QString("a") + QChar(u'\0'), DeviceNameProblem::NotPlain},
+        {" a.pex", DeviceNameProblem::Space},
+        {"a.pex ", DeviceNameProblem::Space},
+        {"a b.pex", DeviceNameProblem::Space},
+        {"a:b.pex", DeviceNameProblem::Colon},
+        {"a\tb.pex", DeviceNameProblem::ControlCharacter},
+        {"a\nb.pex", DeviceNameProblem::ControlCharacter},
+        {"a\x7f.pex", DeviceNameProblem::ControlCharacter},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(deviceNameProblem(c.name), c.problem) << c.name.toStdString();
-        EXPECT_EQ(isPlainDeviceName(c.name), c.problem != DeviceNameProblem::NotPlain) << c.name.toStdString();
+        const std::string shown = c.name.toStdString();
+        EXPECT_EQ(deviceNameProblem(c.name), c.problem) << shown;
+        EXPECT_EQ(isPlainDeviceName(c.name), c.problem != DeviceNameProblem::NotPlain) << shown;
+        // The device itself: it stores the name or refuses it, as the check said.
+        FlashImage device;
+        const qint32 stored = device.write(cp932::encode(c.name), "x");
+        // (A character without a CP932 form never reaches it: the bytes test below.)
+        if (c.problem != DeviceNameProblem::NotCp932) {
+            EXPECT_EQ(stored, c.problem == DeviceNameProblem::None ? 0 : devlink::kBadName) << shown;
+        }
+        EXPECT_EQ(deviceNameRefusalText(c.name).isEmpty(), c.problem == DeviceNameProblem::None) << shown;
     }
     EXPECT_EQ(deviceNameFor("/home/u/Game.PEX"), "game.pex");
+}
+
+// Bytes that are not whole CP932 characters are refused by both.
+TEST(Rules, DeviceNameBytesMustBeWholeCharacters)
+{
+    for (const QByteArray& bytes : {QByteArray("a\x81"), QByteArray("\x81\x20" "b", 3), QByteArray("\xa0" "x", 2),
+                                    QByteArray("\xff"), QByteArray("\x85\x40")}) {
+        EXPECT_NE(deviceNameProblem(bytes), DeviceNameProblem::None) << bytes.toHex().constData();
+        EXPECT_EQ(FlashImage().write(bytes, "x"), devlink::kBadName) << bytes.toHex().constData();
+    }
+}
+
+// A name shown in a message shows its blanks and control characters.
+TEST(Rules, RefusedNamesAreShownVisibly)
+{
+    EXPECT_EQ(visibleName(" a.pex"), QStringLiteral("「 a.pex」"));
+    EXPECT_EQ(visibleName("a\tb\n\x01"), QStringLiteral("「a\\tb\\n\\x01」"));
+    EXPECT_EQ(deviceNameRefusalText("a.pex "), QStringLiteral("「a.pex 」: ファイル名に空白が含まれています"));
 }
 
 TEST(Rules, ListedFilesAreThoseBothCountedAndListed)

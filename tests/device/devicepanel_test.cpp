@@ -380,7 +380,10 @@ TEST_F(Panel, DropWithAFileThatIsNotThereOrCannotBeNamedSendsNothing)
     } cases[] = {
         {gone, QStringLiteral("はファイルではないため転送できません")},
         {folder, QStringLiteral("はファイルではないため転送できません")},
-        {longName, QStringLiteral("はファイル名が長すぎるため転送できません（P/ECEのファイル名は24バイトまで）")},
+        {longName, QStringLiteral("はP/ECEに転送できません。「a-name-longer-than-the-device-takes.pex」: "
+                                  "ファイル名が長すぎます（P/ECEのファイル名は24バイトまで）")},
+        {pcFile("a:b.pex", "c"), QStringLiteral("はP/ECEに転送できません。「a:b.pex」: ファイル名に「:」が含まれています")},
+        {pcFile("trailing.pex ", "t"), QStringLiteral("はP/ECEに転送できません。「trailing.pex 」: ファイル名に空白が含まれています")},
     };
     for (const Case& c : cases) {
         ui.shown.clear();

@@ -126,7 +126,9 @@ TEST_F(Journey, DeviceFilledAfterTheClickIsFoundBeforeSending)
     EXPECT_EQ(deviceNames(), QStringList{"filler"});
 }
 
-TEST_F(Journey, EachFileTheDeviceRefusesIsReportedAndTheRestStillGo)
+// The device says how many files it holds: an app that would not fit its
+// directory is stopped by the check, with the device's own limit, and nothing goes.
+TEST_F(Journey, ADirectoryTooSmallForTheAppIsToldBeforeAnythingGoes)
 {
     // Room enough by the bytes, but the directory holds two files only.
     ASSERT_TRUE(emu.start({"--max-files", "2"}));
@@ -137,12 +139,9 @@ TEST_F(Journey, EachFileTheDeviceRefusesIsReportedAndTheRestStillGo)
     text("f/last.dat", "l");
     openWindow();
     click(at("f/f"));
-    ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
-    window->detailsPanel()->sendButton()->click();
-    const QString full = QStringLiteral("PFFS のディレクトリが一杯でファイルを書き込めない");
-    EXPECT_EQ(ui.shownTexts(), (QStringList{full, full}));
-    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(deviceNames(), (QStringList{"f.pex", "small.dat"}));
+    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！P/ECEのファイル数が上限（2個）に達しています"));
+    EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
+    EXPECT_TRUE(deviceNames().isEmpty());
 }
 
 TEST_F(Journey, RestoreFromTheMenuRefreshesTheDevicePanel)

@@ -37,7 +37,7 @@ TEST(DetailsChecks, SendChecksInTheirOrder)
         {4096, true, 0, 1, 0, {false, kBiosTooNewText}},     {0, false, 4096, 1, 0, {false, kInvalidFilesText}},
         {-1, false, 4096, 1, 0, {false, kFilesMissingText}}, {8192, false, 4096, 1, 0, {false, kNoRoomText}},
         {4096, false, 4096, 1, 1, {true, QString()}},        {0, true, 0, 0, 0, {false, kBiosTooNewText}},
-        {4096, false, 4096, 2, 1, {false, kNoEntryText}},    {4096, false, 4096, 0, 0, {true, QString()}},
+        {4096, false, 4096, 2, 1, {false, noEntryText(kDeviceDirectoryEntries)}},    {4096, false, 4096, 0, 0, {true, QString()}},
     };
     for (const Case& c : cases) {
         SendCheck check = checkSend(c.size, c.tooNew, c.free, c.newEntries, c.freeEntries);
@@ -92,9 +92,9 @@ TEST_F(Details, DirectoryEntriesAndTheFilesAreCheckedWithAndWithoutADevice)
         QStringList held;  // besides the 94 others
         QString text;
     } cases[] = {
-        {{"other.dat"}, kNoEntryText},        // one entry free, two files new
+        {{"other.dat"}, noEntryText(kDeviceDirectoryEntries)},        // one entry free, two files new
         {{"g.pex"}, QString()},               // one free, one new
-        {{"other.dat", "g.pex"}, kNoEntryText},  // none free, one new
+        {{"other.dat", "g.pex"}, noEntryText(kDeviceDirectoryEntries)},  // none free, one new
         {{"g.pex", "g.dat"}, QString()},      // none free, both replaced
     };
     for (const Case& c : cases) {
