@@ -61,11 +61,11 @@ QStringList readRecord(const QString& folder)
     return names;
 }
 
-bool writeRecord(const QString& folder, QStringList names)
+bool writeRecord(const QString& folder, QStringList names, QString* why)
 {
     names.removeDuplicates();
     names.sort(Qt::CaseInsensitive);
-    return replaceFile(withTrailingSeparator(folder) + kRecord, names.join(u'\n').toUtf8() + "\n");
+    return replaceFile(withTrailingSeparator(folder) + kRecord, names.join(u'\n').toUtf8() + "\n", why);
 }
 
 // Device names a restore cannot put back: hidden on the PC, equal to another
@@ -196,22 +196,27 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
         return giveUp(result);
     }
 
-    // All came across: the new set takes its place.
+    // All came across. The record is part of the set: staged beside the files
+    // and put in place with them, so a folder never holds files its record misses.
     const QStringList earlier = readRecord(folder);
     const QString base = withTrailingSeparator(folder);
-    if (QString problem; !putInPlace(names, staging.path(), folder, problem))
-        return giveUp({RunOutcome::Incomplete, {}, {}, problem + QStringLiteral("\r\nを置き換えられません")});
     QStringList record = names;
+    if (!clearFirst)
+        record += earlier;
+    if (QString why; !writeRecord(staging.path(), record, &why)) {
+        staging.remove();
+        return giveUp({RunOutcome::Incomplete, {}, {},
+                       QStringLiteral("バックアップの記録 %1 をPCに書き込めませんでした（%2）").arg(base + kRecord, why)});
+    }
+    if (QString problem; !putInPlace(names + QStringList{kRecord}, staging.path(), folder, problem))
+        return giveUp({RunOutcome::Incomplete, {}, {}, problem + QStringLiteral("\r\nを置き換えられません")});
     if (clearFirst) {
         // Only what earlier backups put here goes, and only what the device no longer has.
         const QSet<QString> kept(names.cbegin(), names.cend());
         for (const QString& name : earlier)
             if (!kept.contains(name) && QFileInfo(base + name).isFile() && !QFileInfo(base + name).isSymLink())
                 QFile::remove(base + name);
-    } else {
-        record += earlier;
     }
-    writeRecord(folder, record);
     syncFolder(folder);
     RunResult done;
     done.unrestorable = unrestorableNames(names);

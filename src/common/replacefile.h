@@ -5,7 +5,13 @@
 // Writes the bytes as the file at path, appearing whole or not at all: a
 // temporary file beside it, written, flushed and closed with every error
 // checked, then renamed over the target. A file that was there keeps its
-// permissions. On failure the old file is as it was and no temporary file
-// stays. Every file the program writes or replaces goes through here.
+// permissions. A path that is a symbolic link keeps the link: the file it
+// points to is replaced (the temporary file beside that one). On failure the
+// old file is as it was, no temporary file stays, and why (when given) gets
+// the system's reason. Every file the program writes or replaces goes
+// through here.
 // No sync to the disk: a caller that writes many files syncs once at the end.
-bool replaceFile(const QString& path, const QByteArray& bytes);
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+
+// The file a write to path changes: path itself, or where its chain of links ends.
+QString writtenPath(const QString& path);

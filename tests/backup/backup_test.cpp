@@ -515,3 +515,33 @@ TEST_F(Backup, ADiskFullDuringABackupLeavesTheOldOne)
     EXPECT_EQ(readBytes(folder() + "b.dat"), "old b");
     EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat"}));
 }
+
+// The record is part of the set: a disk that has room for every file but not
+// for the record leaves the folder as it was and says the record could not be written.
+TEST_F(Backup, ABackupWithoutItsRecordIsIncomplete)
+{
+    ASSERT_TRUE(emu.start());
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("saved-game-number-%1.dat").arg(i, 2, 10, QChar(u'0')), "s")), 0);
+    // A first backup with its record, then the device gains a file.
+    ASSERT_EQ(backupDevice(link, folder(), false, [](const QString&) {}).outcome, RunOutcome::Done);
+    const QByteArray record = readBytes(folder() + ".mokuren-backup");
+    ASSERT_GT(record.size(), 400);
+    deviceFiles({{"new.dat", "n"}});
+    for (bool clear : {false, true}) {
+        const RunResult result = [&] {
+            const FileSizeLimit fullDisk(200);  // every data file fits, the record does not
+            return backupDevice(link, folder(), clear, [](const QString&) {});
+        }();
+        EXPECT_EQ(result.outcome, RunOutcome::Incomplete) << clear;
+        EXPECT_TRUE(result.refusal.contains(".mokuren-backup")) << result.refusal.toStdString();
+        EXPECT_TRUE(runOutcomeText(result, true, folder()).contains(QStringLiteral("バックアップの記録")));
+        EXPECT_EQ(readBytes(folder() + ".mokuren-backup"), record) << clear;
+        EXPECT_FALSE(QFileInfo::exists(folder() + "new.dat")) << clear;
+        EXPECT_EQ(filesUnder(folder()).size(), 20) << clear;  // nothing staged left either
+    }
+    // Room again: the record names the new file, and clearing trusts it.
+    ASSERT_EQ(backupDevice(link, folder(), false, [](const QString&) {}).outcome, RunOutcome::Done);
+    EXPECT_TRUE(readBytes(folder() + ".mokuren-backup").contains("new.dat"));
+    EXPECT_TRUE(inspectBackupFolder(folder()).others.isEmpty());
+}

@@ -6,10 +6,13 @@
 #include "support/testhooks.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #define BYTES(literal) QByteArray(literal, sizeof(literal) - 1)
 
@@ -343,4 +346,28 @@ TEST(IniDocument, SerializeOfParseIsIdentity)
     const QByteArray samples[] = {"", "x", "[A]\r\nK=1", "\r\n\n\r\n", "junk\n[A]\nK = v\r\n;c\r\n[B]\r\n"};
     for (const QByteArray& s : samples)
         EXPECT_EQ(IniDocument::parse(s).serialize(), s);
+}
+
+// A settings file the user keeps as a link (into a dotfiles folder, say)
+// stays a link: the file it points to gets the change.
+TEST_F(Ini, AFileKeptAsALinkStaysALink)
+{
+    QTemporaryDir dotfiles;
+    ASSERT_TRUE(dotfiles.isValid());
+    const QString real = dotfiles.path() + "/mokuren/T.INI";
+    QDir().mkpath(dotfiles.path() + "/mokuren");
+    writeBytes(real, "[A]\r\nK=1\r\n");
+    // A chain: the settings file links to a link that points on relatively.
+    ASSERT_EQ(::symlink("mokuren/T.INI", QFile::encodeName(dotfiles.path() + "/current.ini").constData()), 0);
+    ASSERT_TRUE(QFile::link(dotfiles.path() + "/current.ini", file()));
+    EXPECT_TRUE(writeIni("A", "K", "2", file()));
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    EXPECT_TRUE(QFileInfo(dotfiles.path() + "/current.ini").isSymLink());
+    EXPECT_EQ(readBytes(real), "[A]\r\nK=2\r\n");
+    EXPECT_EQ(QDir(dotfiles.path() + "/mokuren").entryList(QDir::Files | QDir::Hidden), QStringList{"T.INI"});
+    // A link to a file not made yet: the file is made where it points.
+    QFile::remove(real);
+    EXPECT_TRUE(writeIni("B", "K", "3", file()));
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    EXPECT_EQ(readBytes(real), "[B]\r\nK=3\r\n");
 }
