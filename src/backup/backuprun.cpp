@@ -20,6 +20,7 @@
 #include <system_error>
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -29,13 +30,24 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kStartup = QStringLiteral("startup.pex");
-// The record of what backups put in a folder, and where a run gathers its files.
+// The record of what backups put in a folder, and where a run gathers its
+// files.
 const QString kRecord = QStringLiteral(".mokuren-backup");
 const QString kStagingPrefix = QStringLiteral(".mokuren-staging-");
 
+RunResult ended(RunOutcome outcome, const QStringList& notDone = {}, const QString& refusal = {})
+{
+    RunResult result;
+    result.outcome = outcome;
+    result.notDone = notDone;
+    result.refusal = refusal;
+    return result;
+}
+
 fs::path nativePath(const QString& path) { return fs::path(encodeFileName(path).toStdString()); }
 
-// One sync for the whole run: the files written are on the disk before the run reports.
+// One sync for the whole run: the files written are on the disk before the run
+// reports.
 void syncFolder(const QString& folder)
 {
 #ifndef _WIN32
@@ -160,11 +172,11 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
 {
     BiosVersion version;
     if (link.biosVersion(version) == -1)
-        return {RunOutcome::NoDevice, {}, {}, {}};
+        return ended(RunOutcome::NoDevice);
     // The listing first: a device lost now must not cost the user the old backup.
     DeviceListing listing;
     if (const int result = link.listFiles(listing); result != 0)
-        return {RunOutcome::Incomplete, {}, {}, deviceResultText(result)};
+        return ended(RunOutcome::Incomplete, {}, deviceResultText(result));
     QStringList names;
     for (const DeviceFile& file : listing.files.first(listing.listedCount()))
         names << file.name;
@@ -174,7 +186,7 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     const QFileInfo target(folder);
     const bool made = !target.exists();
     // Nothing came across: every name, and the folder as the reason.
-    const RunResult noneCame{RunOutcome::Incomplete, names, {}, folder};
+    const RunResult noneCame = ended(RunOutcome::Incomplete, names, folder);
     if ((made && !QDir().mkpath(folder)) || !QFileInfo(folder).isDir())
         return noneCame;
     const auto giveUp = [&](RunResult result) {
@@ -187,9 +199,10 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     QTemporaryDir staging(withTrailingSeparator(folder) + kStagingPrefix + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
         return giveUp(noneCame);
-    const TransferOutcome copied = fetchFiles(link, names, staging.path(), [&](const QString& name, int) { log(name); });
+    const TransferOutcome copied =
+        fetchFiles(link, names, staging.path(), [&](const QString& name, int) { log(name); });
     if (!copied.complete() || !listing.complete) {
-        RunResult result{RunOutcome::Incomplete, copied.missedItems(), {}, {}};
+        RunResult result = ended(RunOutcome::Incomplete, copied.missedItems());
         if (!listing.complete)
             result.refusal = QStringLiteral("P/ECEのファイル一覧が途中で切れています");
         staging.remove();
@@ -197,7 +210,8 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     }
 
     // All came across. The record is part of the set: staged beside the files
-    // and put in place with them, so a folder never holds files its record misses.
+    // and put in place with them, so a folder never holds files its record
+    // misses.
     const QStringList earlier = readRecord(folder);
     const QString base = withTrailingSeparator(folder);
     QStringList record = names;
@@ -205,13 +219,15 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
         record += earlier;
     if (QString why; !writeRecord(staging.path(), record, &why)) {
         staging.remove();
-        return giveUp({RunOutcome::Incomplete, {}, {},
-                       QStringLiteral("バックアップの記録 %1 をPCに書き込めませんでした（%2）").arg(base + kRecord, why)});
+        return giveUp(
+            ended(RunOutcome::Incomplete, {},
+                  QStringLiteral("バックアップの記録 %1 をPCに書き込めませんでした（%2）").arg(base + kRecord, why)));
     }
     if (QString problem; !putInPlace(names + QStringList{kRecord}, staging.path(), folder, problem))
-        return giveUp({RunOutcome::Incomplete, {}, {}, problem + QStringLiteral("\r\nを置き換えられません")});
+        return giveUp(ended(RunOutcome::Incomplete, {}, problem + QStringLiteral("\r\nを置き換えられません")));
     if (clearFirst) {
-        // Only what earlier backups put here goes, and only what the device no longer has.
+        // Only what earlier backups put here goes, and only what the device no
+        // longer has.
         const QSet<QString> kept(names.cbegin(), names.cend());
         for (const QString& name : earlier)
             if (!kept.contains(name) && QFileInfo(base + name).isFile() && !QFileInfo(base + name).isSymLink())
@@ -223,25 +239,98 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     return done;
 }
 
-QStringList filesToRestore(const QString& folder)
-{
-    return listDir(withTrailingSeparator(folder), DirEntries::Files);  // hidden names left out, case-insensitive order
-}
-
 namespace {
 
+// What a backup folder offers a restore: the files to send, in name order
+// (letter case ignored), the hidden ones it leaves out, and the first file
+// that stops it.
+struct RestoreSet {
+    QStringList files;
+    QStringList hidden;
+    QString problem;  // a file and why; empty when every file can go
+};
+
 // Why a folder's file cannot go back to the device, or empty when it can.
-QString restoreProblem(const QString& path)
+QString restoreProblem(const QFileInfo& info)
 {
-    const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile())
         return QStringLiteral("リンクや特殊なファイルはリストア出来ません");
-    QFile file(path);
+    QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("読み込めません");
-    if (const QString refusal = deviceNameRefusalText(deviceNameFor(path)); !refusal.isEmpty())
+        return QStringLiteral("読み込めません（%1）").arg(file.errorString());
+    if (const QString refusal = deviceNameRefusalText(deviceNameFor(info.fileName())); !refusal.isEmpty())
         return QStringLiteral("P/ECEのファイル名に出来ません。") + refusal;
     return {};
+}
+
+// Names in the folder that the PC's encoding cannot hold: the folder listing
+// passes over them, so they are looked for in the raw one.
+QStringList unreadableNames(const QString& folder)
+{
+    QStringList found;
+#ifndef _WIN32
+    DIR* dir = ::opendir(encodeFileName(folder).constData());
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (encodeFileName(decodeFileName(raw.constData())) != raw)
+            found << decodeFileName(raw.constData());
+    }
+    ::closedir(dir);
+#else
+    Q_UNUSED(folder);
+#endif
+    return found;
+}
+
+RestoreSet readRestoreSet(const QString& folder, bool skipStartup)
+{
+    RestoreSet set;
+    if (const QStringList unreadable = unreadableNames(folder); !unreadable.isEmpty()) {
+        set.problem = withTrailingSeparator(folder) + unreadable.first() + QStringLiteral("\r\n") +
+                      QStringLiteral("ファイル名がPCの文字コードで読めないためリストア出来ません（名前を付け直して下さい）");
+        return set;
+    }
+    QHash<QString, QStringList> byDeviceName;
+    const QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        const QString name = entry.fileName();
+        if (name == kRecord || name.startsWith(kStagingPrefix) || (entry.isDir() && !entry.isSymLink()))
+            continue;  // the backups' own, and folders: they were never device files
+        if (name.startsWith(u'.')) {
+            set.hidden << name;
+            continue;
+        }
+        if (skipStartup && deviceNameFor(name) == kStartup)
+            continue;
+        if (set.problem.isEmpty())
+            if (const QString problem = restoreProblem(entry); !problem.isEmpty())
+                set.problem = entry.filePath() + QStringLiteral("\r\n") + problem;
+        set.files << name;
+        byDeviceName[deviceNameFor(name)] << name;
+    }
+    std::sort(set.files.begin(), set.files.end(), nameLess);
+    std::sort(set.hidden.begin(), set.hidden.end(), nameLess);
+    if (set.problem.isEmpty()) {
+        // The device keeps one of names equal but for case: the others' contents
+        // would be lost.
+        for (const QString& name : set.files) {
+            QStringList same = byDeviceName.value(deviceNameFor(name));
+            if (same.size() > 1) {
+                std::sort(same.begin(), same.end(), nameLess);
+                set.problem = withTrailingSeparator(folder) + QStringLiteral("\r\n") + same.join(QStringLiteral("、")) +
+                              QStringLiteral(
+                                  ": "
+                                  "大文字と小文字だけが違う名前はP/"
+                                  "ECEでは同じファイルになるため、"
+                                  "リストア出来ません（一つを残して下さい）");
+                break;
+            }
+        }
+    }
+    return set;
 }
 
 }  // namespace
@@ -251,30 +340,26 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
 {
     BiosVersion version;
     if (link.biosVersion(version) == -1)
-        return {RunOutcome::NoDevice, {}, {}, {}};
+        return ended(RunOutcome::NoDevice);
     const QString base = withTrailingSeparator(folder);
-    const QStringList files = QFileInfo(folder).isDir() ? filesToRestore(folder) : QStringList();
+    const RestoreSet set = QFileInfo(folder).isDir() ? readRestoreSet(folder, skipStartup) : RestoreSet();
     // Nothing to put back: the device is not emptied for nothing.
-    if (clearFirst && files.isEmpty())
-        return {RunOutcome::NothingToRestore, {}, {}, {}};
-    QStringList paths;
-    for (const QString& name : files)
-        if (!(skipStartup && name.toLower() == kStartup))
-            paths << base + name;
-
+    if (clearFirst && set.files.isEmpty() && set.problem.isEmpty())
+        return ended(RunOutcome::NothingToRestore);
     // Every file is checked before anything on the device is touched.
-    for (const QString& path : paths)
-        if (const QString problem = restoreProblem(path); !problem.isEmpty())
-            return {RunOutcome::Refused, {}, {}, path + QStringLiteral("\r\n") + problem};
+    if (!set.problem.isEmpty())
+        return ended(RunOutcome::Refused, {}, set.problem);
+    QStringList paths;
+    for (const QString& name : set.files)
+        paths << base + name;
     if (clearFirst) {
         DeviceListing listing;
         if (const int result = link.listFiles(listing); result != 0)
-            return {RunOutcome::Refused, {}, {}, deviceResultText(result)};
+            return ended(RunOutcome::Refused, {}, deviceResultText(result));
         // Everything but startup.pex goes; a startup.pex not replaced from the
         // folder stays and takes its room.
-        const bool sendingStartup = std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) {
-            return deviceNameFor(path) == kStartup;
-        });
+        const bool sendingStartup = std::any_of(paths.cbegin(), paths.cend(),
+                                                [](const QString& path) { return deviceNameFor(path) == kStartup; });
         QStringList doomed;
         qint64 keptSectors = 0;
         int keptFiles = 0;
@@ -294,19 +379,21 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
             needed += sectorsFor(QFileInfo(path).size());
         const qint64 capacity = listing.freeSectors + usedSectors;
         if (paths.size() + keptFiles > version.entryLimit || needed + keptSectors > capacity)
-            return {RunOutcome::Refused, {}, {},
-                    QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 セクタまで）")
-                        .arg(paths.size() + keptFiles)
-                        .arg(needed + keptSectors)
-                        .arg(version.entryLimit)
-                        .arg(capacity)};
-        // A file that would not go is no reason to stop; a device that went away is.
+            return ended(RunOutcome::Refused, {},
+                         QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 "
+                                        "セクタまで）")
+                             .arg(paths.size() + keptFiles)
+                             .arg(needed + keptSectors)
+                             .arg(version.entryLimit)
+                             .arg(capacity));
+        // A file that would not go is no reason to stop; a device that went away
+        // is.
         const TransferOutcome cleared = deleteFiles(link, doomed);
         if (cleared.stopped) {
             QStringList names;
             for (const QString& path : paths)
                 names << fileNameOf(path);
-            return {RunOutcome::SomeFailed, names, {}, {}};
+            return ended(RunOutcome::SomeFailed, names);
         }
         log(QStringLiteral("P/ECE内ファイル削除完了."));
     }
@@ -314,7 +401,10 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
     RunResult result;
     for (const QString& path : sent.missedItems())
         result.notDone << fileNameOf(path);
-    result.outcome = result.notDone.isEmpty() ? RunOutcome::Done : RunOutcome::SomeFailed;
+    result.leftOut = set.hidden;
+    result.outcome = !result.notDone.isEmpty()  ? RunOutcome::SomeFailed
+                     : result.leftOut.isEmpty() ? RunOutcome::Done
+                                                : RunOutcome::LeftOut;
     return result;
 }
 
@@ -330,11 +420,19 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
     switch (result.outcome) {
     case RunOutcome::NoDevice: return QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした");
     case RunOutcome::NothingToRestore:
-        return QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした\r\n") + folder;
-    case RunOutcome::SomeFailed: {
-        QString text = QStringLiteral("一部のファイルでエラーが発生しました");
+        return QStringLiteral(
+                   "保存先にリストアするファイルが無い為、P/"
+                   "ECE内のファイルは消去しませんでした\r\n") +
+               folder;
+    case RunOutcome::SomeFailed:
+    case RunOutcome::LeftOut: {
+        QString text = result.outcome == RunOutcome::LeftOut
+                           ? QStringLiteral("リストアは隠しファイルを除いて完了しました")
+                           : QStringLiteral("一部のファイルでエラーが発生しました");
         if (!result.notDone.isEmpty())
             text += QStringLiteral("\r\n転送できなかったファイル: ") + named(result.notDone);
+        if (!result.leftOut.isEmpty())
+            text += QStringLiteral("\r\nリストアしなかったファイル（隠しファイル）: ") + named(result.leftOut);
         return text;
     }
     case RunOutcome::Incomplete: {
@@ -346,11 +444,16 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
         return text;
     }
     case RunOutcome::Refused:
-        return QStringLiteral("リストアを始めませんでした。P/ECEのファイルはそのままです\r\n") + result.refusal;
+        return QStringLiteral(
+                   "リストアを始めませんでした。P/"
+                   "ECEのファイルはそのままです\r\n") +
+               result.refusal;
     case RunOutcome::Done: {
         QString text = backup ? QStringLiteral("バックアップが完了しました") : QStringLiteral("リストアが完了しました");
         if (backup && !result.unrestorable.isEmpty())
-            text += QStringLiteral("\r\nリストアでは戻せない名前があります（隠しファイル、大文字と小文字だけが違う名前）: ") +
+            text += QStringLiteral(
+                        "\r\nリストアでは戻せない名前があります（隠しファ"
+                        "イル、大文字と小文字だけが違う名前）: ") +
                     named(result.unrestorable);
         return text;
     }

@@ -23,6 +23,7 @@ enum class RunOutcome {
     NoDevice,          // nothing was touched on either side
     NothingToRestore,  // the folder is missing or empty: the device was not cleared
     Refused,           // checked before anything was touched: see refusal
+    LeftOut,           // a restore sent every file but the hidden ones, named in leftOut
 };
 
 struct RunResult {
@@ -30,6 +31,7 @@ struct RunResult {
     QStringList notDone;       // files that did not go: failed, or not tried once the device stopped
     QStringList unrestorable;  // a backup's names a restore cannot put back (hidden, equal but for case)
     QString refusal;           // what stopped the run before it began: a file and why
+    QStringList leftOut;       // a restore's hidden files, not sent
 };
 
 // Hears each line of the progress log; called from the run's thread.
@@ -52,13 +54,11 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
 // startup.pex left out when skipStartup; the device first cleared of all but
 // startup.pex when clearFirst, unless the folder holds nothing to restore.
 // Every file is checked first (a regular file, readable, a name the device
-// takes) and, when clearing, that they fit the device: otherwise nothing is
-// deleted or sent.
+// takes, no two names equal but for letter case) and, when clearing, that they
+// fit the device: otherwise nothing is deleted or sent. Hidden files are left
+// out and named.
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
                         const RunLog& log);
-
-// The plain files of a backup folder, in the order a restore sends them.
-QStringList filesToRestore(const QString& folder);
 
 // What the user is told of a run's outcome: the same words in the window and on the command line.
 QString runOutcomeText(const RunResult& result, bool backup, const QString& folder);

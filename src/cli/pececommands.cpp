@@ -289,6 +289,7 @@ int outcomeStatus(Context& c, const RunResult& result, bool backup, const QStrin
     case RunOutcome::SomeFailed:
     case RunOutcome::Incomplete:
     case RunOutcome::Refused:
+    case RunOutcome::LeftOut:
         return failed(c, runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
     case RunOutcome::Done:
         if (backup && !result.unrestorable.isEmpty())  // done, but said: a restore will not give these back

@@ -281,7 +281,10 @@ TEST_F(Backup, RestoreSkipsStartupInAnyCaseAndSendsInNameOrder)
     writeBytes(folder() + ".hidden", "h");
     writeBackupOptions(settings, {true, false, true, folder()});
     runDialog(true, folder());
-    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("リストアが完了しました"));
+    // The hidden file is no device file: it is named as left out.
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("リストアは隠しファイルを除いて完了しました\r\n"
+                                                     "リストアしなかったファイル（隠しファイル）: .hidden"));
+    EXPECT_EQ(ui.shown.back().icon, MsgIcon::Exclamation);
     EXPECT_EQ(deviceNames(), (QStringList{"alpha.pex", "beta.dat", "zeta.dat"}));
     EXPECT_EQ(lastLog, (QStringList{"Alpha.pex", "beta.dat", "zeta.dat"}));
 

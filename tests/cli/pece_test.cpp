@@ -7,6 +7,12 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Outcome {
@@ -521,4 +527,64 @@ TEST_F(Pece, RestoreChecksTheDirectoryTheDeviceHas)
     const Outcome restored = pece({"restore", backup, "--clear"});
     EXPECT_EQ(restored.status, 0) << restored.err.toStdString();
     EXPECT_EQ(deviceNames().size(), 400);
+}
+
+// A restore that cannot give back every file says so: names equal but for
+// case and files that are not plain files stop it before anything changes;
+// hidden files are named as left out, and the exit status is not 0.
+TEST_F(Pece, RestoreNamesEveryFileItDoesNotPutBack)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* name : {"keep1.dat", "keep2.dat", "startup.pex"})
+        ASSERT_EQ(link.writeFile(pcFile(name, name)), 0);
+    const QStringList before = deviceNames();
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> fill;
+        QStringList named;
+    } cases[] = {
+        {"names equal but for case",
+         [](const QString& dir) {
+             for (const char* name : {"F1.PEX", "f1.pex", "F1.pex"})
+                 writeBytes(dir + "/" + name, name);
+         },
+         {"F1.PEX", "f1.pex", "F1.pex"}},
+        {"a named pipe",
+         [](const QString& dir) { ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.dat").constData(), 0600), 0); },
+         {"pipe.dat", QStringLiteral("リンクや特殊なファイル")}},
+        {"a name the PC's encoding cannot read",
+         [](const QString& dir) {
+             const QByteArray raw = QFile::encodeName(dir) + "/\xff\xfe.dat";
+             const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+             ASSERT_GE(fd, 0);
+             ::close(fd);
+         },
+         {QStringLiteral("PCの文字コードで読めない")}},
+    };
+    for (const Case& c : cases) {
+        const QString dir = pcFolder(QString::fromLatin1(c.what).replace(' ', '-'));
+        writeBytes(dir + "/good.dat", "g");
+        c.fill(dir);
+        for (const QStringList& options : {QStringList{"--clear"}, QStringList{}}) {
+            const Outcome o = pece(QStringList{"restore", dir} + options);
+            EXPECT_EQ(o.status, 1) << c.what;
+            for (const QString& name : c.named)
+                EXPECT_TRUE(o.err.contains(name)) << c.what << ": " << o.err.toStdString();
+            EXPECT_EQ(deviceNames(), before) << c.what;
+        }
+    }
+
+    // Hidden files cannot be device files here: the rest goes, they are named, and 0 is not said.
+    const QString dir = pcFolder("hidden");
+    writeBytes(dir + "/good.dat", "g");
+    writeBytes(dir + "/..pex", "dots");
+    writeBytes(dir + "/.profile", "p");
+    const Outcome o = pece({"restore", dir});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.contains("..pex") && o.err.contains(".profile")) << o.err.toStdString();
+    EXPECT_EQ(onDevice("good.dat"), "g");
+    // A folder a backup made, with nothing hidden but its record: all went, 0.
+    const QString saved = pcFolder("saved");
+    ASSERT_EQ(pece({"backup", saved}).status, 0);
+    EXPECT_EQ(pece({"restore", saved, "--clear"}).status, 0);
 }
