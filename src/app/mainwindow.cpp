@@ -32,7 +32,12 @@
 #include "library/fileset.h"
 #include "library/libraryscan.h"
 
+#include "common/replacefile.h"
+
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -115,6 +120,7 @@ void MainWindow::populate()
 {
     ReadScope scope;  // the settings file is looked at once for all of start-up's reads
     rebuildTree();
+    watchSettings();
     reloadLibrary();
     device_->refresh();
     tree_->selectNode(TreeNode::uncategorised());
@@ -190,7 +196,40 @@ void MainWindow::openSelectedReadme()
     shellOpen(readme, this);  // a readme that is a program, or gone, is not opened
 }
 
-void MainWindow::rebuildTree() { tree_->rebuild(favourites_.names()); }
+void MainWindow::rebuildTree()
+{
+    treeNames_ = favourites_.names();
+    tree_->rebuild(treeNames_);
+}
+
+void MainWindow::watchSettings()
+{
+    if (settingsWatcher_)
+        return;
+    settingsWatcher_ = new QFileSystemWatcher(this);
+    settingsSettle_ = new QTimer(this);
+    settingsSettle_->setSingleShot(true);
+    settingsSettle_->setInterval(150);  // a burst of writes is read once
+    connect(settingsWatcher_, &QFileSystemWatcher::fileChanged, settingsSettle_, qOverload<>(&QTimer::start));
+    connect(settingsWatcher_, &QFileSystemWatcher::directoryChanged, settingsSettle_, qOverload<>(&QTimer::start));
+    connect(settingsSettle_, &QTimer::timeout, this, &MainWindow::settingsChangedOnDisk);
+    settingsChangedOnDisk();
+}
+
+void MainWindow::settingsChangedOnDisk()
+{
+    // A file replaced by a rename is a new file: the watch follows it, and the
+    // folder it is written in is watched too.
+    const QString written = writtenPath(settings_.iniPath);
+    for (const QString& path : {settings_.iniPath, written, QFileInfo(written).absolutePath()})
+        if (QFileInfo::exists(path) && !settingsWatcher_->files().contains(path) &&
+            !settingsWatcher_->directories().contains(path))
+            settingsWatcher_->addPath(path);
+    if (favourites_.names() == treeNames_)
+        return;
+    rebuildTree();
+    favouritesEdited({});
+}
 
 void MainWindow::showList(const TreeNode& node)
 {

@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QMainWindow>
 
+class QFileSystemWatcher;
+class QTimer;
 class AppListMenu;
 class AppListView;
 class ClockSetter;
@@ -120,6 +122,9 @@ private:
     const AppRecord* selectedApp() const;
     void resetDetails();
     void listFavourite(const QString& favourite);
+    // Watches the settings file: another window, pece or an editor may change it.
+    void watchSettings();
+    void settingsChangedOnDisk();
 
     Settings settings_;
     DeviceLink link_;
@@ -138,4 +143,7 @@ private:
     QStatusBar* statusStrip_ = nullptr;
     ClockSetter* clockSetter_ = nullptr;
     Menus menus_;
+    QFileSystemWatcher* settingsWatcher_ = nullptr;
+    QTimer* settingsSettle_ = nullptr;
+    QStringList treeNames_;  // the favourites the tree shows
 };

@@ -35,7 +35,8 @@ FavouritesEditor::FavouritesEditor(FavouritesStore& store, QWidget* parent)
     okButton_->setDefault(true);
     setMovesEnabled(false);
 
-    nameList_->addItems(store_.names());
+    namesAtOpen_ = store_.names();
+    nameList_->addItems(namesAtOpen_);
 
     // Choosing a name by mouse or keyboard counts as a click on the list;
     // focus coming to the list chooses none.
@@ -181,10 +182,23 @@ void FavouritesEditor::moveName(int step)
     nameList_->setCurrentRow(to);
 }
 
+void FavouritesEditor::writeNames()
+{
+    const FavouritesStore::NamesMerge merge = store_.mergeNames(namesAtOpen_, names(), renamed_);
+    if (!merge.written) {
+        showWriteFailure(store_.iniPath(), this);
+        return;
+    }
+    if (!merge.conflicts.isEmpty())
+        showMessage(QStringLiteral("次のお気に入りは、この画面を開いている間に他のウィンドウかプログラムでも変更されました: %1\r\n"
+                                   "設定ファイルの今の内容を表示します")
+                        .arg(merge.conflicts.join(QStringLiteral("、"))),
+                    MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+}
+
 void FavouritesEditor::confirm()
 {
-    if (!store_.setNames(names()))
-        showWriteFailure(store_.iniPath(), this);
+    writeNames();
     sectionsChanged_ = false;
     accept();
 }
@@ -192,8 +206,8 @@ void FavouritesEditor::confirm()
 void FavouritesEditor::reject()
 {
     // The sections already moved: the list of names follows them.
-    if (sectionsChanged_ && !store_.setNames(names()))
-        showWriteFailure(store_.iniPath(), this);
+    if (sectionsChanged_)
+        writeNames();
     sectionsChanged_ = false;
     QDialog::reject();
 }

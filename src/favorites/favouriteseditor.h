@@ -52,7 +52,11 @@ private:
     bool acceptable(const QString& name, int exceptRow);
     void setMovesEnabled(bool enabled);
 
+    // Writes the session's names onto the file's list as it is now; tells of clashes.
+    void writeNames();
+
     FavouritesStore& store_;
+    QStringList namesAtOpen_;
     QHash<QString, QString> renamed_;
     bool sectionsChanged_ = false;  // a rename or removal went to the store
     QListWidget* nameList_;

@@ -4,6 +4,8 @@
 #include "common/inidocument.h"
 #include "common/pubfnc.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kFavorite = QStringLiteral("Favorite");
@@ -93,4 +95,49 @@ bool FavouritesStore::setNames(const QStringList& names)
     for (int i = static_cast<int>(names.size()) + 1; i <= n; ++i)
         edit.set(kFavorite, numberKey(i), QString());
     return edit.commit();
+}
+
+FavouritesStore::NamesMerge FavouritesStore::mergeNames(const QStringList& before, const QStringList& after,
+                                                        const QHash<QString, QString>& renamed)
+{
+    NamesMerge merge;
+    const auto holds = [](const QStringList& names, const QString& name) {
+        return std::any_of(names.cbegin(), names.cend(), [&](const QString& n) { return IniDocument::sameName(n, name); });
+    };
+    const QStringList current = names();
+    QStringList result;
+    for (const QString& name : current) {
+        if (renamed.contains(name)) {
+            if (holds(after, renamed.value(name)))
+                result << renamed.value(name);  // else renamed, then removed here
+        } else if (holds(before, name) && !holds(after, name))
+            continue;  // removed here
+        else
+            result << name;
+    }
+    for (auto it = renamed.cbegin(); it != renamed.cend(); ++it)
+        if (!holds(current, it.key()) && holds(after, it.value()) && !holds(result, it.value())) {
+            // Renamed here, gone there: the apps moved with the rename, so the name stays.
+            merge.conflicts << it.value();
+            result << it.value();
+        }
+    for (const QString& name : after) {
+        if (holds(result, name))
+            continue;
+        const bool added = !holds(before, name) && !renamed.values().contains(name);
+        if (added)
+            result << name;
+        else
+            merge.conflicts << name;  // kept here, removed or renamed there: the file's word holds
+    }
+    // The session's order first, then what only the file knows, in its order.
+    QStringList ordered;
+    for (const QString& name : after)
+        if (holds(result, name) && !holds(ordered, name))
+            ordered << name;
+    for (const QString& name : result)
+        if (!holds(ordered, name))
+            ordered << name;
+    merge.written = setNames(ordered);
+    return merge;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Favourites kept in the settings file: [Favorite] lists the names, and each
 // favourite's own section lists its apps' install files, keys 1..N.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,18 @@ public:
     bool remove(const QString& favourite);
     // Replaces the list of names.
     bool setNames(const QStringList& names);
+
+    // One editing session's changes to the list of names, applied to the list
+    // as the file holds it now: another window or program may have changed it
+    // since the session read it. Favourites renamed (old to new) or removed in
+    // the session follow it, those it added are appended, the order is the
+    // session's, and names only the file knows keep their place at the end.
+    struct NamesMerge {
+        bool written = false;
+        // Favourites both sides changed: renamed or kept here, gone from the file.
+        QStringList conflicts;
+    };
+    NamesMerge mergeNames(const QStringList& before, const QStringList& after, const QHash<QString, QString>& renamed);
 
     const QString& iniPath() const { return iniPath_; }
 

@@ -276,3 +276,50 @@ TEST_F(Editor, FocusChoosesNoNameAndEnterAddsOrRenames)
     EXPECT_TRUE(editor.isVisible());
     EXPECT_TRUE(ui.shown.empty());
 }
+
+// Two editors on one file: each OK applies its own changes to the file as it
+// is then, so neither loses the other's.
+TEST_F(Editor, TwoEditorsOnOneFileLoseNothing)
+{
+    FavouritesStore other(store.iniPath());
+    FavouritesEditor a(store);
+    {
+        FavouritesEditor b(other);
+        b.nameEdit()->setFocus();
+        QTest::keyClicks(b.nameEdit(), "BBB");
+        QTest::keyClick(b.nameEdit(), Qt::Key_Return);
+        b.okButton()->click();
+    }
+    a.nameEdit()->setFocus();
+    QTest::keyClicks(a.nameEdit(), "AAA");
+    QTest::keyClick(a.nameEdit(), Qt::Key_Return);
+    select(a, 0);
+    a.downButton()->click();  // the order this editor chose holds for the names it knows
+    a.okButton()->click();
+    EXPECT_EQ(store.names(), (QStringList{"Tools", "Games", "Music", "AAA", "BBB"}));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// Where both changed the same favourite, the user is told and the file's
+// word holds for the name; a renamed favourite's apps are never lost.
+TEST_F(Editor, AFavouriteChangedOnBothSidesIsTold)
+{
+    FavouritesStore other(store.iniPath());
+    FavouritesEditor a(store);
+    // Elsewhere: Music is removed, Tools renamed.
+    ASSERT_TRUE(other.remove("Music") && other.rename("Tools", "Apps"));
+    ASSERT_TRUE(other.setNames({"Games", "Apps"}));
+    // Here: Games renamed (untouched there), Music renamed (gone there), Tools kept.
+    select(a, 0);
+    type(a, "Play");
+    a.replaceButton()->click();
+    select(a, 2);
+    type(a, "Songs");
+    a.replaceButton()->click();
+    a.okButton()->click();
+    EXPECT_EQ(store.names(), (QStringList{"Play", "Songs", "Apps"}));
+    EXPECT_EQ(store.installFiles("Play"), (QStringList{"/a.pex", "/b.pex"}));
+    EXPECT_EQ(store.installFiles("Apps"), QStringList{"/t.pex"});
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains("Songs") && ui.shown[0].text.contains("Tools")) << ui.shown[0].text.toStdString();
+}

@@ -466,3 +466,23 @@ TEST_F(Journey, KeyboardReachesWhatTheMouseDoes)
     EXPECT_FALSE(window->isVisible());
 }
 
+
+// Another window or program changing the settings file: the tree follows,
+// keeping what it shows.
+TEST_F(Journey, TheTreeFollowsTheSettingsFileChangedElsewhere)
+{
+    pex("a/a.pex", "a");
+    favourites().setNames({"Games", "Tools"});
+    openWindow();
+    window->show();
+    window->showFavourite("Tools");
+    QTreeWidgetItem* root = window->favouritesTree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    FavouritesStore elsewhere(favourites().iniPath());
+    ASSERT_TRUE(elsewhere.setNames({"Games", "Tools", "BBB"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->favouritesTree()->topLevelItem(0)->childCount() == 3; }, 5000));
+    root = window->favouritesTree()->topLevelItem(0);
+    EXPECT_EQ(root->child(2)->text(0), "BBB");
+    EXPECT_FALSE(window->favouritesTree()->visualItemRect(root->child(2)).isEmpty());  // drawn, not only held
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Tools"));
+}
