@@ -430,13 +430,19 @@ void MainWindow::addApp(const QString& path)
         uiServices().execDialog(chooser);
         return chooser.chosen();
     };
+    setup.confirmReplace = [this](const QString& appFolder, const QStringList& files) {
+        return confirmAppUpdate(appFolder, files, this);
+    };
     setup.runLong = [this](const std::function<void(const ProgressReport&)>& work) {
         runBusy(this, QStringLiteral("書庫を展開しています"), work);
     };
     const IntakeOutcome outcome = takeInApp(path, favourites_, setup);
     showIntakeOutcome(outcome, path, settings_.iniPath, this);
-    if (outcome.status != IntakeOutcome::Status::Filed)
+    if (outcome.status != IntakeOutcome::Status::Filed) {
+        if (outcome.updated)
+            reloadLibrary();  // the app shown may have new files or sizes
         return;
+    }
     reloadLibrary();
     scanLibrary();
     tree_->selectNode(TreeNode::favouriteNamed(outcome.favourite));

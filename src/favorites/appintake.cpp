@@ -9,8 +9,12 @@
 #include "library/appreader.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <system_error>
@@ -76,6 +80,29 @@ bool replaceFolder(const fs::path& folder, const fs::path& unpacked, const QStri
     return true;  // old goes with what it holds
 }
 
+// The files under staged whose namesakes under folder hold other contents.
+QStringList changedFiles(const QString& staged, const QString& folder)
+{
+    QStringList changed;
+    const QDir from(staged);
+    QDirIterator it(staged, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = from.relativeFilePath(path);
+        const QFileInfo old(withTrailingSeparator(folder) + relative);
+        if (!old.exists() && !old.isSymLink())
+            continue;
+        QFile a(path);
+        QFile b(old.filePath());
+        const bool same = old.isFile() && !old.isSymLink() && a.size() == b.size() && a.open(QIODevice::ReadOnly) &&
+                          b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+        if (!same)
+            changed << relative;
+    }
+    std::sort(changed.begin(), changed.end(), nameLess);
+    return changed;
+}
+
 }  // namespace
 
 QString intakeFilter()
@@ -128,7 +155,7 @@ bool makesAppFolder(const QString& archivePath)
 }
 
 ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QString& baseDir, const UnpackLimits& limits,
-                          const ProgressReport& onEntry)
+                          const ProgressReport& onEntry, bool holdUpdate)
 {
     ArchiveCheck check;
     check.appFolder = appFolderFor(path, baseDir);
@@ -158,29 +185,47 @@ ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QStri
 
     // Unpacked beside the app folder first (a hidden folder the library walk skips).
     QDir().mkpath(baseDir);
-    QTemporaryDir staging(withTrailingSeparator(baseDir) + QStringLiteral(".mokuren-unpack-XXXXXX"));
-    if (!staging.isValid()) {
+    check.held = std::make_shared<QTemporaryDir>(withTrailingSeparator(baseDir) + QStringLiteral(".mokuren-unpack-XXXXXX"));
+    if (!check.held->isValid()) {
+        check.held.reset();
         check.unpack = {UnpackError::WriteFailed, baseDir};
         return check;
     }
-    check.unpack = archives::unpackInto(path, format, staging.path(), limits, onEntry);
-    if (!check.unpack.ok())
+    check.unpack = archives::unpackInto(path, format, check.held->path(), limits, onEntry);
+    if (!check.unpack.ok()) {
+        check.held.reset();
         return check;
-    QFile::setPermissions(staging.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    }
+    QFile::setPermissions(check.held->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    check.updated = QFileInfo::exists(withoutTrailingSeparator(check.appFolder)) ||
+                    QFileInfo(withoutTrailingSeparator(check.appFolder)).isSymLink();
+    if (holdUpdate && check.updated) {
+        check.wouldReplace = changedFiles(check.held->path(), check.appFolder);
+        return check;
+    }
+    placeHeld(check, baseDir);
+    return check;
+}
+
+void placeHeld(ArchiveCheck& check, const QString& baseDir)
+{
+    if (!check.held)
+        return;
     const QString folder = withoutTrailingSeparator(check.appFolder);
+    const QString staged = check.held->path();
     std::error_code error;
     const fs::file_status there = fs::symlink_status(nativePath(folder), error);
     if (!fs::exists(there)) {
-        fs::rename(nativePath(staging.path()), nativePath(folder), error);
+        fs::rename(nativePath(staged), nativePath(folder), error);
         if (!error)
-            staging.setAutoRemove(false);
-    } else if (!fs::is_directory(there) || !replaceFolder(nativePath(folder), nativePath(staging.path()), baseDir)) {
+            check.held->setAutoRemove(false);
+    } else if (!fs::is_directory(there) || !replaceFolder(nativePath(folder), nativePath(staged), baseDir)) {
         error = std::make_error_code(std::errc::file_exists);
     }
+    check.held.reset();
     if (error)
         check.unpack = {UnpackError::WriteFailed, folder};
-    return check;
 }
 
 QString findReadme(const QString& pexPath)
@@ -243,7 +288,7 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
     }
     const auto unpack = [&](const ProgressReport& report) {
         for (const ArchiveFormat format : seen.formats) {
-            check = checkArchive(path, format, setup.baseDir, setup.limits, report);
+            check = checkArchive(path, format, setup.baseDir, setup.limits, report, true);
             if (check.found != ArchiveCheck::Found::NoArchive)
                 break;
         }
@@ -265,6 +310,23 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
         outcome.status = Status::UnpackFailed;
         return;
     }
+    if (check.held) {
+        // The app's folder is there, perhaps with the user's own changes:
+        // files that would change are named first.
+        if (!check.wouldReplace.isEmpty() && setup.confirmReplace &&
+            !setup.confirmReplace(check.appFolder, check.wouldReplace)) {
+            outcome.status = Status::UpdateDeclined;
+            return;
+        }
+        placeHeld(check, setup.baseDir);
+        if (!check.unpack.ok()) {
+            outcome.unpack = check.unpack;
+            outcome.status = Status::UnpackFailed;
+            return;
+        }
+    }
+    outcome.updated = check.updated;
+    outcome.replacedFiles = check.wouldReplace;
     const QString unpacked = check.appFolder + nativeSeparators(check.appFile);
     outcome.installFile = unpacked;
     // A shipped info file or list is filed as it came; an image gets an info file.

@@ -13,7 +13,11 @@
 #include <QList>
 #include <QString>
 
+#include <QStringList>
+#include <QTemporaryDir>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FavouritesStore;
@@ -50,14 +54,23 @@ struct ArchiveCheck {
     QString appFile;      // the app file's path inside the archive ("/" between folders)
     QString appFolder;    // where the archive was (or would have been) unpacked
     UnpackResult unpack;  // how the unpacking went, when there was one
+    bool updated = false;  // the app folder was there before: its files were updated
+    // Held back (holdUpdate): the unpacked app, not yet in its folder, and the
+    // folder's files it would replace with other contents ("/" between folders).
+    std::shared_ptr<QTemporaryDir> held;
+    QStringList wouldReplace;
 };
 
 // Examines the archive as the format; when it holds an app file ("*.MKI",
 // "*.PFS", "*.PEX", in that order) unpacks it whole into its app folder. The
 // unpacking goes to a hidden folder first: a failure leaves nothing behind,
 // and only a whole archive reaches the app folder. onEntry hears each entry.
+// With holdUpdate, an app folder that is already there is left alone: the
+// unpacked app is held in check.held, for placeHeld once the user agrees.
 ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QString& baseDir,
-                          const UnpackLimits& limits = {}, const ProgressReport& onEntry = {});
+                          const UnpackLimits& limits = {}, const ProgressReport& onEntry = {}, bool holdUpdate = false);
+// Puts a held app in its folder (the folder's other files stay); sets check.unpack.
+void placeHeld(ArchiveCheck& check, const QString& baseDir);
 
 // The readme of the image at pexPath: the first of readme.txt, readme.html,
 // readme.htm, <name>.txt, <name>.html, <name>.htm, *.txt, *.html, *.htm found
@@ -79,7 +92,8 @@ struct IntakeOutcome {
         UnpackFailed,         // see unpack
         InfoFileNotWritten,   // the info file beside an unpacked image: infoFile
         NotStorable,          // the app's path has characters the settings file cannot hold: see installFile or appFolder
-        AlreadyFiled,         // the library already holds the app
+        AlreadyFiled,         // the library already holds the app (updated: its folder was updated)
+        UpdateDeclined,       // the app folder is there and the user kept its files: nothing changed
         NotChosen,            // no favourite was chosen: nothing filed
         FavouriteNotWritten,  // the settings file did not take the entry
     } status = Status::Filed;
@@ -89,6 +103,8 @@ struct IntakeOutcome {
     QString installFile;  // the file filed, or that would have been
     QString favourite;
     UnpackResult unpack;
+    bool updated = false;       // an app folder that was there took the archive's files
+    QStringList replacedFiles;  // its files the update replaced with other contents
 };
 
 struct IntakeSetup {
@@ -99,6 +115,10 @@ struct IntakeSetup {
     // Asks for the favourite to file the app of this install file into;
     // nullopt or empty files nothing.
     std::function<std::optional<QString>(const QString& installFile)> chooseFavourite;
+    // Asked, before an app folder that is there is updated, with the folder and
+    // its files that would get other contents; false leaves the folder as it
+    // was. Not set: the folder is updated.
+    std::function<bool(const QString& appFolder, const QStringList& files)> confirmReplace;
     // Runs step 2 (the window: off its thread behind a busy indicator). Runs
     // it here and now when not set.
     std::function<void(const std::function<void(const ProgressReport&)>&)> runLong;

@@ -50,8 +50,13 @@ void showIntakeOutcome(const IntakeOutcome& outcome, const QString& path, const 
         checkStorable(cp932::holds(outcome.appFolder) ? outcome.installFile : outcome.appFolder, owner);
         return;
     case Status::AlreadyFiled:
-        showMessage(QStringLiteral("既に登録されています"), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
+        if (outcome.updated)
+            showMessage(QStringLiteral("既に登録されているアプリを、書庫の内容で更新しました\r\n") + outcome.appFolder,
+                        MsgIcon::Information, MsgButtons::Ok, 1, owner);
+        else
+            showMessage(QStringLiteral("既に登録されています"), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
         return;
+    case Status::UpdateDeclined: return;  // the user kept the folder as it was
     case Status::NotChosen:
         if (outcome.fromArchive)
             showMessage(QStringLiteral("お気に入りには登録されませんでした\r\nなおアプリは以下の場所に展開されました\r\n") +
@@ -60,4 +65,16 @@ void showIntakeOutcome(const IntakeOutcome& outcome, const QString& path, const 
         return;
     case Status::FavouriteNotWritten: showWriteFailure(settingsFile, owner); return;
     }
+}
+
+bool confirmAppUpdate(const QString& appFolder, const QStringList& files, QWidget* owner)
+{
+    QString named = files.value(0);
+    if (files.size() > 1)
+        named += QStringLiteral(" ほか %1 件").arg(files.size() - 1);
+    return showMessage(QStringLiteral("このアプリのフォルダは既にあります\r\n%1\r\n"
+                                      "書庫の内容で更新すると、次のファイルが書き換えられます: %2\r\n"
+                                      "更新しますか？（キャンセルするとフォルダはそのままです）")
+                           .arg(appFolder, named),
+                       MsgIcon::Question, MsgButtons::OkCancel, 2, owner) == MsgAnswer::Ok;
 }

@@ -7,3 +7,7 @@ class QWidget;
 // The box for the outcome of taking in path, if any: nothing when the app was
 // filed. settingsFile is named when the favourite could not be written.
 void showIntakeOutcome(const IntakeOutcome& outcome, const QString& path, const QString& settingsFile, QWidget* owner);
+
+// The question before an app folder that is there is updated: its files that
+// would get other contents, a few by name ("readme.txt ほか 2 件"). True to update.
+bool confirmAppUpdate(const QString& appFolder, const QStringList& files, QWidget* owner);

@@ -200,9 +200,9 @@ TEST_F(Intake, SameArchiveTwiceIsUnpackedAgainThenRefused)
     ASSERT_TRUE(ui.shown.empty());
     QFile::remove(at("twice/g.pex"));
     window->addApp(pcPath("twice.lzh"));
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("既に登録されています"));
-    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Exclamation);
+    ASSERT_EQ(ui.shown.size(), 1u);  // no file would change: nothing asked
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("既に登録されているアプリを、書庫の内容で更新しました\r\n") + at("twice/"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Information);
     EXPECT_TRUE(QFile::exists(at("twice/g.pex")));  // unpacked again over the first
     EXPECT_EQ(favourites().installFiles("Games").size(), 1);
 }
@@ -286,4 +286,43 @@ TEST_F(Intake, Cp932NamesAndReadmeFinder)
     // The readme finder looks only in the image's folder and below.
     EXPECT_EQ(readIni("INSTALL", "README", "none", info), "none");
     EXPECT_EQ(readIni("FILES", "PEX", "", info), QStringLiteral("ソ.pex"));
+}
+
+// Updating an app whose folder holds the user's changes: the files that would
+// change are named first; Cancel leaves the folder as it was, OK updates it and says so.
+TEST_F(Intake, UpdatingAnAppAsksBeforeReplacingTheUsersFiles)
+{
+    pcFile("v1/ringgame/ringgame.pex", image("ring"));
+    pcFile("v1/ringgame/readme.txt", "version 1");
+    ASSERT_TRUE(makeLzh(pcPath("v1"), pcPath("v1.lzh"), {"ringgame/ringgame.pex", "ringgame/readme.txt"}));
+    QFile::rename(pcPath("v1.lzh"), pcPath("ringgame.lzh"));
+    choose("Games");
+    window->addApp(pcPath("ringgame.lzh"));
+    ASSERT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
+    const QString readme = at("ringgame/ringgame/readme.txt");
+    writeFile(readme, "my notes");  // the user's own edit
+
+    pcFile("v2/ringgame/ringgame.pex", image("ring 2"));
+    pcFile("v2/ringgame/readme.txt", "version 2");
+    pcFile("v2/ringgame/big.dat", QByteArray(5000, 'b'));
+    QFile::remove(pcPath("ringgame.lzh"));
+    ASSERT_TRUE(makeLzh(pcPath("v2"), pcPath("ringgame.lzh"),
+                        {"ringgame/ringgame.pex", "ringgame/readme.txt", "ringgame/big.dat"}));
+    const QStringList before = baseContents();
+    ui.answers.push_back(MsgAnswer::Cancel);
+    window->addApp(pcPath("ringgame.lzh"));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("readme.txt ほか 1 件"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(readBytes(readme), "my notes");
+    EXPECT_EQ(baseContents(), before);  // nothing added, nothing left behind
+
+    ui.shown.clear();
+    ui.answers.push_back(MsgAnswer::Ok);
+    window->addApp(pcPath("ringgame.lzh"));
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("既に登録されているアプリを、書庫の内容で更新しました\r\n") + at("ringgame/"));
+    EXPECT_EQ(readBytes(readme), "version 2");
+    EXPECT_TRUE(QFile::exists(at("ringgame/ringgame/big.dat")));
+    EXPECT_EQ(favourites().installFiles("Games").size(), 1);
 }
