@@ -19,6 +19,8 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -56,6 +58,25 @@ protected:
     QString detail(int row) const { return window->detailsPanel()->detailsList()->topLevelItem(row)->text(1); }
     QStringList listed() const { return window->appList()->apps().keys(); }
     QStringList deviceNames() const { return emu.fileNames(); }
+    // Every row of the device list, scrolled to, is on the screen as the list
+    // draws it: the window's last painting, not a fresh rendering. The window must be shown.
+    void expectDeviceRowsDrawn(const std::string& when)
+    {
+        QTreeWidget* list = window->devicePanel()->deviceFileList();
+        EXPECT_EQ(list->topLevelItemCount(), deviceNames().size()) << when;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            list->scrollToItem(item);
+            QTest::qWait(20);
+            const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+            const QPoint origin = list->viewport()->mapTo(window.get(), QPoint(0, 0));
+            const QImage fresh = list->viewport()->grab().toImage().convertToFormat(shown.format());
+            const QRect rect = list->visualItemRect(item);
+            ASSERT_TRUE(list->viewport()->rect().contains(rect)) << when << ", row " << row;
+            EXPECT_EQ(shown.copy(rect.translated(origin)), fresh.copy(rect))
+                << when << ": row " << row << " (" << item->text(0).toStdString() << ") is not drawn";
+        }
+    }
 
     EmulatorProcess emu;
     QTemporaryDir base;

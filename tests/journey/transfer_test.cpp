@@ -6,6 +6,9 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
 
 TEST_F(Journey, SendPutsTheWholeSetOnTheDeviceInLowerCase)
 {
@@ -48,6 +51,9 @@ TEST_F(Journey, UninstallAsksThenRemovesExactlyTheSet)
     window->detailsPanel()->uninstallButton()->click();
     EXPECT_EQ(deviceNames(), QStringList{"keep.pex"});
     EXPECT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), 1);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    expectDeviceRowsDrawn("after a restore");
 }
 
 TEST_F(Journey, UninstallWithoutASelectedAppLeavesTheDeviceAlone)
@@ -161,4 +167,49 @@ TEST_F(Journey, RestoreFromTheMenuRefreshesTheDevicePanel)
     EXPECT_EQ(ui.dialogTitles.back(), QStringLiteral("全ファイル転送"));
     EXPECT_EQ(deviceNames(), QStringList{"restored.pex"});
     EXPECT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), 1);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    expectDeviceRowsDrawn("after a restore");
+}
+
+
+// What the screen shows of the device list: after each send, delete and
+// refresh, every row the device holds is drawn, scrolled to when the list is
+// longer than its viewport; sends are made for each count of files around the
+// one that just fills the list, into an enlarged window.
+TEST_F(Journey, TheDeviceListDrawsEveryRowItHolds)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "1024"}));
+    pex("big/big.pex", "big", 420 * 1024);
+    openWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(window->width() + 300, window->height() + 250);
+    QTest::qWait(50);
+    QTreeWidget* list = window->devicePanel()->deviceFileList();
+    click(at("big/big"));
+    QAbstractButton* send = window->detailsPanel()->sendButton();
+    for (int held = 0; held < 14; ++held) {
+        if (held > 0) {
+            const QString name = QStringLiteral("files/f%1.dat").arg(held, 2, 10, QChar(u'0'));
+            text(name, "x");
+            ASSERT_EQ(link.writeFile(at(name)), 0);
+        }
+        link.deleteFile("big.pex");
+        QTest::mouseClick(window->devicePanel()->refreshButton(), Qt::LeftButton);
+        expectDeviceRowsDrawn(std::to_string(held) + " files, refreshed");
+        ASSERT_TRUE(send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
+        ASSERT_EQ(list->topLevelItemCount(), held + 1);
+        expectDeviceRowsDrawn(std::to_string(held) + " files and the app, sent");
+    }
+    // Two deleted by the keyboard: the rest still drawn.
+    list->setFocus();
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(5)->setSelected(true);
+    ui.answers.push_back(MsgAnswer::Yes);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(list->topLevelItemCount(), 12);
+    expectDeviceRowsDrawn("after a delete");
 }

@@ -6,7 +6,10 @@
 int main(int argc, char** argv)
 {
     // Headless, and never near the real user's configuration.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qgetenv("MOKUREN_TEST_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else
+        qputenv("QT_QPA_PLATFORM", qgetenv("MOKUREN_TEST_PLATFORM"));
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // No device unless a test starts one of its own.
