@@ -185,10 +185,21 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // one found along a search path.
     const QFileInfo target(folder);
     const bool made = !target.exists();
-    // Nothing came across: every name, and the folder as the reason.
-    const RunResult noneCame = ended(RunOutcome::Incomplete, names, folder);
-    if ((made && !QDir().mkpath(folder)) || !QFileInfo(folder).isDir())
-        return noneCame;
+    // Nothing came across, for the PC's folder: the system's reason.
+    const auto pcFolderFailed = [&](const QString& why) {
+        RunResult result = ended(RunOutcome::Incomplete, {},
+                                 QStringLiteral("PCの保存先に書き込めませんでした（%1）。P/ECEからは何も読んでいません").arg(why));
+        result.pcSide = true;
+        return result;
+    };
+    if (made) {
+        std::error_code error;
+        fs::create_directories(nativePath(folder), error);
+        if (error)
+            return pcFolderFailed(QStringLiteral("フォルダを作れません: ") + QString::fromLocal8Bit(error.message()));
+    }
+    if (!QFileInfo(folder).isDir())
+        return pcFolderFailed(QStringLiteral("フォルダではありません"));
     const auto giveUp = [&](RunResult result) {
         if (made)
             QDir().rmdir(folder);  // as it was: not there
@@ -198,13 +209,18 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // Every file into a staging folder first, on the same disk as the backup.
     QTemporaryDir staging(withTrailingSeparator(folder) + kStagingPrefix + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
-        return giveUp(noneCame);
+        return giveUp(pcFolderFailed(staging.errorString()));
+    QString pcWhy;
     const TransferOutcome copied =
-        fetchFiles(link, names, staging.path(), [&](const QString& name, int) { log(name); });
+        fetchFiles(link, names, staging.path(), [&](const QString& name, int) { log(name); }, &pcWhy);
     if (!copied.complete() || !listing.complete) {
         RunResult result = ended(RunOutcome::Incomplete, copied.missedItems());
         if (!listing.complete)
             result.refusal = QStringLiteral("P/ECEのファイル一覧が途中で切れています");
+        if (!pcWhy.isEmpty()) {
+            result.pcSide = true;
+            result.refusal = QStringLiteral("PCの保存先に書き込めませんでした（%1）").arg(pcWhy);
+        }
         staging.remove();
         return giveUp(result);
     }
@@ -440,7 +456,9 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
         if (!result.refusal.isEmpty())
             text += QStringLiteral("\r\n") + result.refusal;
         if (!result.notDone.isEmpty())
-            text += QStringLiteral("\r\n届かなかったファイル: ") + named(result.notDone);
+            text += (result.pcSide ? QStringLiteral("\r\nPCに保存できなかったファイル: ")
+                                   : QStringLiteral("\r\n届かなかったファイル: ")) +
+                    named(result.notDone);
         return text;
     }
     case RunOutcome::Refused:

@@ -32,6 +32,7 @@ struct RunResult {
     QStringList unrestorable;  // a backup's names a restore cannot put back (hidden, equal but for case)
     QString refusal;           // what stopped the run before it began: a file and why
     QStringList leftOut;       // a restore's hidden files, not sent
+    bool pcSide = false;       // a backup's files did not go for the PC's folder: see refusal
 };
 
 // Hears each line of the progress log; called from the run's thread.

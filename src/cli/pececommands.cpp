@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("not connected (P/ECEが接続されていません)");
+const QString kNotConnected = QStringLiteral("P/ECEが接続されていません");
 
 struct Context {
     QTextStream& out;
@@ -53,8 +53,8 @@ struct Command {
 int usage(Context& c, const QString& message, const QString& command = QString())
 {
     c.err << "pece: " << message << "\n"
-          << "Try 'pece " << (command.isEmpty() ? QStringLiteral("--help") : command + QStringLiteral(" --help"))
-          << "'.\n";
+          << "'pece " << (command.isEmpty() ? QStringLiteral("--help") : command + QStringLiteral(" --help"))
+          << QStringLiteral("' で使い方を表示します\n");
     return kPeceUsage;
 }
 
@@ -132,7 +132,7 @@ int listFiles(Context& c, const Words& words)
     if (sizes)
         c.out << freeSpaceText(listing) << "\n";
     if (!listing.complete || rows < listing.fileCount) {
-        c.err << "pece: the device's listing was cut after " << rows << " files\n";
+        c.err << QStringLiteral("pece: P/ECEのファイル一覧が %1 件で途中で切れています\n").arg(rows);
         return kPeceFailed;
     }
     return kPeceOk;
@@ -148,9 +148,17 @@ int transferStatus(Context& c, const TransferOutcome& outcome)
         if (outcome.stopResult() == -1)
             failed(c, kNotConnected);
         for (const QString& file : outcome.notTried)
-            failed(c, QStringLiteral("%1: not tried, the device stopped answering").arg(file));
+            failed(c, QStringLiteral("%1: P/ECEが応答しなくなったため、行いませんでした").arg(file));
     }
     return outcome.complete() ? kPeceOk : kPeceFailed;
+}
+
+// Names the files a run cut short before its first file did not do.
+int notDone(Context& c, const QStringList& names)
+{
+    for (const QString& name : names)
+        failed(c, QStringLiteral("%1: P/ECEのファイル一覧を読めなかったため、行いませんでした").arg(name));
+    return kPeceFailed;
 }
 
 // The names the device holds, each missing one told as run tells it; -1
@@ -168,7 +176,7 @@ int tellMissing(Context& c, const QStringList& names, QStringList& present)
         if (held.contains(name) || !listing.complete) {
             present << name;
         } else {
-            failed(c, QStringLiteral("%1: no such file on the device").arg(name));
+            failed(c, QStringLiteral("%1: P/ECEにそのファイルはありません").arg(name));
             ++missing;
         }
     }
@@ -181,17 +189,16 @@ int getFiles(Context& c, const Words& words)
         return bad;
     const QString folder = words.outputFolder.value_or(QStringLiteral("."));
     if (!QFileInfo(folder).isDir())
-        return failed(c, QStringLiteral("%1: no such folder").arg(folder));
+        return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
     QStringList present;
     const int missing = tellMissing(c, words.plain, present);
     if (missing < 0)
-        return kPeceFailed;
+        return notDone(c, words.plain);
     const TransferOutcome outcome = fetchFiles(c.link, present, folder, [&c, &folder](const QString& name, int result) {
         if (result == 0)
             tellProgress(c, name);
         else if (result == -2)  // the device did its part: the PC's disk is to blame
-            failed(c, QStringLiteral("%1: cannot write the PC file (%2)")
-                          .arg(withTrailingSeparator(folder) + name, deviceResultText(result)));
+            failed(c, withTrailingSeparator(folder) + name + QStringLiteral(": ") + deviceResultText(result));
     });
     const int status = transferStatus(c, outcome);
     return missing > 0 ? kPeceFailed : status;
@@ -203,7 +210,7 @@ int putFiles(Context& c, const Words& words)
         sendFiles(c.link, words.plain, sentProgress(c));
     if (const std::optional<SendRefusal>& refused = outcome.refused) {
         if (refused->why == SendRefusal::Why::NotAFile)
-            return failed(c, QStringLiteral("%1: no such file").arg(refused->path));
+            return failed(c, QStringLiteral("%1: ファイルがありません").arg(refused->path));
         return usage(c, refused->path + QStringLiteral(": ") + deviceNameRefusalText(deviceNameFor(refused->path)),
                      QStringLiteral("put"));
     }
@@ -217,7 +224,7 @@ int removeFiles(Context& c, const Words& words)
     QStringList present;
     const int missing = tellMissing(c, words.plain, present);
     if (missing < 0)
-        return kPeceFailed;
+        return notDone(c, words.plain);
     const int status = transferStatus(c, deleteFiles(c.link, present));
     return missing > 0 ? kPeceFailed : status;
 }
@@ -233,12 +240,12 @@ int runFile(Context& c, const Words& words)
     case Status::Started:
     case Status::Cancelled: return kPeceOk;
     case Status::NotAProgram:
-        return usage(c, QStringLiteral("%1: run starts a program image, NAME.pex in lower case").arg(name),
+        return usage(c, QStringLiteral("%1: run で起動できるのは実行イメージ（小文字の NAME.pex）だけです").arg(name),
                      QStringLiteral("run"));
-    case Status::NoLauncher: return failed(c, QStringLiteral("the launcher exec.srf is missing (%1)").arg(run.launcher));
-    case Status::NotOnDevice: return failed(c, QStringLiteral("%1: no such file on the device").arg(name));
+    case Status::NoLauncher: return failed(c, QStringLiteral("起動用の exec.srf が見つかりません（%1）").arg(run.launcher));
+    case Status::NotOnDevice: return failed(c, QStringLiteral("%1: P/ECEにそのファイルはありません").arg(name));
     case Status::RequestNotWritten:
-        return failed(c, QStringLiteral("cannot write the run request %1").arg(run.requestPath));
+        return failed(c, QStringLiteral("起動要求 %1 を書き込めませんでした").arg(run.requestPath));
     case Status::DeviceFailed: return deviceFailed(c, run.result, name);
     }
     return kPeceOk;
@@ -249,7 +256,7 @@ int sendAppFiles(Context& c, const Words& words)
     const QString path = words.plain.first();
     std::optional<AppRecord> app = QFileInfo(path).isFile() ? AppReader(QString()).read(path) : std::nullopt;
     if (!app)
-        return failed(c, QStringLiteral("%1: not an app (an info file .mki, a file-set list .pfs or a program image .pex)")
+        return failed(c, QStringLiteral("%1: P/ECEアプリではありません（情報ファイル .mki、ファイルセット .pfs、実行イメージ .pex を指定して下さい）")
                              .arg(path));
     const SendAppOutcome outcome =
         sendApp(c.link, *app, readSettings().baseDir, sentProgress(c));
@@ -267,7 +274,7 @@ int setClock(Context& c, const Words&)
     // As the window does: the device is set when the minute turns, to that minute.
     const ClockOutcome outcome = setClockAtNextMinute(c.link, [&c](int secondsLeft, int waitMs) {
         if (c.progress) {
-            c.err << "\rsetting the clock in " << secondsLeft << " s ";
+            c.err << QStringLiteral("\rあと %1 秒で時計を合わせます ").arg(secondsLeft);
             c.err.flush();
         }
         QThread::msleep(static_cast<unsigned long>(std::max(1, waitMs)));
@@ -277,7 +284,7 @@ int setClock(Context& c, const Words&)
         c.err << "\n";
     if (outcome.status != ClockOutcome::Status::Set)
         return deviceFailed(c, outcome.result);
-    c.out << "clock set to " << outcome.time.toString(QStringLiteral("yyyy-MM-dd hh:mm")) << "\n";
+    c.out << QStringLiteral("時計を %1 に合わせました\n").arg(outcome.time.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
     return kPeceOk;
 }
 
@@ -304,14 +311,14 @@ int backUp(Context& c, const Words& words)
 {
     const QString folder = words.plain.first();
     if (folder.isEmpty())
-        return usage(c, QStringLiteral("backup needs a folder"), QStringLiteral("backup"));
+        return usage(c, QStringLiteral("backup には保存先のフォルダを指定して下さい"), QStringLiteral("backup"));
     const bool clear = words.flags.contains(QStringLiteral("--clear"));
     // Clearing removes only what backups put there; anything else in the
     // folder is the user's, and a command line cannot ask about it.
     if (const BackupFolder seen = inspectBackupFolder(folder); clear && !seen.others.isEmpty())
-        return failed(c, QStringLiteral("%1 holds files a backup did not put there (%2): not cleared; back up without "
-                                        "--clear, or into a folder of its own")
-                             .arg(folder, seen.others.mid(0, 5).join(QStringLiteral(", "))));
+        return failed(c, QStringLiteral("%1 にはバックアップが置いたものではないファイルがあります（%2）: 消去しませんでした。"
+                                        "--clear を付けずにバックアップするか、専用のフォルダにバックアップして下さい")
+                             .arg(folder, seen.others.mid(0, 5).join(QStringLiteral("、"))));
     const RunResult result = backupDevice(c.link, folder, clear,
                                           [&c](const QString& name) { tellProgress(c, name); });
     return outcomeStatus(c, result, true, folder);
@@ -321,9 +328,9 @@ int restore(Context& c, const Words& words)
 {
     const QString folder = words.plain.first();
     if (folder.isEmpty())
-        return usage(c, QStringLiteral("restore needs a folder"), QStringLiteral("restore"));
+        return usage(c, QStringLiteral("restore にはリストアするフォルダを指定して下さい"), QStringLiteral("restore"));
     if (!QFileInfo(folder).isDir())
-        return failed(c, QStringLiteral("%1: no such folder").arg(folder));
+        return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
     const RunResult result =
         restoreDevice(c.link, folder, words.flags.contains(QStringLiteral("--keep-startup")),
                       words.flags.contains(QStringLiteral("--clear")), [&c](const QString& name) { tellProgress(c, name); });
@@ -389,7 +396,7 @@ int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bo
 {
     Context c{out, err, progress, DeviceLink()};
     if (arguments.isEmpty())
-        return usage(c, QStringLiteral("a command is needed"));
+        return usage(c, QStringLiteral("コマンドを指定して下さい"));
     const QString& first = arguments.first();
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         out << overview();
@@ -412,7 +419,7 @@ int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bo
     const auto found = std::find_if(commands().cbegin(), commands().cend(),
                                     [&](const Command& command) { return command.name == name; });
     if (found == commands().cend())
-        return usage(c, QStringLiteral("unknown command '%1'").arg(name));
+        return usage(c, QStringLiteral("「%1」というコマンドはありません").arg(name));
     const Command& command = *found;
 
     Words words;
@@ -426,11 +433,11 @@ int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bo
             return kPeceOk;
         } else if (!optionsEnd && command.takesOutputFolder && word == QLatin1String("-o")) {
             if (i + 1 >= rest.size())
-                return usage(c, QStringLiteral("-o needs a folder"), name);
+                return usage(c, QStringLiteral("-o にはフォルダを指定して下さい"), name);
             words.outputFolder = rest[++i];
         } else if (!optionsEnd && word.startsWith(u'-') && word.size() > 1) {
             if (!command.switches.contains(word))
-                return usage(c, QStringLiteral("%1 does not take %2").arg(name, word), name);
+                return usage(c, QStringLiteral("%1 には %2 を指定できません").arg(name, word), name);
             words.flags << word;
         } else {
             words.plain << word;
@@ -438,6 +445,6 @@ int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bo
     }
     const qsizetype count = words.plain.size();
     if (count < command.minWords || (command.maxWords >= 0 && count > command.maxWords))
-        return usage(c, QStringLiteral("usage: %1").arg(command.synopsis), name);
+        return usage(c, QStringLiteral("使い方: %1").arg(command.synopsis), name);
     return command.run(c, words);
 }

@@ -35,22 +35,31 @@ QString writtenPath(const QString& path)
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* why)
 {
     const QFileInfo target(writtenPath(path));
-    const auto fail = [why](const QString& reason) {
+    // The system's own reason (no space, no permission): Qt's text for a
+    // failed flush or close is often only "Unknown error".
+    const auto fail = [why](const QString& qtReason) {
+        const int code = errno;
         if (why)
-            *why = reason;
+            *why = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : qtReason;
         return false;
     };
+    errno = 0;
     QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part-XXXXXX"));
-    if (!part.open())
-        return fail(part.errorString());
+    if (!part.open()) {
+        if (why)
+            *why = part.errorString();
+        return false;
+    }
     // Qt buffers writes: a full disk may only show at the flush or the close,
     // so the error state is checked after both, not just what write() returned.
+    errno = 0;
     if (part.write(bytes) != bytes.size() || !part.flush() || part.error() != QFileDevice::NoError)
         return fail(part.errorString());
     part.setPermissions(target.exists() ? target.permissions()
                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                               QFileDevice::ReadOther);
     const QString written = part.fileName();
+    errno = 0;
     part.close();
     if (part.error() != QFileDevice::NoError)
         return fail(part.errorString());

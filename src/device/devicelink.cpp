@@ -45,6 +45,8 @@ QString deviceResultText(int result)
         return QStringLiteral("P/ECEが接続されていません");
     if (result == -2)
         return QStringLiteral("PCのファイルに書き込めませんでした（ディスクの空きを確かめて下さい）");
+    if (result == -3)
+        return QStringLiteral("P/ECEとの接続が切れました（ケーブルを確かめて下さい）");
     return QStringLiteral("P/ECEとの転送に失敗しました (%1)").arg(result);
 }
 
@@ -82,13 +84,13 @@ int DeviceLink::listFiles(DeviceListing& listing) const
     }
 }
 
-int DeviceLink::readFile(const QString& deviceName, const QString& folder) const
+int DeviceLink::readFile(const QString& deviceName, const QString& folder, QString* pcWhy) const
 {
     // A device name never becomes a path outside the folder.
     if (!isPlainDeviceName(deviceName))
         return 1;
     QString target = withTrailingSeparator(folder) + deviceName;
-    return bracket([&](IsmSession& ism) { return ism.pffsRead(cp932::encode(deviceName), target); });
+    return bracket([&](IsmSession& ism) { return ism.pffsRead(cp932::encode(deviceName), target, pcWhy); });
 }
 
 int DeviceLink::writeFile(const QString& pcPath) const

@@ -27,8 +27,9 @@ public:
     int listFiles(DeviceListing& listing) const;
     // Copies a device file into the folder under the same name. A name that
     // would leave the folder ("..", a separator) is refused with a failure;
-    // -2 when the PC file could not be written (a full disk).
-    int readFile(const QString& deviceName, const QString& folder) const;
+    // -2 when the PC file could not be written (a full disk): pcWhy, when
+    // given, then gets the system's reason.
+    int readFile(const QString& deviceName, const QString& folder, QString* pcWhy = nullptr) const;
     // Sends a PC file under its file name in lower case.
     int writeFile(const QString& pcPath) const;
     int deleteFile(const QString& deviceName) const;
@@ -45,7 +46,7 @@ private:
 
 // A result that ends a run of device operations: the device is gone or does
 // not answer, so the files after it cannot fare better.
-inline bool endsRun(int result) { return result == -1 || result == 1001; }
+inline bool endsRun(int result) { return result == -1 || result == -3 || result == 1001; }
 
 // The text shown for a device result above 1000 (empty for unknown ones).
 QString deviceErrorText(int result);

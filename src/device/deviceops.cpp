@@ -72,9 +72,11 @@ TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const
 }
 
 TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
-                           const FileProgress& progress)
+                           const FileProgress& progress, QString* pcWhy)
 {
-    return runEach(names, progress, [&](const QString& name) { return link.readFile(name, folder); });
+    return runEach(names, progress, [&](const QString& name) {
+        return link.readFile(name, folder, pcWhy && pcWhy->isEmpty() ? pcWhy : nullptr);
+    });
 }
 
 TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& progress)

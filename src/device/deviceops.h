@@ -55,7 +55,7 @@ struct TransferOutcome {
         return items + notTried;
     }
     int missed() const { return static_cast<int>(failed.size() + notTried.size()); }
-    // The result that ended the run (-1 or 1001), 0 when it was not stopped.
+    // The result that ended the run (-1, -3 or 1001), 0 when it was not stopped.
     int stopResult() const { return stopped && !failed.isEmpty() ? failed.back().result : 0; }
 };
 
@@ -68,9 +68,10 @@ TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, cons
 // what a backup made).
 TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& progress = {});
 
-// Copies device files into a PC folder, each under its own name.
+// Copies device files into a PC folder, each under its own name. pcWhy, when
+// given, gets the system's reason for the first PC file that could not be written.
 TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
-                           const FileProgress& progress = {});
+                           const FileProgress& progress = {}, QString* pcWhy = nullptr);
 
 // Deletes device files, each by its name.
 TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& progress = {});

@@ -45,8 +45,8 @@ std::optional<QByteArray> IsmSession::exchange(const QByteArray& frame)
     }
 }
 
-// Runs one request: -1 without a link, 1001 when no reply comes; otherwise
-// what the decoder makes of the reply.
+// Runs one request: -1 without a link, -3 when the device hangs up, 1001 when
+// no reply comes; otherwise what the decoder makes of the reply.
 template <typename Decode>
 int IsmSession::call(const QByteArray& frame, Decode decode)
 {
@@ -55,8 +55,10 @@ int IsmSession::call(const QByteArray& frame, Decode decode)
     std::optional<QByteArray> reply = exchange(frame);
     if (!reply) {
         // A device that stopped answering is of no further use in this session.
+        const bool hungUp = connection_->state() != QLocalSocket::ConnectedState ||
+                            connection_->error() == QLocalSocket::PeerClosedError;
         connection_->abort();
-        return devlink::kTimeout;
+        return hungUp ? devlink::kConnectionLost : devlink::kTimeout;
     }
     return decode(*reply);
 }
@@ -103,7 +105,7 @@ int IsmSession::getVersion(unsigned char* record, int mode)
     // A device that does not answer the version request is no device at all.
     int answer = call(op(devlink::Op::GetVersion).i32(mode).frame(),
                       [&](const QByteArray& reply) { return devlink::decodeVersionReply(reply, record); });
-    return answer == devlink::kTimeout ? devlink::kNoDevice : answer;
+    return answer == devlink::kTimeout || answer == devlink::kConnectionLost ? devlink::kNoDevice : answer;
 }
 
 int IsmSession::pffsDir(unsigned char* buffer, int length, int mode)
@@ -112,14 +114,14 @@ int IsmSession::pffsDir(unsigned char* buffer, int length, int mode)
                 [&](const QByteArray& reply) { return devlink::decodeDirReply(reply, buffer, length); });
 }
 
-int IsmSession::pffsRead(const QByteArray& deviceName, const QString& pcPath)
+int IsmSession::pffsRead(const QByteArray& deviceName, const QString& pcPath, QString* pcWhy)
 {
     return call(op(devlink::Op::Read).bytes(deviceName).frame(), [&](const QByteArray& reply) {
         QByteArray content;
         if (qint32 result = devlink::decodeReadReply(reply, content); result != 0)
             return result;
         // The PC file appears whole or not at all.
-        return replaceFile(pcPath, content) ? 0 : devlink::kPcWriteFailed;
+        return replaceFile(pcPath, content, pcWhy) ? 0 : devlink::kPcWriteFailed;
     });
 }
 

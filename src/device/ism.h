@@ -2,7 +2,8 @@
 // The device library: one session brackets init, one operation and exit.
 // Results: 0 success, -1 no device, 1..1000 plain failure, above 1000 a device
 // error (1001 timeout, 1005 file system full, 1006 directory full, 1007 bad name);
-// -2 when a file read from the device could not be written on the PC.
+// -2 when a file read from the device could not be written on the PC; -3 when
+// the device hung up in the middle of a request.
 //
 // A session owns its connection; it is used on the thread that made it and
 // by one caller at a time.
@@ -35,7 +36,8 @@ public:
     // The listing text, NUL-ended, into buffer (usable length bytes).
     int pffsDir(unsigned char* buffer, int length, int mode);
     // Device names are single-byte (CP932) texts.
-    int pffsRead(const QByteArray& deviceName, const QString& pcPath);
+    // pcWhy, when given, gets the system's reason for a PC file not written (-2).
+    int pffsRead(const QByteArray& deviceName, const QString& pcPath, QString* pcWhy = nullptr);
     int pffsWrite(const QByteArray& deviceName, const QString& pcPath);
     int pffsDelete(const QByteArray& deviceName);
     int writeSrfFile(const QString& pcPath, int mode);

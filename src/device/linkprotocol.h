@@ -26,6 +26,8 @@ enum class Op : quint8 {
 inline constexpr qint32 kNoDevice = -1;
 // Not the device's: the file came across but the PC file could not be written.
 inline constexpr qint32 kPcWriteFailed = -2;
+// Not the device's either: the device hung up in the middle of a request.
+inline constexpr qint32 kConnectionLost = -3;
 inline constexpr qint32 kFailure = 1;
 inline constexpr qint32 kTimeout = 1001;
 inline constexpr qint32 kFull = 1005;

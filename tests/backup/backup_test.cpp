@@ -548,3 +548,37 @@ TEST_F(Backup, ABackupWithoutItsRecordIsIncomplete)
     EXPECT_TRUE(readBytes(folder() + ".mokuren-backup").contains("new.dat"));
     EXPECT_TRUE(inspectBackupFolder(folder()).others.isEmpty());
 }
+
+// A backup that fails for the PC's folder says so, with the system's reason,
+// and does not blame the device.
+TEST_F(Backup, APcFolderThatTakesNothingIsNamedAsTheCause)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", QByteArray(3000, 'a')}, {"b.dat", "b"}});
+    QTemporaryDir elsewhere;
+    const QString dangling = folder("dangling");
+    ASSERT_TRUE(QFile::link(elsewhere.path() + "/gone/deeper", dangling));
+    struct Case {
+        const char* what;
+        QString target;
+        long long sizeLimit;  // 0: none
+        const char* reason;
+    } cases[] = {
+        {"a full disk", folder("full/"), 1000, "File too large"},
+        {"a folder that cannot be made", dangling + "/", 0, "フォルダを作れません"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = [&] {
+            std::optional<FileSizeLimit> full;
+            if (c.sizeLimit)
+                full.emplace(c.sizeLimit);
+            return backupDevice(link, c.target, false, [](const QString&) {});
+        }();
+        const QString text = runOutcomeText(result, true, c.target);
+        EXPECT_EQ(result.outcome, RunOutcome::Incomplete) << c.what;
+        EXPECT_TRUE(text.contains(QStringLiteral("PCの保存先に書き込めませんでした"))) << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << c.what << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("届かなかった"))) << c.what << ": " << text.toStdString();
+    }
+    EXPECT_EQ(deviceNames(), (QStringList{"a.dat", "b.dat"}));
+}

@@ -73,22 +73,22 @@ TEST_F(Pece, WrongCommandLinesAreUsageErrorsBeforeAnyDeviceWork)
         const char* said;
     };
     const Case cases[] = {
-        {{}, "a command is needed"},
-        {{"frob"}, "unknown command 'frob'"},
-        {{"ls", "-x"}, "ls does not take -x"},
-        {{"version", "extra"}, "usage: pece version"},
-        {{"get"}, "usage: pece get"},
+        {{}, "コマンドを指定して下さい"},
+        {{"frob"}, "「frob」というコマンドはありません"},
+        {{"ls", "-x"}, "ls には -x を指定できません"},
+        {{"version", "extra"}, "使い方: pece version"},
+        {{"get"}, "使い方: pece get"},
         {{"get", "a/b"}, "「a/b」: P/ECEのファイル名にできない名前です"},
         {{"get", ".."}, "「..」: P/ECEのファイル名にできない名前です"},
         {{"get", "a\\b"}, "P/ECEのファイル名にできない名前です"},
         {{"get", longName}, "24バイトまで"},
         {{"rm", "a b"}, "「a b」: ファイル名に空白が含まれています"},
-        {{"get", "x", "-o"}, "-o needs a folder"},
+        {{"get", "x", "-o"}, "-o にはフォルダを指定して下さい"},
         {{"rm", "../x"}, "P/ECEのファイル名にできない名前です"},
-        {{"run", "game.PEX"}, "NAME.pex in lower case"},
-        {{"run", "a.pex", "b.pex"}, "usage: pece run NAME"},
-        {{"backup"}, "usage: pece backup"},
-        {{"restore", "dir", "--clear", "--wipe"}, "restore does not take --wipe"},
+        {{"run", "game.PEX"}, "小文字の NAME.pex"},
+        {{"run", "a.pex", "b.pex"}, "使い方: pece run NAME"},
+        {{"backup"}, "使い方: pece backup"},
+        {{"restore", "dir", "--clear", "--wipe"}, "restore には --wipe を指定できません"},
     };
     for (const Case& c : cases) {
         const Outcome o = pece(c.arguments);
@@ -132,7 +132,7 @@ TEST_F(Pece, WithoutADeviceEveryCommandSaysNotConnected)
     for (const QStringList& command : commands) {
         const Outcome o = pece(command);
         EXPECT_EQ(o.status, 1) << command.join(' ').toStdString();
-        EXPECT_TRUE(o.err.contains(QStringLiteral("not connected (P/ECEが接続されていません)")))
+        EXPECT_TRUE(o.err.contains(QStringLiteral("pece: P/ECEが接続されていません")))
             << command.join(' ').toStdString() << ": " << o.err.toStdString();
     }
     EXPECT_EQ(readBytes(folder + "/a.pex"), "a");
@@ -187,7 +187,7 @@ TEST_F(Pece, AMissingFileIsToldAlikeByEveryCommand)
     for (const auto& c : cases) {
         const Outcome said = pece(c.words);
         EXPECT_EQ(said.status, 1) << c.words.join(' ').toStdString();
-        EXPECT_EQ(said.err, "pece: gone.pex: no such file on the device\n") << c.words.join(' ').toStdString();
+        EXPECT_EQ(said.err, QStringLiteral("pece: gone.pex: P/ECEにそのファイルはありません\n")) << c.words.join(' ').toStdString();
     }
     EXPECT_EQ(readBytes(into + "/here.dat"), "h");
     EXPECT_TRUE(deviceNames().isEmpty());
@@ -210,7 +210,7 @@ TEST_F(Pece, RunStartsAProgramThatIsOnTheDevice)
     writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
     const Outcome absent = pece({"run", "other.pex"});
     EXPECT_EQ(absent.status, 1);
-    EXPECT_TRUE(absent.err.contains("other.pex: no such file on the device"));
+    EXPECT_TRUE(absent.err.contains(QStringLiteral("other.pex: P/ECEにそのファイルはありません")));
     const Outcome run = pece({"run", "game.pex"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(emu.image()->lastStarted, "game.pex");
@@ -275,7 +275,7 @@ TEST_F(Pece, GetOntoAFullDiskBlamesTheDiskAndNamesThePcFile)
         return pece({"get", "big.dat", "-o", into});
     }();
     EXPECT_EQ(full.status, 1);
-    EXPECT_TRUE(full.err.contains(into + "/big.dat: cannot write the PC file")) << full.err.toStdString();
+    EXPECT_TRUE(full.err.contains(into + QStringLiteral("/big.dat: PCのファイルに書き込めませんでした"))) << full.err.toStdString();
     EXPECT_FALSE(full.err.contains(QStringLiteral("転送に失敗しました"))) << full.err.toStdString();
     EXPECT_TRUE(QDir(into).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));  // no part of it either
 }
@@ -290,12 +290,12 @@ TEST_F(Pece, TimeSetsTheClockWhenTheMinuteTurns)
         return pece({"time"}, true);
     }();
     EXPECT_EQ(o.status, 0) << o.err.toStdString();
-    EXPECT_TRUE(o.err.contains("setting the clock in 1 s")) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains(QStringLiteral("あと 1 秒で時計を合わせます"))) << o.err.toStdString();
     const DeviceClock set = emu.image()->clock;
     ASSERT_TRUE(set.set);
     EXPECT_EQ(QTime(set.hour, set.minute), QTime(expected.time().hour(), expected.time().minute()));
     EXPECT_EQ(set.second, 0);
-    EXPECT_EQ(o.out, "clock set to " + expected.toString("yyyy-MM-dd hh:mm") + "\n");
+    EXPECT_EQ(o.out, QStringLiteral("時計を %1 に合わせました\n").arg(expected.toString("yyyy-MM-dd hh:mm")));
 }
 
 // The folder named is the folder used: a bare name is not looked up beside
@@ -442,7 +442,7 @@ TEST_F(Pece, GetAndRmCutShortLeaveEveryFileWholeOrUntouched)
     const QString folder = pcFolder("got");
     const Outcome got = pece({"get", "-o", folder, "f0.dat", "f1.dat", "f2.dat"});
     EXPECT_EQ(got.status, 1);
-    EXPECT_TRUE(got.err.contains("f2.dat: not tried")) << got.err.toStdString();
+    EXPECT_TRUE(got.err.contains(QStringLiteral("f2.dat: P/ECEが応答しなくなったため、行いませんでした"))) << got.err.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"f0.dat"});
     EXPECT_EQ(readBytes(folder + "/f0.dat"), QByteArray(3000, 'a'));
     emu.kill();
@@ -451,7 +451,7 @@ TEST_F(Pece, GetAndRmCutShortLeaveEveryFileWholeOrUntouched)
     ASSERT_TRUE(emu.start({"--drop-after", "2"}));
     const Outcome removed = pece({"rm", "f0.dat", "f1.dat", "f2.dat"});
     EXPECT_EQ(removed.status, 1);
-    EXPECT_TRUE(removed.err.contains("f2.dat: not tried")) << removed.err.toStdString();
+    EXPECT_TRUE(removed.err.contains(QStringLiteral("f2.dat: P/ECEが応答しなくなったため、行いませんでした"))) << removed.err.toStdString();
     EXPECT_EQ(deviceNames(), (QStringList{"f1.dat", "f2.dat"}));
     EXPECT_EQ(onDevice("f1.dat"), QByteArray(3000, 'b'));
 }
@@ -472,7 +472,7 @@ TEST_F(Pece, TheInstalledCommandRunsWithoutADisplay)
     emu.kill();
     const ProcessOutcome gone = runWithoutDisplay(program, {"ls"});
     EXPECT_EQ(gone.exitCode, 1);
-    EXPECT_TRUE(gone.err.contains("not connected")) << gone.err.toStdString();
+    EXPECT_TRUE(gone.err.contains(QStringLiteral("P/ECEが接続されていません"))) << gone.err.toStdString();
 }
 
 // A name the device would refuse stops restore (with or without clearing) and
@@ -587,4 +587,38 @@ TEST_F(Pece, RestoreNamesEveryFileItDoesNotPutBack)
     const QString saved = pcFolder("saved");
     ASSERT_EQ(pece({"backup", saved}).status, 0);
     EXPECT_EQ(pece({"restore", saved, "--clear"}).status, 0);
+}
+
+// pece tells its failures in the window's language: every message line says
+// something in Japanese, whatever failed (file names and commands aside).
+TEST_F(Pece, EveryFailureIsToldInOneLanguage)
+{
+    const QString folder = pcFolder("mixed");
+    writeBytes(folder + "/thesis.odt", "the user's");
+    const QList<QStringList> offline = {{"frob"}, {"ls"}, {"get", "a.pex"}, {"put", "/no/such.pex"}, {"backup"}};
+    const auto check = [](const Outcome& o, const std::string& what) {
+        EXPECT_NE(o.status, 0) << what;
+        for (const QString& line : o.err.split('\n', Qt::SkipEmptyParts)) {
+            const bool japanese = std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() >= 0x3000; });
+            EXPECT_TRUE(japanese) << what << ": " << line.toStdString();
+        }
+    };
+    for (const QStringList& command : offline)
+        check(pece(command), command.join(' ').toStdString());
+    ASSERT_TRUE(emu.start());
+    check(pece({"backup", folder, "--clear"}), "backup --clear into a folder of the user's");
+    check(pece({"get", "none.pex", "-o", folder}), "get of a missing file");
+    check(pece({"run", "none.pex"}), "run of a missing file");
+    emu.kill();
+
+    // A device that hangs up at the listing: each file asked for is named as not done.
+    ASSERT_TRUE(emu.start({"--drop-after", "0"}));
+    for (const char* command : {"get", "rm"}) {
+        const Outcome o = pece({command, "a.dat", "b.dat"});
+        EXPECT_EQ(o.status, 1) << command;
+        EXPECT_TRUE(o.err.contains(QStringLiteral("P/ECEとの接続が切れました"))) << o.err.toStdString();
+        for (const char* name : {"a.dat", "b.dat"})
+            EXPECT_TRUE(o.err.contains(QStringLiteral("%1: P/ECEのファイル一覧を読めなかったため、行いませんでした").arg(name)))
+                << command << ": " << o.err.toStdString();
+    }
 }

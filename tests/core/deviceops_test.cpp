@@ -96,7 +96,7 @@ TEST_F(DeviceOps, ALostDeviceEndsTheRunAndNamesWhatWasNotTried)
         int sentBefore;
     } cases[] = {
         {"stops answering", {"--stop-after", "2"}, false, 1001, 2},
-        {"hangs up", {"--drop-after", "1"}, false, 1001, 1},
+        {"hangs up", {"--drop-after", "1"}, false, -3, 1},  // a lost connection, not a timeout
         {"unplugged", {}, true, -1, 0},
     };
     for (const Case& c : cases) {

@@ -282,7 +282,7 @@ TEST_F(Panel, DeviceKilledDuringADropKeepsTheProgramWorking)
     panel.sendFiles({file});
     killer.join();
     ASSERT_EQ(ui.shown.size(), 2u);
-    EXPECT_EQ(ui.shown[1].text, QStringLiteral("タイムアウト"));
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("P/ECEとの接続が切れました（ケーブルを確かめて下さい）\r\n") + file);
     EXPECT_EQ(readBytes(file), QByteArray(3000, 'k'));
     EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }

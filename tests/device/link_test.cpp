@@ -160,11 +160,14 @@ TEST_F(Link, DeviceThatStopsAnsweringTimesOut)
     EXPECT_EQ(link.writeFile(pcFile("a.pex", "a")), 1001);
 }
 
-TEST_F(Link, DroppedConnectionTimesOut)
+// A device that hangs up is a lost connection: told apart from one that stops answering.
+TEST_F(Link, ADroppedConnectionIsALostConnection)
 {
     ASSERT_TRUE(emu.start({"--drop-after", "0"}));
     DeviceListing info;
-    EXPECT_EQ(link.listFiles(info), 1001);
+    EXPECT_EQ(link.listFiles(info), -3);
+    EXPECT_EQ(deviceResultText(-3), QStringLiteral("P/ECEとの接続が切れました（ケーブルを確かめて下さい）"));
+    EXPECT_TRUE(endsRun(-3));
 }
 
 TEST_F(Link, DeviceKilledDuringASend)
@@ -177,7 +180,7 @@ TEST_F(Link, DeviceKilledDuringASend)
     });
     int result = link.writeFile(file);
     killer.join();
-    EXPECT_EQ(result, 1001);
+    EXPECT_EQ(result, -3);  // the device went away mid-request
     EXPECT_EQ(readBytes(file), QByteArray(9000, 'k'));
     BiosVersion v;
     EXPECT_EQ(link.biosVersion(v), -1);  // gone: no device
