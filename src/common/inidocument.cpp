@@ -135,7 +135,7 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
             end = static_cast<const char*>(cr) - data;
         Line line;
         line.offset = pos;
-        line.length = end - pos;
+        line.length = static_cast<int>(end - pos);
         if (end >= size) {
             line.eol = Eol::None;
             pos = size;
@@ -160,33 +160,135 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
     return doc;
 }
 
+IniDocument::Line IniDocument::newLine(QByteArray text)
+{
+    owned_.push_back(std::move(text));
+    return Line{0, 0, static_cast<int>(owned_.size() - 1), newEol_};
+}
+
+namespace {
+
+bool isAscii(QByteArrayView text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The hash IniName gives the key's text, without decoding a plain ASCII key.
+size_t keyHash(QByteArrayView key)
+{
+    if (!isAscii(key))
+        return IniName::hashOf(decoded(key));
+    size_t h = 0x9e3779b97f4a7c15ULL;
+    for (char c : key)
+        h = (h ^ nocase::Ascii::fold(static_cast<char16_t>(c))) * 0x100000001b3ULL;
+    return h;
+}
+
+bool sameKey(QByteArrayView key, const QString& name)
+{
+    if (!isAscii(key))
+        return IniName{decoded(key)} == IniName{name};
+    if (key.size() != name.size())
+        return false;
+    for (qsizetype i = 0; i < key.size(); ++i)
+        if (nocase::Ascii::fold(static_cast<char16_t>(key[i])) != nocase::Ascii::fold(name[i].unicode()))
+            return false;
+    return true;
+}
+
+bool sameKey(QByteArrayView a, QByteArrayView b)
+{
+    if (isAscii(a) && isAscii(b))
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return nocase::Ascii::fold(static_cast<char16_t>(x)) == nocase::Ascii::fold(static_cast<char16_t>(y));
+               });
+    return IniName{decoded(a)} == IniName{decoded(b)};
+}
+
+}  // namespace
+
+QByteArrayView IniDocument::keyOf(int line) const
+{
+    const QByteArrayView text = textOf(line);
+    return trimmed(text, 0, findSingleByte(text, '='));
+}
+
+QString IniDocument::decodeValue(int line) const
+{
+    const QByteArrayView text = textOf(line);
+    return valueAsRead(text.sliced(findSingleByte(text, '=') + 1));
+}
+
+QString IniDocument::valueOf(int line) const
+{
+    return decoded_.empty() ? decodeValue(line) : decoded_[static_cast<size_t>(line)];
+}
+
+void IniDocument::lineChanged(int line)
+{
+    if (!decoded_.empty())
+        decoded_[static_cast<size_t>(line)] = decodeValue(line);
+}
+
+void IniDocument::indexEntries(Section& section, std::vector<std::pair<size_t, int>>&& keyed) const
+{
+    // The first occurrence of each key: among equal hashes the earliest line
+    // comes first, and a later line with the same key is left out.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<size_t, int>> kept;
+    kept.reserve(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        bool repeated = false;
+        for (size_t j = kept.size(); j > 0 && kept[j - 1].first == keyed[i].first && !repeated; --j)
+            repeated = sameKey(keyOf(kept[j - 1].second), keyOf(keyed[i].second));
+        if (!repeated)
+            kept.push_back(keyed[i]);
+    }
+    section.entries.clear();
+    section.entries.reserve(kept.size());
+    for (const auto& entry : kept)
+        section.entries.push_back(entry.second);
+    std::sort(section.entries.begin(), section.entries.end());
+    section.byHash = std::move(kept);
+}
+
 void IniDocument::reindex()
 {
     sections_ = {};
     sections_.reserve(4);
     Section* current = nullptr;  // null before the first section and inside ignored duplicates
+    std::vector<std::pair<size_t, int>> keyed;
+    const auto finish = [&] {
+        if (current)
+            indexEntries(*current, std::move(keyed));
+        keyed = {};
+    };
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
-        const QByteArrayView text = textOf(lines_[static_cast<size_t>(i)]);
+        const QByteArrayView text = textOf(i);
         if (auto name = sectionName(text)) {
+            finish();
             IniName folded{decoded(*name)};
-            if (sections_.insert(folded, Section{i, i, {}})) {
-                current = &sections_.last();
-                current->entries.reserve(4);  // an info file's sections hold a handful of keys
-            }
-            else
-                current = nullptr;
+            current = sections_.insert(folded, Section{i, i, {}, {}}) ? &sections_.last() : nullptr;
             continue;
         }
         if (!current || isBlankLine(text))
             continue;
         current->lastContent = i;
-        qsizetype eq = findSingleByte(text, '=');
-        if (eq < 0)
-            continue;
-        IniName key{decoded(trimmed(text, 0, eq))};
-        if (current->entries.find(key))
-            continue;
-        current->entries.insert(std::move(key), Entry{i, valueAsRead(text.sliced(eq + 1))});
+        const qsizetype eq = findSingleByte(text, '=');
+        if (eq >= 0)
+            keyed.emplace_back(keyHash(trimmed(text, 0, eq)), i);
+    }
+    finish();
+    constexpr size_t kDecodedAhead = 4096;
+    decoded_.clear();
+    if (lines_.size() <= kDecodedAhead) {
+        decoded_.resize(lines_.size());
+        for (const auto& section : sections_.items())
+            for (const int line : section.second.entries)
+                decoded_[static_cast<size_t>(line)] = decodeValue(line);
     }
 }
 
@@ -201,24 +303,35 @@ const IniDocument::Section* IniDocument::findSection(const QString& section) con
     return sections_.find(IniName{trimmedName(section)});
 }
 
+int IniDocument::findEntry(const Section& section, const QString& key) const
+{
+    const size_t hash = IniName::hashOf(key);
+    auto it = std::lower_bound(section.byHash.cbegin(), section.byHash.cend(), hash,
+                               [](const auto& entry, size_t h) { return entry.first < h; });
+    for (; it != section.byHash.cend() && it->first == hash; ++it)
+        if (sameKey(keyOf(it->second), key))
+            return it->second;
+    return -1;
+}
+
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
 {
     const Section* s = findSection(section);
     if (!s)
         return std::nullopt;
-    const Entry* entry = s->entries.find(IniName{key});
-    if (!entry)
+    const int line = findEntry(*s, key);
+    if (line < 0)
         return std::nullopt;
-    return entry->value;
+    return valueOf(line);
 }
 
 std::vector<std::pair<QString, QString>> IniDocument::values(const QString& section) const
 {
     std::vector<std::pair<QString, QString>> out;
     if (const Section* s = findSection(section)) {
-        out.reserve(s->entries.items().size());
-        for (const auto& [name, entry] : s->entries.items())
-            out.emplace_back(name.text, entry.value);
+        out.reserve(s->entries.size());
+        for (const int line : s->entries)
+            out.emplace_back(decoded(keyOf(line)), valueOf(line));
     }
     return out;
 }
@@ -244,17 +357,17 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         reindex();
         return true;
     }
-    const Entry* entry = s->entries.find(IniName{key});
-    if (entry) {
-        Line& line = lines_[static_cast<size_t>(entry->line)];
-        const QByteArrayView text = textOf(line);
+    if (const int at = findEntry(*s, key); at >= 0) {
+        const QByteArrayView text = textOf(at);
         qsizetype eq = findSingleByte(text, '=');
         QByteArray replaced = trimmed(text, 0, eq).toByteArray() + "=" + encodedValue;
         if (replaced == text)
             return false;
-        Eol eol = line.eol;
-        line = newLine(replaced);
-        line.eol = eol;
+        const Eol eol = lines_[static_cast<size_t>(at)].eol;
+        lines_[static_cast<size_t>(at)] = newLine(replaced);
+        lines_[static_cast<size_t>(at)].eol = eol;
+        lineChanged(at);
+        return true;  // the line stays where it was: the index holds
     } else {
         int after = s->lastContent;
         terminateLine(after);
@@ -276,13 +389,13 @@ bool IniDocument::setValues(const QString& section, const std::vector<std::pair<
 {
     if (!canWrite(section, values))
         return false;
-    Section* s = const_cast<Section*>(findSection(section));
+    const Section* s = findSection(section);
     bool changed = false;
     std::vector<Line> added;
     std::vector<bool> dropped;
     for (const auto& [key, value] : values) {
-        Entry* entry = s ? s->entries.find(IniName{key}) : nullptr;
-        if (!entry) {
+        const int at = s ? findEntry(*s, key) : -1;
+        if (at < 0) {
             if (!value.isEmpty())
                 added.push_back(newLine(cp932::encode(key) + "=" + cp932::encode(value)));
             continue;
@@ -290,23 +403,20 @@ bool IniDocument::setValues(const QString& section, const std::vector<std::pair<
         if (value.isEmpty()) {
             if (dropped.empty())
                 dropped.resize(lines_.size(), false);
-            dropped[static_cast<size_t>(entry->line)] = true;
+            dropped[static_cast<size_t>(at)] = true;
             changed = true;
             continue;
         }
-        Line& line = lines_[static_cast<size_t>(entry->line)];
-        const QByteArrayView text = textOf(line);
+        const QByteArrayView text = textOf(at);
         const qsizetype eq = findSingleByte(text, '=');
-        const QByteArrayView keyPart = trimmed(text, 0, eq);
-        QByteArray replaced = keyPart.toByteArray() + "=" + cp932::encode(value);
+        QByteArray replaced = trimmed(text, 0, eq).toByteArray() + "=" + cp932::encode(value);
         if (replaced == text)
             continue;
-        const qsizetype valueAt = keyPart.size() + 1;
-        const Eol eol = line.eol;
-        line = newLine(replaced);
-        line.eol = eol;
-        // Lines stay where they are: the index needs only the new value.
-        entry->value = valueAsRead(QByteArrayView(line.own).sliced(valueAt));
+        // The line stays where it is: the index holds, the value is read from the new text.
+        const Eol eol = lines_[static_cast<size_t>(at)].eol;
+        lines_[static_cast<size_t>(at)] = newLine(replaced);
+        lines_[static_cast<size_t>(at)].eol = eol;
+        lineChanged(at);
         changed = true;
     }
     if (added.empty() && dropped.empty())
@@ -344,10 +454,10 @@ bool IniDocument::removeKey(const QString& section, const QString& key)
     const Section* s = findSection(section);
     if (!s)
         return false;
-    const Entry* entry = s->entries.find(IniName{key});
-    if (!entry)
+    const int at = findEntry(*s, key);
+    if (at < 0)
         return false;
-    lines_.erase(lines_.begin() + entry->line);
+    lines_.erase(lines_.begin() + at);
     reindex();
     return true;
 }
@@ -359,7 +469,7 @@ bool IniDocument::removeSection(const QString& section)
         return false;
     int first = s->header;
     int last = first + 1;
-    while (last < static_cast<int>(lines_.size()) && !sectionName(textOf(lines_[static_cast<size_t>(last)])))
+    while (last < static_cast<int>(lines_.size()) && !sectionName(textOf(last)))
         ++last;
     lines_.erase(lines_.begin() + first, lines_.begin() + last);
     reindex();
@@ -370,7 +480,7 @@ QByteArray IniDocument::serialize() const
 {
     qsizetype total = 0;
     for (const Line& line : lines_)
-        total += line.length + line.own.size() + 2;
+        total += textOf(line).size() + 2;
     QByteArray out;
     out.reserve(total);
     for (const Line& line : lines_) {

@@ -95,31 +95,43 @@ public:
 private:
     enum class Eol : unsigned char { None, Lf, CrLf, Cr };  // None: an unterminated last line
     // A line read from the file points into the file's bytes; a line the
-    // program wrote holds its own.
+    // program wrote is one of owned_. A settings file may hold a million
+    // lines: a line is kept small, and its key and value are read from its
+    // text when asked for rather than held decoded.
     struct Line {
-        qsizetype offset = -1;
-        qsizetype length = 0;
-        QByteArray own;
+        qsizetype offset = 0;
+        int length = 0;
+        int owned = -1;  // index into owned_, or -1 for a line of the file
         Eol eol = Eol::CrLf;
     };
-    Line newLine(QByteArray text) const { return Line{-1, 0, std::move(text), newEol_}; }
+    Line newLine(QByteArray text);
     QByteArrayView textOf(const Line& line) const
     {
-        return line.offset >= 0 ? QByteArrayView(source_).sliced(line.offset, line.length) : QByteArrayView(line.own);
+        return line.owned < 0 ? QByteArrayView(source_).sliced(line.offset, line.length)
+                              : QByteArrayView(owned_[static_cast<size_t>(line.owned)]);
     }
-    struct Entry {
-        int line = 0;
-        QString value;
-    };
+    QByteArrayView textOf(int line) const { return textOf(lines_[static_cast<size_t>(line)]); }
     struct Section {
         int header = 0;
         int lastContent = 0;  // last non-blank line belonging to the section
-        NameIndex<Entry> entries;
+        // The line of each key's first occurrence, in file order, and the
+        // same lines ordered by their key's hash for lookups.
+        std::vector<int> entries;
+        std::vector<std::pair<size_t, int>> byHash;
     };
 
     void reindex();
+    void indexEntries(Section& section, std::vector<std::pair<size_t, int>>&& keyed) const;
     // A value as the file gives it back: trimmed, unquoted, cut to 255 bytes.
     static QString valueAsRead(QByteArrayView raw);
+    // The key and the value part of a key line ("key=value").
+    QByteArrayView keyOf(int line) const;
+    QString valueOf(int line) const;
+    QString decodeValue(int line) const;
+    // The line's text changed in place: its decoded value follows.
+    void lineChanged(int line);
+    // The line of the key's first occurrence in the section, or -1.
+    int findEntry(const Section& section, const QString& key) const;
     const Section* findSection(const QString& section) const;
     void terminateLine(int index);
 
@@ -127,5 +139,10 @@ private:
     QByteArray trailer_;        // an end-of-file mark after the last line
     Eol newEol_ = Eol::CrLf;    // how lines the program adds end
     std::vector<Line> lines_;
+    std::vector<QByteArray> owned_;
+    // Each key line's value decoded once, for a file of a few thousand lines
+    // (info files, a usual settings file) read many times; empty for a larger
+    // one, whose values are decoded when asked for.
+    std::vector<QString> decoded_;
     NameIndex<Section> sections_;
 };

@@ -106,6 +106,11 @@ QByteArray RawFile::readAll()
         return bytes;
     bytes = QByteArray(buffer, n);
     if (n == static_cast<ssize_t>(sizeof buffer)) {
+        // A large file is read into room for its size: growing by doubling
+        // would hold two copies of a settings file of many megabytes at once.
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && st.st_size > n)
+            bytes.reserve(static_cast<qsizetype>(st.st_size) + 1);
         constexpr qint64 kChunk = 1 << 20;
         for (qint64 offset = n;; offset += kChunk) {
             QByteArray chunk = readAt(offset, kChunk);

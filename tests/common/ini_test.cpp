@@ -371,3 +371,40 @@ TEST_F(Ini, AFileKeptAsALinkStaysALink)
     EXPECT_TRUE(QFileInfo(file()).isSymLink());
     EXPECT_EQ(readBytes(real), "[B]\r\nK=3\r\n");
 }
+
+// A file of many thousand lines keeps its values as text and reads them when
+// asked: the same answers as a small file, before and after edits.
+TEST(IniDocument, ALargeFileReadsAndEditsAsASmallOne)
+{
+    for (const int apps : {10, 6000}) {
+        QByteArray text = "[Favorite]\r\nN=1\r\n1=ゲーム\r\n[ゲーム]\r\n";
+        text = cp932::encode(QString::fromUtf8(text));
+        for (int i = 1; i <= apps; ++i)
+            text += QByteArray::number(i) + " = \"/apps/game" + QByteArray::number(i) + ".mki\"\r\n";
+        text += "1=a duplicate: the first one counts\r\n" + cp932::encode(QStringLiteral("キー=値\r\n")) + "N=" +
+                QByteArray::number(apps) + "\r\n";
+        IniDocument doc = IniDocument::parse(text);
+        const QString section = QStringLiteral("ゲーム");
+        const std::string what = std::to_string(apps);
+        EXPECT_EQ(doc.value(section, "1"), "/apps/game1.mki") << what;
+        EXPECT_EQ(doc.value(section, QString::number(apps)), QStringLiteral("/apps/game%1.mki").arg(apps)) << what;
+        EXPECT_EQ(doc.value(section, QStringLiteral("キー")), QStringLiteral("値")) << what;
+        EXPECT_EQ(doc.value(section, "n"), QString::number(apps)) << what;  // letter case aside
+        EXPECT_FALSE(doc.value(section, QString::number(apps + 1))) << what;
+        const auto all = doc.values(section);
+        ASSERT_EQ(all.size(), static_cast<size_t>(apps) + 2) << what;  // the duplicate left out
+        EXPECT_EQ(all.front(), (std::pair<QString, QString>{"1", "/apps/game1.mki"})) << what;
+        EXPECT_EQ(all[static_cast<size_t>(apps)].first, QStringLiteral("キー")) << what;
+
+        ASSERT_TRUE(doc.setValues(section, {{"2", "/apps/new.mki"}, {"3", ""}, {"N", QString::number(apps - 1)}}));
+        EXPECT_EQ(doc.value(section, "2"), "/apps/new.mki") << what;
+        EXPECT_FALSE(doc.value(section, "3")) << what;
+        EXPECT_EQ(doc.value(section, "N"), QString::number(apps - 1)) << what;
+        EXPECT_EQ(doc.value(section, "4"), "/apps/game4.mki") << what;
+        ASSERT_TRUE(doc.setValue(section, "1", "/apps/first.mki"));
+        EXPECT_EQ(doc.value(section, "1"), "/apps/first.mki") << what;
+        // What is written reads back the same.
+        const IniDocument again = IniDocument::parse(doc.serialize());
+        EXPECT_EQ(again.values(section), doc.values(section)) << what;
+    }
+}
