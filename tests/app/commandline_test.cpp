@@ -138,3 +138,29 @@ TEST(CommandLine, WithoutADisplayItSaysSo)
     EXPECT_TRUE(run.err.contains("mokuren: no display")) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("Reinstalling")) << run.err.toStdString();
 }
+
+// A settings file kept as a link into a dotfiles folder stays a link through a
+// start and close: the file it points to gets the program's changes.
+TEST(CommandLine, ASettingsFileKeptAsALinkStaysALink)
+{
+    QTemporaryDir home;
+    const QString config = home.path() + "/config";
+    const QString base = home.path() + "/apps/";
+    const QString piece = home.path() + "/piece/";
+    const QString dotfiles = home.path() + "/dotfiles/";
+    ASSERT_TRUE(QDir().mkpath(config + "/mokuren") && QDir().mkpath(base) && QDir().mkpath(piece) &&
+                QDir().mkpath(dotfiles));
+    const QByteArray settings = "[MAIN]\r\nDIR=" + base.toUtf8() + "\r\n";
+    writeBytes(dotfiles + "MOKUREN.INI", settings);
+    const QString ini = config + "/mokuren/MOKUREN.INI";
+    ASSERT_TRUE(QFile::link(dotfiles + "MOKUREN.INI", ini));
+    writeBytes(config + "/PIECEKTZ.INI", ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
+    const ProcessOutcome run = runWithoutDisplay(MOKUREN_PATH, {"--screenshot", home.path() + "/shot.png"},
+                                                 offscreenSession(home.path(), config), 30000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(ini).isSymLink());
+    const QByteArray after = readBytes(dotfiles + "MOKUREN.INI");
+    EXPECT_TRUE(after.startsWith(settings)) << after.constData();
+    EXPECT_TRUE(after.contains("[WINDOW]")) << after.constData();  // the window's place, written through the link
+}
