@@ -280,6 +280,11 @@ void MainWindow::fileSelectedAppIntoFavourite()
     uiServices().execDialog(chooser);
     if (!chooser.chosen() || chooser.chosen()->isEmpty())
         return;
+    if (!favourites_.holds(*chooser.chosen())) {
+        showFavouriteGone(*chooser.chosen(), this);
+        settingsChangedOnDisk();
+        return;
+    }
     if (!favourites_.addApp(*chooser.chosen(), installFile))
         showWriteFailure(settings_.iniPath, this);
     reloadLibrary();
@@ -438,6 +443,8 @@ void MainWindow::addApp(const QString& path)
     };
     const IntakeOutcome outcome = takeInApp(path, favourites_, setup);
     showIntakeOutcome(outcome, path, settings_.iniPath, this);
+    if (outcome.status == IntakeOutcome::Status::FavouriteGone)
+        settingsChangedOnDisk();
     if (outcome.status != IntakeOutcome::Status::Filed) {
         if (outcome.updated)
             reloadLibrary();  // the app shown may have new files or sizes

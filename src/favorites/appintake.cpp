@@ -356,6 +356,10 @@ void fileApp(FavouritesStore& favourites, const IntakeSetup& setup, IntakeOutcom
         return;
     }
     outcome.favourite = *chosen;
+    if (!favourites.holds(*chosen)) {
+        outcome.status = Status::FavouriteGone;
+        return;
+    }
     outcome.status = favourites.addApp(*chosen, outcome.installFile) ? Status::Filed : Status::FavouriteNotWritten;
 }
 

@@ -96,6 +96,7 @@ struct IntakeOutcome {
         UpdateDeclined,       // the app folder is there and the user kept its files: nothing changed
         NotChosen,            // no favourite was chosen: nothing filed
         FavouriteNotWritten,  // the settings file did not take the entry
+        FavouriteGone,        // the favourite chosen was removed meanwhile (another window): nothing filed
     } status = Status::Filed;
     bool fromArchive = false;
     std::optional<ArchiveFormat> missingReader;

@@ -44,6 +44,13 @@ QStringList FavouritesStore::entries(const QString& section, const QString& miss
 
 QStringList FavouritesStore::names() const { return entries(kFavorite); }
 
+bool FavouritesStore::holds(const QString& favourite) const
+{
+    const QStringList listed = names();
+    return std::any_of(listed.cbegin(), listed.cend(),
+                       [&](const QString& name) { return IniDocument::sameName(name, favourite); });
+}
+
 QStringList FavouritesStore::installFiles(const QString& favourite) const { return entries(favourite); }
 
 bool FavouritesStore::addApp(const QString& favourite, const QString& installFile)

@@ -10,6 +10,8 @@ public:
     explicit FavouritesStore(QString iniPath) : iniPath_(std::move(iniPath)) {}
 
     QStringList names() const;
+    // Whether the list of names holds the favourite now (another window may have removed it).
+    bool holds(const QString& favourite) const;
     // The install files filed under the favourite, in its order.
     QStringList installFiles(const QString& favourite) const;
     // Each change gives whether the settings file took it; the caller tells the user.

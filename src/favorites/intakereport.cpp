@@ -64,6 +64,7 @@ void showIntakeOutcome(const IntakeOutcome& outcome, const QString& path, const 
                         MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
         return;
     case Status::FavouriteNotWritten: showWriteFailure(settingsFile, owner); return;
+    case Status::FavouriteGone: showFavouriteGone(outcome.favourite, owner); return;
     }
 }
 
@@ -77,4 +78,12 @@ bool confirmAppUpdate(const QString& appFolder, const QStringList& files, QWidge
                                       "更新しますか？（キャンセルするとフォルダはそのままです）")
                            .arg(appFolder, named),
                        MsgIcon::Question, MsgButtons::OkCancel, 2, owner) == MsgAnswer::Ok;
+}
+
+void showFavouriteGone(const QString& favourite, QWidget* owner)
+{
+    showMessage(QStringLiteral("お気に入り「%1」は他のウィンドウかプログラムで削除されたため、登録しませんでした\r\n"
+                               "お気に入りの一覧を読み直しました")
+                    .arg(favourite),
+                MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
 }

@@ -486,3 +486,25 @@ TEST_F(Journey, TheTreeFollowsTheSettingsFileChangedElsewhere)
     EXPECT_FALSE(window->favouritesTree()->visualItemRect(root->child(2)).isEmpty());  // drawn, not only held
     EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Tools"));
 }
+
+// A favourite removed elsewhere while the chooser was open takes nothing:
+// no section appears that no list names, and the tree follows the file.
+TEST_F(Journey, FilingIntoAFavouriteRemovedElsewhereFilesNothing)
+{
+    pex("a/a.pex", "a");
+    favourites().setNames({"Games", "Tools"});
+    openWindow();
+    ASSERT_TRUE(window->appList()->selectApp(at("a/a")));
+    ui.dialogs.push_back([this](QDialog& dialog) {
+        FavouritesStore elsewhere(favourites().iniPath());
+        elsewhere.remove("Tools");
+        elsewhere.setNames({"Games"});
+        return choose("Tools")(dialog);
+    });
+    window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    ASSERT_EQ(ui.shownTexts().size(), 1);
+    EXPECT_TRUE(ui.shownTexts()[0].contains(QStringLiteral("お気に入り「Tools」は他のウィンドウかプログラムで削除されたため")));
+    EXPECT_TRUE(favourites().installFiles("Tools").isEmpty());
+    EXPECT_EQ(readIni("Tools", "N", "none", favourites().iniPath()), "none");
+    EXPECT_EQ(window->favouritesTree()->topLevelItem(0)->childCount(), 1);
+}
