@@ -30,6 +30,7 @@ protected:
     {
         ASSERT_TRUE(base.isValid() && pc.isValid() && program.isValid());
         clearIniCache();
+        ASSERT_TRUE(store.setNames({"Games"}));  // what the chooser offers
         setup.baseDir = dirWithSeparator(base);
         setup.isFiled = [this](const QString& key) { return filed.contains(key); };
         setup.chooseFavourite = [this](const QString& installFile) {
@@ -138,16 +139,28 @@ TEST_F(IntakeOperation, EachWayOfNotFilingSaysWhyAndFilesNothing)
     filed << AppReader::appKeyOf(pcPath("here.pex"));
     EXPECT_EQ(takeIn(pcPath("here.pex")).status, Status::AlreadyFiled);
     EXPECT_EQ(asked, 1);  // not asked for an app already held
-    EXPECT_TRUE(store.names().isEmpty() && store.installFiles("Games").isEmpty());
+    EXPECT_TRUE(store.installFiles("Games").isEmpty());
 }
 
 TEST_F(IntakeOperation, AFavouriteTheSettingsFileDoesNotTakeIsReported)
 {
     writeFile(pcPath("g.pex"), image("G"));
-    FavouritesStore unwritable(dirWithSeparator(program) + "gone/MOKUREN.INI");
+    const QString readOnly = dirWithSeparator(program) + "READONLY.INI";
+    FavouritesStore unwritable(readOnly);
+    ASSERT_TRUE(unwritable.setNames({"Games"}));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
     const IntakeOutcome outcome = takeInApp(pcPath("g.pex"), unwritable, setup);
     EXPECT_EQ(outcome.status, Status::FavouriteNotWritten);
     EXPECT_EQ(outcome.favourite, "Games");
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // A favourite another window removed while the chooser was open: nothing filed.
+    answer = "Tools";
+    const IntakeOutcome gone = takeIn(pcPath("g.pex"));
+    EXPECT_EQ(gone.status, Status::FavouriteGone);
+    EXPECT_EQ(gone.favourite, "Tools");
+    EXPECT_EQ(store.names(), QStringList{"Games"});
+    EXPECT_TRUE(store.installFiles("Tools").isEmpty());
 }
 
 TEST_F(IntakeOperation, APathTheSettingsFileCannotHoldIsRefusedBeforeAnythingIsMade)
@@ -165,7 +178,8 @@ TEST_F(IntakeOperation, APathTheSettingsFileCannotHoldIsRefusedBeforeAnythingIsM
     EXPECT_EQ(longRuns, 0);  // nothing unpacked
     EXPECT_TRUE(QDir(base.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_EQ(asked, 0);
-    EXPECT_FALSE(QFile::exists(store.iniPath()));
+    EXPECT_EQ(store.names(), QStringList{"Games"});  // nothing filed
+    EXPECT_TRUE(store.installFiles("Games").isEmpty());
 }
 
 TEST_F(IntakeOperation, AnArchiveWhoseNameMakesNoFolderIsRefused)
