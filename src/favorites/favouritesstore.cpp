@@ -111,29 +111,42 @@ FavouritesStore::NamesMerge FavouritesStore::mergeNames(const QStringList& befor
     const auto holds = [](const QStringList& names, const QString& name) {
         return std::any_of(names.cbegin(), names.cend(), [&](const QString& n) { return IniDocument::sameName(n, name); });
     };
+    // Renames of favourites the session found in the file; a name added in
+    // the session and then renamed is an addition under its last name.
+    QList<std::pair<QString, QString>> renames;
+    QStringList renamedTo;
+    for (auto it = renamed.cbegin(); it != renamed.cend(); ++it)
+        if (holds(before, it.key())) {
+            renames.append({it.key(), it.value()});
+            renamedTo << it.value();
+        }
+    const auto renameOf = [&](const QString& name) -> const QString* {
+        for (const auto& [from, to] : renames)
+            if (IniDocument::sameName(from, name))
+                return &to;
+        return nullptr;
+    };
     const QStringList current = names();
     QStringList result;
     for (const QString& name : current) {
-        if (renamed.contains(name)) {
-            if (holds(after, renamed.value(name)))
-                result << renamed.value(name);  // else renamed, then removed here
-        } else if (holds(before, name) && !holds(after, name))
-            continue;  // removed here
-        else
-            result << name;
+        if (const QString* to = renameOf(name)) {
+            if (holds(after, *to))
+                result << *to;  // else renamed, then removed here
+        } else if (!(holds(before, name) && !holds(after, name))) {
+            result << name;  // else removed here
+        }
     }
-    for (auto it = renamed.cbegin(); it != renamed.cend(); ++it)
-        if (!holds(current, it.key()) && holds(after, it.value()) && !holds(result, it.value())) {
+    for (const auto& [from, to] : renames)
+        if (!holds(current, from) && holds(after, to) && !holds(result, to)) {
             // Renamed here, gone there: the apps moved with the rename, so the name stays.
-            merge.conflicts << it.value();
-            result << it.value();
+            merge.conflicts << to;
+            result << to;
         }
     for (const QString& name : after) {
         if (holds(result, name))
             continue;
-        const bool added = !holds(before, name) && !renamed.values().contains(name);
-        if (added)
-            result << name;
+        if (!holds(before, name) && !holds(renamedTo, name))
+            result << name;  // added here
         else
             merge.conflicts << name;  // kept here, removed or renamed there: the file's word holds
     }

@@ -291,8 +291,11 @@ TEST_F(Editor, TwoEditorsOnOneFileLoseNothing)
         b.okButton()->click();
     }
     a.nameEdit()->setFocus();
-    QTest::keyClicks(a.nameEdit(), "AAA");
+    QTest::keyClicks(a.nameEdit(), "AA");
     QTest::keyClick(a.nameEdit(), Qt::Key_Return);
+    select(a, 3);  // added here, then renamed before OK: still an addition
+    type(a, "AAA");
+    a.replaceButton()->click();
     select(a, 0);
     a.downButton()->click();  // the order this editor chose holds for the names it knows
     a.okButton()->click();
