@@ -180,6 +180,12 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     QStringList names;
     for (const DeviceFile& file : listing.files.first(listing.listedCount()))
         names << file.name;
+    // A device file under the name of the backups' own record or staging
+    // folder would be overwritten by them: nothing is started.
+    for (const QString& name : names)
+        if (name == kRecord || name.startsWith(kStagingPrefix))
+            return ended(RunOutcome::Incomplete, {name},
+                         QStringLiteral("P/ECEのファイル %1 はバックアップが使う名前と同じため、保存できません").arg(name));
 
     // The folder as given (a relative one from the working folder), never
     // one found along a search path.

@@ -582,3 +582,17 @@ TEST_F(Backup, APcFolderThatTakesNothingIsNamedAsTheCause)
     }
     EXPECT_EQ(deviceNames(), (QStringList{"a.dat", "b.dat"}));
 }
+
+// A device file named as the backups' own record is never overwritten by it.
+TEST_F(Backup, ADeviceFileNamedAsTheRecordStopsTheBackup)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}});
+    ASSERT_EQ(backupDevice(link, folder(), false, [](const QString&) {}).outcome, RunOutcome::Done);
+    const QByteArray record = readBytes(folder() + ".mokuren-backup");
+    deviceFiles({{".mokuren-backup", "the device's own"}});
+    const RunResult result = backupDevice(link, folder(), false, [](const QString&) {});
+    EXPECT_EQ(result.outcome, RunOutcome::Incomplete);
+    EXPECT_TRUE(result.refusal.contains(".mokuren-backup")) << result.refusal.toStdString();
+    EXPECT_EQ(readBytes(folder() + ".mokuren-backup"), record);
+}
