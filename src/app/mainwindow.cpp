@@ -348,6 +348,7 @@ void MainWindow::sendSelectedApp()
     else
         showSendOutcome(outcome.transfer, this);
     device_->refresh();
+    device_->showFiles(sentNames(outcome.transfer));
 }
 
 void MainWindow::uninstallSelectedApp()

@@ -66,6 +66,14 @@ TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, cons
     return sendEach(link, paths, progress);
 }
 
+QStringList sentNames(const TransferOutcome& outcome)
+{
+    QStringList names;
+    for (const QString& path : outcome.done)
+        names << deviceNameFor(path);
+    return names;
+}
+
 TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& progress)
 {
     return runEach(paths, progress, [&](const QString& path) { return link.writeFile(path); });

@@ -64,6 +64,9 @@ struct TransferOutcome {
 TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, const FileProgress& progress = {},
                           const Confirmation& confirm = {});
 
+// The device names of the files a send put on the device.
+QStringList sentNames(const TransferOutcome& outcome);
+
 // Sends PC files as they are, without checking them first (a restore sends
 // what a backup made).
 TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& progress = {});

@@ -109,6 +109,23 @@ void DevicePanel::refresh()
                                                      .arg(listing_.listedCount()));
 }
 
+void DevicePanel::showFiles(const QStringList& names)
+{
+    QTreeWidgetItem* first = nullptr;
+    QTreeWidgetItem* last = nullptr;
+    for (int i = 0; i < fileList_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = fileList_->topLevelItem(i);
+        if (names.contains(row->text(0))) {
+            first = first ? first : row;
+            last = row;
+        }
+    }
+    if (!last)
+        return;
+    fileList_->scrollToItem(first);
+    fileList_->scrollToItem(last);
+}
+
 bool DevicePanel::confirm(const QString& what, int defaultButton)
 {
     return showMessage(what + QStringLiteral("\r\nよろしいですか？"), MsgIcon::Question, MsgButtons::YesNo, defaultButton,
@@ -192,8 +209,10 @@ void DevicePanel::sendFiles(const QStringList& paths)
     if (outcome.cancelled)
         return;
     showSendOutcome(outcome, this);
-    if (!outcome.refused)
+    if (!outcome.refused) {
         refresh();
+        showFiles(sentNames(outcome));
+    }
 }
 
 bool DevicePanel::eventFilter(QObject* watched, QEvent* event)

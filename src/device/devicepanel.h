@@ -27,6 +27,10 @@ public:
 
     // Reads the device's version and files afresh.
     void refresh();
+    // Scrolls the list so the files just sent show (the last of them listed,
+    // and as many of the others as fit): a new file is listed at the end,
+    // which may lie below what the list shows.
+    void showFiles(const QStringList& names);
     // Asks, then deletes the selected device files.
     void deleteSelectedFiles();
     // Asks, then starts the current device file when it is a program.

@@ -442,3 +442,22 @@ TEST_F(Panel, FocusAloneChoosesNoDeviceFile)
     EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("選択ファイルを削除します\r\nよろしいですか？")});
     EXPECT_EQ(deviceNames(), (QStringList{"a.pex", "b.dat"}));
 }
+
+// Files dropped onto a list longer than it shows are scrolled into view once sent.
+TEST_F(Panel, DroppedFilesShowOnceSent)
+{
+    ASSERT_TRUE(emu.start());
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("file%1.dat").arg(i, 2, 10, QChar('0')), "x")), 0);
+    panel.resize(233, 217);
+    panel.show();
+    panel.refresh();
+    QTreeWidget* list = panel.deviceFileList();
+    ui.answers.push_back(MsgAnswer::Yes);
+    panel.sendFiles({pcFile("new1.dat", "n"), pcFile("new2.dat", "n")});
+    ASSERT_EQ(list->topLevelItemCount(), 32);
+    for (int row : {30, 31}) {
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        EXPECT_TRUE(list->viewport()->rect().contains(rect)) << list->topLevelItem(row)->text(0).toStdString();
+    }
+}

@@ -65,17 +65,25 @@ protected:
         QTreeWidget* list = window->devicePanel()->deviceFileList();
         EXPECT_EQ(list->topLevelItemCount(), deviceNames().size()) << when;
         for (int row = 0; row < list->topLevelItemCount(); ++row) {
-            QTreeWidgetItem* item = list->topLevelItem(row);
-            list->scrollToItem(item);
-            QTest::qWait(20);
-            const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
-            const QPoint origin = list->viewport()->mapTo(window.get(), QPoint(0, 0));
-            const QImage fresh = list->viewport()->grab().toImage().convertToFormat(shown.format());
-            const QRect rect = list->visualItemRect(item);
-            ASSERT_TRUE(list->viewport()->rect().contains(rect)) << when << ", row " << row;
-            EXPECT_EQ(shown.copy(rect.translated(origin)), fresh.copy(rect))
-                << when << ": row " << row << " (" << item->text(0).toStdString() << ") is not drawn";
+            list->scrollToItem(list->topLevelItem(row));
+            expectDeviceRowShown(row, when);
         }
+    }
+    // The row is inside the list's viewport as it stands, and drawn there.
+    void expectDeviceRowShown(int row, const std::string& when)
+    {
+        QTreeWidget* list = window->devicePanel()->deviceFileList();
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        ASSERT_TRUE(item) << when << ", row " << row;
+        QTest::qWait(20);
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+        const QPoint origin = list->viewport()->mapTo(window.get(), QPoint(0, 0));
+        const QImage fresh = list->viewport()->grab().toImage().convertToFormat(shown.format());
+        const QRect rect = list->visualItemRect(item);
+        ASSERT_TRUE(list->viewport()->rect().contains(rect))
+            << when << ": row " << row << " (" << item->text(0).toStdString() << ") lies outside the list";
+        EXPECT_EQ(shown.copy(rect.translated(origin)), fresh.copy(rect))
+            << when << ": row " << row << " (" << item->text(0).toStdString() << ") is not drawn";
     }
 
     EmulatorProcess emu;

@@ -175,8 +175,8 @@ TEST_F(Journey, RestoreFromTheMenuRefreshesTheDevicePanel)
 
 // What the screen shows of the device list: after each send, delete and
 // refresh, every row the device holds is drawn, scrolled to when the list is
-// longer than its viewport; sends are made for each count of files around the
-// one that just fills the list, into an enlarged window.
+// longer than its viewport, and the file just sent shows without scrolling;
+// sends are made for each count of files around the one that fills the list.
 TEST_F(Journey, TheDeviceListDrawsEveryRowItHolds)
 {
     ASSERT_TRUE(emu.start({"--sectors", "1024"}));
@@ -184,8 +184,6 @@ TEST_F(Journey, TheDeviceListDrawsEveryRowItHolds)
     openWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->resize(window->width() + 300, window->height() + 250);
-    QTest::qWait(50);
     QTreeWidget* list = window->devicePanel()->deviceFileList();
     click(at("big/big"));
     QAbstractButton* send = window->detailsPanel()->sendButton();
@@ -201,6 +199,8 @@ TEST_F(Journey, TheDeviceListDrawsEveryRowItHolds)
         ASSERT_TRUE(send->isEnabled());
         QTest::mouseClick(send, Qt::LeftButton);
         ASSERT_EQ(list->topLevelItemCount(), held + 1);
+        // The file just sent is listed last: the list shows it without being scrolled.
+        expectDeviceRowShown(held, std::to_string(held) + " files and the app, just sent");
         expectDeviceRowsDrawn(std::to_string(held) + " files and the app, sent");
     }
     // Two deleted by the keyboard: the rest still drawn.
