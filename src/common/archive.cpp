@@ -209,10 +209,12 @@ QString entryName(struct archive_entry* entry)
     return name;
 }
 
-ArchiveEntry describe(struct archive_entry* entry)
+ArchiveEntry describe(struct archive_entry* entry, ArchiveFormat format)
 {
     ArchiveEntry e;
     e.name = entryName(entry);
+    if (format == ArchiveFormat::Lzh)
+        e.name = archives::lzhRootedName(e.name);
     const bool link = archive_entry_hardlink(entry) != nullptr;
     e.isFile = !link && archive_entry_filetype(entry) == AE_IFREG;
     e.isFolder = !link && archive_entry_filetype(entry) == AE_IFDIR;
@@ -317,7 +319,7 @@ std::optional<ArchiveListing> list(const QString& path, ArchiveFormat format, in
             listing.tooMany = true;
             break;
         }
-        listing.entries.append(describe(entry));
+        listing.entries.append(describe(entry, format));
         archive_read_data_skip(a);
         int header = archive_read_next_header(a, &entry);
         if (header == ARCHIVE_EOF)
@@ -338,6 +340,37 @@ std::optional<QString> findFirst(const ArchiveListing& listing, const QString& p
         const QString name = entry.name.mid(entry.name.lastIndexOf(u'/') + 1);
         if (matchWildcard(pattern, name))
             return entry.name;
+    }
+    return std::nullopt;
+}
+
+QString lzhRootedName(const QString& entryName)
+{
+    QString name = entryName;
+    name.replace(u'\\', u'/');
+    return name.startsWith(u'/') && !name.startsWith(QLatin1String("//")) ? name.mid(1) : name;
+}
+
+std::optional<QString> unreadableLzhMethod(const QString& path)
+{
+    static const QStringList readable = {QStringLiteral("-lh0-"), QStringLiteral("-lh5-"), QStringLiteral("-lh6-"),
+                                         QStringLiteral("-lh7-"), QStringLiteral("-lhd-")};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(std::min<qint64>(8 * 1024 * 1024, file.size()));
+    // "-lh?-", "-lz?-" or "-pm?-" two bytes into a header whose level byte is 0, 1 or 2.
+    for (qsizetype p = 2; p + 18 < bytes.size(); ++p) {
+        if (bytes[p] != '-' || bytes[p + 4] != '-')
+            continue;
+        const QByteArrayView kind = QByteArrayView(bytes).sliced(p + 1, 2);
+        if (kind != "lh" && kind != "lz" && kind != "pm")
+            continue;
+        const char level = bytes[p + 18];
+        if (level != 0 && level != 1 && level != 2)
+            continue;
+        if (const QString method = QString::fromLatin1(bytes.mid(p, 5)); !readable.contains(method))
+            return method;
     }
     return std::nullopt;
 }
@@ -372,7 +405,7 @@ UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString
     int entries = 0;
     qint64 total = 0;
     while (true) {
-        const ArchiveEntry e = describe(entry);
+        const ArchiveEntry e = describe(entry, format);
         if (++entries > limits.maxEntries)
             return {UnpackError::TooManyEntries, e.name};
         if (!e.isFile && !e.isFolder)
@@ -402,6 +435,11 @@ UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString
                     break;
                 if (n < 0) {  // a CRC error comes as a warning: the file is not what was packed
                     failed = {UnpackError::Damaged, e.name};
+                    // A method the reader does not decode is no damage: named as what it is.
+                    const QString why = QString::fromUtf8(archive_error_string(a));
+                    const QString marker = QStringLiteral("compression method ");
+                    if (const qsizetype at = why.indexOf(marker); format == ArchiveFormat::Lzh && at >= 0)
+                        failed = {UnpackError::UnsupportedMethod, why.mid(at + marker.size(), 5)};
                     break;
                 }
                 total += n;

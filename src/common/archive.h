@@ -32,6 +32,7 @@ enum class UnpackError {
     None,
     NotAnArchive,
     Damaged,        // truncated, CRC error, broken headers
+    UnsupportedMethod,  // packed with a method this build cannot unpack: detail names it ("-lh1-")
     UnsafeName,     // absolute, "..", a drive
     LinkOrSpecial,  // a link, device or other special entry
     TooManyEntries,
@@ -67,6 +68,18 @@ std::optional<QString> findFirst(const ArchiveListing& listing, const QString& p
 // An entry name as a safe relative path ("a/b.txt"), or empty when the name
 // would leave the folder it is unpacked into.
 QString safeRelativePath(const QString& entryName);
+
+// An LZH entry's name as relative to the archive's own root: Windows
+// archivers' "paths from the root" write "\game\GAME.PEX" (a directory
+// header beginning with the separator at levels 1 and 2), which every
+// extractor unpacks below the destination. One leading separator goes; the
+// rest of the name is checked as any other.
+QString lzhRootedName(const QString& entryName);
+
+// The compression method of the archive's first LZH header that this build
+// cannot unpack ("-lh1-", "-lz5-", "-pm2-"), looked for behind a
+// self-extractor's stub too; nullopt when there is none.
+std::optional<QString> unreadableLzhMethod(const QString& path);
 
 // Unpacks every entry into folder (which must exist), keeping inner folders
 // and overwriting files there. Stops at the first problem; what it wrote then

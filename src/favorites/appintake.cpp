@@ -164,8 +164,15 @@ ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QStri
         return check;
     }
     std::optional<ArchiveListing> listing = archives::list(path, format, limits.maxEntries);
-    if (!listing)
+    if (!listing) {
+        // Methods the reader does not even take for LZH (-lz5-, -pm2-) are told as such.
+        if (std::optional<QString> method = format == ArchiveFormat::Lzh ? archives::unreadableLzhMethod(path)
+                                                                          : std::nullopt) {
+            check.found = ArchiveCheck::Found::UnreadableMethod;
+            check.unpack = {UnpackError::UnsupportedMethod, *method};
+        }
         return check;
+    }
     if (listing->tooMany) {
         // Too large to look into: refused as too large to unpack.
         check.found = ArchiveCheck::Found::AppFile;
@@ -300,6 +307,10 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
     outcome.unpack = check.unpack;
     if (check.found == ArchiveCheck::Found::NoArchive) {
         outcome.status = Status::NotAnArchive;
+        return;
+    }
+    if (check.found == ArchiveCheck::Found::UnreadableMethod) {
+        outcome.status = Status::UnpackFailed;
         return;
     }
     if (check.found == ArchiveCheck::Found::NoAppFile) {

@@ -50,7 +50,9 @@ struct ArchiveCheck {
     // nothing was looked at or written.
     // An archive with more entries than the limits allow counts as AppFile
     // with unpack TooManyEntries: it is not looked into.
-    enum class Found { NoArchive, NoAppFile, AppFile, NoFolder } found = Found::NoArchive;
+    // UnreadableMethod: an LZH packed with a method this build cannot unpack;
+    // unpack names it.
+    enum class Found { NoArchive, NoAppFile, AppFile, NoFolder, UnreadableMethod } found = Found::NoArchive;
     QString appFile;      // the app file's path inside the archive ("/" between folders)
     QString appFolder;    // where the archive was (or would have been) unpacked
     UnpackResult unpack;  // how the unpacking went, when there was one

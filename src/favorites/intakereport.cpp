@@ -11,6 +11,11 @@ QString unpackFailureText(const UnpackResult& result, const QString& archive)
     case UnpackError::None: return {};
     case UnpackError::NotAnArchive: return QStringLiteral("このファイルは書庫ではありません");
     case UnpackError::Damaged: return QStringLiteral("書庫が壊れているため展開できませんでした\r\n") + archive;
+    case UnpackError::UnsupportedMethod:
+        return QStringLiteral("この書庫は、このプログラムでは展開できない圧縮方式（%1）で作られています\r\n"
+                              "-lh5- 以降の方式で作り直した書庫をお使い下さい\r\n")
+                   .arg(result.detail) +
+               archive;
     case UnpackError::UnsafeName:
         return QStringLiteral("展開先の外を指す名前があるため、この書庫は展開しません\r\n") + result.detail;
     case UnpackError::LinkOrSpecial:

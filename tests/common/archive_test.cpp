@@ -282,3 +282,44 @@ TEST(ArchiveNames, SafeRelativePaths)
     for (const Case& c : cases)
         EXPECT_EQ(archives::safeRelativePath(QString::fromLatin1(c.name)), QString::fromLatin1(c.safe)) << c.name;
 }
+
+// LZH names from the archive's root are relative to it, at every header level;
+// a ZIP's absolute name stays refused (its own test above).
+TEST_F(Archives, LzhNamesFromTheRootAreRelativeToIt)
+{
+    for (const int level : {0, 1, 2}) {
+        const QString archive = arc(QStringLiteral("rooted%1.lzh").arg(level));
+        ASSERT_TRUE(makeRawLzh(archive, {{"\\game\\game.pex", pex}, {"top.txt", "t"}}, {}, {}, -1, level));
+        const std::optional<ArchiveListing> listing = archives::list(archive, ArchiveFormat::Lzh);
+        ASSERT_TRUE(listing) << level;
+        EXPECT_EQ(namesOf(*listing), (QStringList{"game/game.pex", "top.txt"})) << level;
+        QDir(app()).removeRecursively();
+        QDir().mkpath(app());
+        EXPECT_TRUE(unpack(archive, ArchiveFormat::Lzh).ok()) << level;
+        EXPECT_EQ(readBytes(app("game/game.pex")), pex) << level;
+        EXPECT_TRUE(outside().isEmpty()) << level << ": " << outside().join(' ').toStdString();
+    }
+    struct Case {
+        const char* name;
+        const char* relative;
+    } cases[] = {
+        {"/game/a.pex", "game/a.pex"}, {"\\game\\a.pex", "game/a.pex"}, {"game/a.pex", "game/a.pex"},
+        {"//game/a.pex", "//game/a.pex"},  // a second one stays, and is refused as absolute
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(archives::lzhRootedName(QString::fromLatin1(c.name)), QString::fromLatin1(c.relative)) << c.name;
+}
+
+// A method this build cannot unpack is reported as such, with its name.
+TEST_F(Archives, AMethodThisBuildCannotUnpackIsNamed)
+{
+    ASSERT_TRUE(makeRawLzh(arc("lh1.lzh"), {{"game.pex", pex}}, {}, {}, -1, 2, "-lh1-"));
+    const UnpackResult result = unpack(arc("lh1.lzh"), ArchiveFormat::Lzh);
+    EXPECT_EQ(result.error, UnpackError::UnsupportedMethod);
+    EXPECT_EQ(result.detail, "-lh1-");
+    ASSERT_TRUE(makeRawLzh(arc("pm2.lzh"), {{"game.pex", pex}}, {}, {}, -1, 0, "-pm2-"));
+    EXPECT_EQ(archives::unreadableLzhMethod(arc("pm2.lzh")), "-pm2-");
+    EXPECT_EQ(archives::unreadableLzhMethod(arc("lh1.lzh")), "-lh1-");
+    ASSERT_TRUE(makeRawLzh(arc("lh0.lzh"), {{"game.pex", pex}}));
+    EXPECT_FALSE(archives::unreadableLzhMethod(arc("lh0.lzh")));
+}

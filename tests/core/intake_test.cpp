@@ -308,3 +308,67 @@ TEST_F(IntakeOperation, AnUnpackingThatFailsLeavesNoAppFolder)
 }
 
 }  // namespace
+
+// Windows archivers' "paths from the root": the leading separator is the
+// archive's own root, at every header level; the rest of the name is checked
+// as any other.
+TEST_F(IntakeOperation, LzhPathsStoredFromTheRootUnpackInsideTheAppFolder)
+{
+    const QByteArray pex = image("Rooted");
+    for (const int level : {0, 1, 2}) {
+        const QString archive = pcPath(QStringLiteral("rooted%1.lzh").arg(level));
+        ASSERT_TRUE(makeRawLzh(archive, {{"\\game\\GAME.PEX", pex}, {"\\game\\readme.txt", "read me"}}, {}, {}, -1, level));
+        const IntakeOutcome outcome = takeIn(archive);
+        const QString folder = setup.baseDir + QStringLiteral("rooted%1").arg(level) + kSep;
+        EXPECT_EQ(outcome.status, Status::Filed) << level;
+        EXPECT_EQ(outcome.installFile, folder + "game" + kSep + "GAME.mki") << level;
+        EXPECT_EQ(readBytes(folder + "game/GAME.PEX"), pex) << level;
+        EXPECT_EQ(readBytes(folder + "game/readme.txt"), "read me") << level;
+        EXPECT_TRUE(store.installFiles("Games").contains(outcome.installFile)) << level;
+    }
+    // Only what lies inside: nothing beside the app folders.
+    EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"rooted0", "rooted1", "rooted2"}));
+    EXPECT_FALSE(QFileInfo::exists("/game/GAME.PEX"));
+
+    // Past the one leading separator the rules hold: a second one, "..", a drive.
+    for (const QByteArray& name : {QByteArray("\\\\game\\GAME.PEX"), QByteArray("\\..\\GAME.PEX"),
+                                   QByteArray("\\C:\\GAME.PEX")}) {
+        const QString archive = pcPath("hostile.lzh");
+        QFile::remove(archive);
+        ASSERT_TRUE(makeRawLzh(archive, {{name, pex}}));
+        const IntakeOutcome outcome = takeIn(archive);
+        EXPECT_EQ(outcome.status, Status::UnpackFailed) << name.constData();
+        EXPECT_EQ(outcome.unpack.error, UnpackError::UnsafeName) << name.constData();
+        EXPECT_FALSE(QFileInfo::exists(setup.baseDir + "hostile")) << name.constData();
+    }
+}
+
+// A method the reader cannot unpack is named, not called damage; a really
+// broken archive still is.
+TEST_F(IntakeOperation, AnLzhOfAMethodWeCannotUnpackSaysWhich)
+{
+    const QByteArray pex = image("Old");
+    for (const QByteArray& method : {QByteArray("-lh1-"), QByteArray("-lh4-"), QByteArray("-lz5-"),
+                                     QByteArray("-lzs-"), QByteArray("-pm2-")}) {
+        for (const int level : {0, 2}) {
+            const QString archive = pcPath(QStringLiteral("old.lzh"));
+            QFile::remove(archive);
+            ASSERT_TRUE(makeRawLzh(archive, {{"OLD.PEX", pex}}, {}, {}, -1, level, method));
+            const IntakeOutcome outcome = takeIn(archive);
+            const std::string what = method.toStdString() + " level " + std::to_string(level);
+            EXPECT_EQ(outcome.status, Status::UnpackFailed) << what;
+            EXPECT_EQ(outcome.unpack.error, UnpackError::UnsupportedMethod) << what;
+            EXPECT_EQ(outcome.unpack.detail, QString::fromLatin1(method)) << what;
+            EXPECT_FALSE(QFileInfo::exists(setup.baseDir + "old")) << what;
+        }
+    }
+    // Behind a self-extractor's stub too.
+    const QString sfx = pcPath("OLDSFX.EXE");
+    ASSERT_TRUE(makeRawLzh(sfx, {{"OLD.PEX", pex}}, QByteArray("MZ") + QByteArray(3000, 'x'), {}, -1, 1, "-lh1-"));
+    EXPECT_EQ(takeIn(sfx).unpack.detail, "-lh1-");
+    // A CRC that fails is damage.
+    const QString broken = pcPath("broken.lzh");
+    ASSERT_TRUE(makeRawLzh(broken, {{"OLD.PEX", pex}}, {}, "OLD.PEX"));
+    EXPECT_EQ(takeIn(broken).unpack.error, UnpackError::Damaged);
+}

@@ -326,3 +326,16 @@ TEST_F(Intake, UpdatingAnAppAsksBeforeReplacingTheUsersFiles)
     EXPECT_TRUE(QFile::exists(at("ringgame/ringgame/big.dat")));
     EXPECT_EQ(favourites().installFiles("Games").size(), 1);
 }
+
+// The box for an archive of a method this program cannot unpack names it and what to do.
+TEST_F(Intake, AnOldMethodIsNamedInTheBox)
+{
+    ASSERT_TRUE(makeRawLzh(pcPath("oldgame.lzh"), {{"OLD.PEX", image("old")}}, {}, {}, -1, 1, "-lh1-"));
+    window->addApp(pcPath("oldgame.lzh"));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("この書庫は、このプログラムでは展開できない圧縮方式（-lh1-）で作られています\r\n"
+                                               "-lh5- 以降の方式で作り直した書庫をお使い下さい\r\n") +
+                                    pcPath("oldgame.lzh"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
+    EXPECT_FALSE(QFileInfo::exists(at("oldgame")));
+}

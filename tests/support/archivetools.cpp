@@ -76,7 +76,7 @@ with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
 }
 
 bool makeRawLzh(const QString& archive, const QList<LzhEntry>& entries, const QByteArray& stub,
-                const QByteArray& badCrcName, int cutBytes)
+                const QByteArray& badCrcName, int cutBytes, int level, const QByteArray& method)
 {
     QTemporaryDir dir;
     QStringList arguments{QStringLiteral(MOKUREN_LZH_WRITER), archive};
@@ -103,5 +103,7 @@ bool makeRawLzh(const QString& archive, const QList<LzhEntry>& entries, const QB
         arguments << QStringLiteral("--bad-crc") << QString::fromLatin1(badCrcName);
     if (cutBytes >= 0)
         arguments << QStringLiteral("--cut") << QString::number(cutBytes);
+    arguments << QStringLiteral("--level") << QString::number(level) << QStringLiteral("--method")
+              << QString::fromLatin1(method);
     return runTool(QStringLiteral("python3"), arguments, dir.path());
 }

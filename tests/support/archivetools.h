@@ -25,10 +25,12 @@ struct ZipEntry {
 };
 bool makePyZip(const QString& archive, const QList<ZipEntry>& entries);
 // The stored-LZH writer: raw names, optional stub before, a CRC broken for one
-// entry, the archive cut to cutBytes.
+// entry, the archive cut to cutBytes; headers of level 0, 1 or 2, and the data
+// (stored all the same) labelled with another method.
 struct LzhEntry {
     QByteArray name;
     QByteArray data;
 };
 bool makeRawLzh(const QString& archive, const QList<LzhEntry>& entries, const QByteArray& stub = {},
-                const QByteArray& badCrcName = {}, int cutBytes = -1);
+                const QByteArray& badCrcName = {}, int cutBytes = -1, int level = 0,
+                const QByteArray& method = "-lh0-");
