@@ -255,8 +255,30 @@ void IniDocument::indexEntries(Section& section, std::vector<std::pair<size_t, i
     section.byHash = std::move(kept);
 }
 
+void IniDocument::compactOwned()
+{
+    // Lines replaced by edits leave their text behind: a document edited
+    // many times over (one kept for a whole session) keeps only what its
+    // lines still use. Called once an edit's lines are all in place.
+    size_t used = 0;
+    for (const Line& line : lines_)
+        used += line.owned >= 0 ? 1 : 0;
+    if (owned_.size() > 2 * used + 64) {
+        std::vector<QByteArray> kept;
+        kept.reserve(used);
+        for (Line& line : lines_) {
+            if (line.owned >= 0) {
+                kept.push_back(std::move(owned_[static_cast<size_t>(line.owned)]));
+                line.owned = static_cast<int>(kept.size() - 1);
+            }
+        }
+        owned_ = std::move(kept);
+    }
+}
+
 void IniDocument::reindex()
 {
+    compactOwned();
     sections_ = {};
     sections_.reserve(4);
     Section* current = nullptr;  // null before the first section and inside ignored duplicates
@@ -367,6 +389,7 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         lines_[static_cast<size_t>(at)] = newLine(replaced);
         lines_[static_cast<size_t>(at)].eol = eol;
         lineChanged(at);
+        compactOwned();
         return true;  // the line stays where it was: the index holds
     } else {
         int after = s->lastContent;
@@ -419,8 +442,10 @@ bool IniDocument::setValues(const QString& section, const std::vector<std::pair<
         lineChanged(at);
         changed = true;
     }
-    if (added.empty() && dropped.empty())
+    if (added.empty() && dropped.empty()) {
+        compactOwned();
         return changed;
+    }
     if (!added.empty()) {
         changed = true;
         if (!s) {

@@ -121,6 +121,7 @@ private:
     };
 
     void reindex();
+    void compactOwned();
     void indexEntries(Section& section, std::vector<std::pair<size_t, int>>&& keyed) const;
     // A value as the file gives it back: trimmed, unquoted, cut to 255 bytes.
     static QString valueAsRead(QByteArrayView raw);
@@ -140,6 +141,12 @@ private:
     Eol newEol_ = Eol::CrLf;    // how lines the program adds end
     std::vector<Line> lines_;
     std::vector<QByteArray> owned_;
+
+public:
+    // How many texts of lines the program wrote the document holds (for tests).
+    size_t ownedTexts() const { return owned_.size(); }
+
+private:
     // Each key line's value decoded once, for a file of a few thousand lines
     // (info files, a usual settings file) read many times; empty for a larger
     // one, whose values are decoded when asked for.

@@ -408,3 +408,15 @@ TEST(IniDocument, ALargeFileReadsAndEditsAsASmallOne)
         EXPECT_EQ(again.values(section), doc.values(section)) << what;
     }
 }
+
+// A document edited over and over (the settings file, kept for a session)
+// holds no more text than its lines use.
+TEST(IniDocument, ManyEditsKeepOnlyTheTextInUse)
+{
+    IniDocument doc = IniDocument::parse("[Favorite]\r\nN=0\r\n");
+    for (int round = 0; round < 2000; ++round)
+        ASSERT_TRUE(doc.setValues("Favorite", {{"N", QString::number(round % 7 + 1)}, {"1", QString::number(round)}}));
+    EXPECT_EQ(doc.value("Favorite", "1"), "1999");
+    EXPECT_LE(doc.ownedTexts(), 2u * 2 + 64);
+    EXPECT_EQ(IniDocument::parse(doc.serialize()).values("Favorite"), doc.values("Favorite"));
+}
