@@ -11,6 +11,7 @@
 #include "common/place.h"
 #include "common/pubfnc.h"
 #include "common/readscope.h"
+#include "common/replacefile.h"
 #include "common/search.h"
 #include "common/shellopen.h"
 #include "common/uiservices.h"
@@ -31,8 +32,6 @@
 #include "library/detailspanel.h"
 #include "library/fileset.h"
 #include "library/libraryscan.h"
-
-#include "common/replacefile.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -24,6 +24,14 @@ protected:
         return path;
     }
     QStringList deviceNames() const { return emu.fileNames(); }
+    // An app of two files, listed in letter cases of their own.
+    std::optional<AppRecord> twoFileApp()
+    {
+        const QString list = pcFile("Two.pfs", "Two.PEX\r\nTWO.PID\r\n");
+        pcFile("Two.PEX", "p");
+        pcFile("TWO.PID", "i");
+        return AppReader(QString()).read(list);
+    }
 
     EmulatorProcess emu;
     DeviceLink link{1500};
@@ -178,10 +186,7 @@ TEST_F(DeviceOps, SendAppCountsTheDirectoryEntriesItNeeds)
     for (int i = 0; i < kDeviceDirectoryEntries - 1; ++i)
         others << pcFile(QStringLiteral("f%1.dat").arg(i), "x");
     ASSERT_TRUE(sendFiles(link, others).complete());
-    const QString list = pcFile("Two.pfs", "Two.PEX\r\nTWO.PID\r\n");
-    pcFile("Two.PEX", "p");
-    pcFile("TWO.PID", "i");
-    const std::optional<AppRecord> app = AppReader(QString()).read(list);
+    const std::optional<AppRecord> app = twoFileApp();
     ASSERT_TRUE(app);
 
     // Room for the bytes, one entry for two new files: nothing is sent.
@@ -200,10 +205,7 @@ TEST_F(DeviceOps, SendAppCountsTheDirectoryEntriesItNeeds)
 TEST_F(DeviceOps, UninstallRemovesTheNamesTheAppWasSentUnder)
 {
     ASSERT_TRUE(emu.start());
-    const QString list = pcFile("Two.pfs", "Two.PEX\r\nTWO.PID\r\n");
-    pcFile("Two.PEX", "p");
-    pcFile("TWO.PID", "i");
-    const std::optional<AppRecord> app = AppReader(QString()).read(list);
+    const std::optional<AppRecord> app = twoFileApp();
     ASSERT_TRUE(app);
     sendFiles(link, {pcFile("keep.dat")});
     ASSERT_TRUE(sendApp(link, *app, dirWithSeparator(pc)).sent());
@@ -310,10 +312,7 @@ TEST_F(DeviceOps, SendAppChecksTheDirectoryTheDeviceSays)
 {
     ASSERT_TRUE(emu.start({"--max-files", "3"}));
     ASSERT_TRUE(sendFiles(link, {pcFile("a.dat", "a"), pcFile("b.dat", "b")}).complete());
-    const QString list = pcFile("Two.pfs", "Two.PEX\r\nTWO.PID\r\n");
-    pcFile("Two.PEX", "p");
-    pcFile("TWO.PID", "i");
-    const std::optional<AppRecord> app = AppReader(QString()).read(list);
+    const std::optional<AppRecord> app = twoFileApp();
     ASSERT_TRUE(app);
     const SendAppOutcome refused = sendApp(link, *app, dirWithSeparator(pc));
     EXPECT_EQ(refused.check.text, noEntryText(3));
