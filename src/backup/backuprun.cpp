@@ -30,8 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kStartup = QStringLiteral("startup.pex");
-// The record of what backups put in a folder, and where a run gathers its
-// files.
+// The record of what backups put in a folder, and where a run gathers its files.
 const QString kRecord = QStringLiteral(".mokuren-backup");
 const QString kStagingPrefix = QStringLiteral(".mokuren-staging-");
 
@@ -46,8 +45,7 @@ RunResult ended(RunOutcome outcome, const QStringList& notDone = {}, const QStri
 
 fs::path nativePath(const QString& path) { return fs::path(encodeFileName(path).toStdString()); }
 
-// One sync for the whole run: the files written are on the disk before the run
-// reports.
+// One sync for the whole run: the files written are on the disk before the run reports.
 void syncFolder(const QString& folder)
 {
 #ifndef _WIN32
@@ -248,8 +246,7 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     if (QString problem; !putInPlace(names + QStringList{kRecord}, staging.path(), folder, problem))
         return giveUp(ended(RunOutcome::Incomplete, {}, problem + QStringLiteral("\r\nを置き換えられません")));
     if (clearFirst) {
-        // Only what earlier backups put here goes, and only what the device no
-        // longer has.
+        // Only what earlier backups put here goes, and only what the device no longer has.
         const QSet<QString> kept(names.cbegin(), names.cend());
         for (const QString& name : earlier)
             if (!kept.contains(name) && QFileInfo(base + name).isFile() && !QFileInfo(base + name).isSymLink())
@@ -336,18 +333,14 @@ RestoreSet readRestoreSet(const QString& folder, bool skipStartup)
     std::sort(set.files.begin(), set.files.end(), nameLess);
     std::sort(set.hidden.begin(), set.hidden.end(), nameLess);
     if (set.problem.isEmpty()) {
-        // The device keeps one of names equal but for case: the others' contents
-        // would be lost.
+        // The device keeps one of names equal but for case: the others' contents would be lost.
         for (const QString& name : set.files) {
             QStringList same = byDeviceName.value(deviceNameFor(name));
             if (same.size() > 1) {
                 std::sort(same.begin(), same.end(), nameLess);
                 set.problem = withTrailingSeparator(folder) + QStringLiteral("\r\n") + same.join(QStringLiteral("、")) +
-                              QStringLiteral(
-                                  ": "
-                                  "大文字と小文字だけが違う名前はP/"
-                                  "ECEでは同じファイルになるため、"
-                                  "リストア出来ません（一つを残して下さい）");
+                              QStringLiteral(": 大文字と小文字だけが違う名前はP/ECEでは同じファイルになるため、"
+                                             "リストア出来ません（一つを残して下さい）");
                 break;
             }
         }
@@ -380,8 +373,9 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
             return ended(RunOutcome::Refused, {}, deviceResultText(result));
         // Everything but startup.pex goes; a startup.pex not replaced from the
         // folder stays and takes its room.
-        const bool sendingStartup = std::any_of(paths.cbegin(), paths.cend(),
-                                                [](const QString& path) { return deviceNameFor(path) == kStartup; });
+        const bool sendingStartup = std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) {
+            return deviceNameFor(path) == kStartup;
+        });
         QStringList doomed;
         qint64 keptSectors = 0;
         int keptFiles = 0;
@@ -402,14 +396,12 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         const qint64 capacity = listing.freeSectors + usedSectors;
         if (paths.size() + keptFiles > version.entryLimit || needed + keptSectors > capacity)
             return ended(RunOutcome::Refused, {},
-                         QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 "
-                                        "セクタまで）")
+                         QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 セクタまで）")
                              .arg(paths.size() + keptFiles)
                              .arg(needed + keptSectors)
                              .arg(version.entryLimit)
                              .arg(capacity));
-        // A file that would not go is no reason to stop; a device that went away
-        // is.
+        // A file that would not go is no reason to stop; a device that went away is.
         const TransferOutcome cleared = deleteFiles(link, doomed);
         if (cleared.stopped) {
             QStringList names;
@@ -442,10 +434,7 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
     switch (result.outcome) {
     case RunOutcome::NoDevice: return QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした");
     case RunOutcome::NothingToRestore:
-        return QStringLiteral(
-                   "保存先にリストアするファイルが無い為、P/"
-                   "ECE内のファイルは消去しませんでした\r\n") +
-               folder;
+        return QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした\r\n") + folder;
     case RunOutcome::SomeFailed:
     case RunOutcome::LeftOut: {
         QString text = result.outcome == RunOutcome::LeftOut
@@ -468,16 +457,11 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
         return text;
     }
     case RunOutcome::Refused:
-        return QStringLiteral(
-                   "リストアを始めませんでした。P/"
-                   "ECEのファイルはそのままです\r\n") +
-               result.refusal;
+        return QStringLiteral("リストアを始めませんでした。P/ECEのファイルはそのままです\r\n") + result.refusal;
     case RunOutcome::Done: {
         QString text = backup ? QStringLiteral("バックアップが完了しました") : QStringLiteral("リストアが完了しました");
         if (backup && !result.unrestorable.isEmpty())
-            text += QStringLiteral(
-                        "\r\nリストアでは戻せない名前があります（隠しファ"
-                        "イル、大文字と小文字だけが違う名前）: ") +
+            text += QStringLiteral("\r\nリストアでは戻せない名前があります（隠しファイル、大文字と小文字だけが違う名前）: ") +
                     named(result.unrestorable);
         return text;
     }

@@ -160,27 +160,42 @@ std::optional<Opened> openAt(const QString& path, ArchiveFormat format, qint64 o
     return Opened{std::move(a), entry};
 }
 
-// Where LZH headers may begin after a self-extractor's stub: "-lh?-" or
-// "-lz?-" two bytes into a header whose level byte is 0, 1 or 2.
-std::vector<qint64> lzhHeaderCandidates(const QString& path)
+// The first bytes of a file, where LZH headers are looked for: sized by the
+// file, as a read of the whole limit would take 8 MiB for every small file
+// that is no archive.
+QByteArray lzhSearchBytes(const QString& path)
 {
     constexpr qint64 kSearchBytes = 8 * 1024 * 1024;
-    constexpr size_t kMaxCandidates = 64;
-    std::vector<qint64> found;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return found;
-    // Sized by the file: a read of the whole limit would take 8 MiB for every
-    // small file that is no archive.
-    const QByteArray bytes = file.read(std::min(kSearchBytes, file.size()));
-    for (qsizetype p = 2; p + 19 < bytes.size() && found.size() < kMaxCandidates; ++p) {
-        if (bytes[p] != '-' || bytes[p + 1] != 'l' || (bytes[p + 2] != 'h' && bytes[p + 2] != 'z') || bytes[p + 4] != '-')
+    return file.open(QIODevice::ReadOnly) ? file.read(std::min(kSearchBytes, file.size())) : QByteArray();
+}
+
+// Where a method mark ("-lh?-", "-lz?-", "-pm?-") stands two bytes into a
+// header whose level byte is 0, 1 or 2: the marks' positions, at most max.
+std::vector<qsizetype> lzhMethodMarks(const QByteArray& bytes, size_t max)
+{
+    std::vector<qsizetype> found;
+    for (qsizetype p = 2; p + 18 < bytes.size() && found.size() < max; ++p) {
+        if (bytes[p] != '-' || bytes[p + 4] != '-')
             continue;
-        const qsizetype start = p - 2;
-        const char level = bytes[start + 20 < bytes.size() ? start + 20 : start];
-        if (start > 0 && (level == 0 || level == 1 || level == 2))
-            found.push_back(start);
+        const QByteArrayView kind = QByteArrayView(bytes).sliced(p + 1, 2);
+        const char level = bytes[p + 18];
+        if ((kind == "lh" || kind == "lz" || kind == "pm") && (level == 0 || level == 1 || level == 2))
+            found.push_back(p);
     }
+    return found;
+}
+
+// Where LZH headers may begin after a self-extractor's stub: the marks of
+// the methods the reader takes a header of ("-lh?-", "-lz?-").
+std::vector<qint64> lzhHeaderCandidates(const QString& path)
+{
+    constexpr size_t kMaxCandidates = 64;
+    const QByteArray bytes = lzhSearchBytes(path);
+    std::vector<qint64> found;
+    for (const qsizetype p : lzhMethodMarks(bytes, kMaxCandidates))
+        if (p > 2 && bytes[p + 1] == 'l')
+            found.push_back(p - 2);
     return found;
 }
 
@@ -355,23 +370,10 @@ std::optional<QString> unreadableLzhMethod(const QString& path)
 {
     static const QStringList readable = {QStringLiteral("-lh0-"), QStringLiteral("-lh5-"), QStringLiteral("-lh6-"),
                                          QStringLiteral("-lh7-"), QStringLiteral("-lhd-")};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(std::min<qint64>(8 * 1024 * 1024, file.size()));
-    // "-lh?-", "-lz?-" or "-pm?-" two bytes into a header whose level byte is 0, 1 or 2.
-    for (qsizetype p = 2; p + 18 < bytes.size(); ++p) {
-        if (bytes[p] != '-' || bytes[p + 4] != '-')
-            continue;
-        const QByteArrayView kind = QByteArrayView(bytes).sliced(p + 1, 2);
-        if (kind != "lh" && kind != "lz" && kind != "pm")
-            continue;
-        const char level = bytes[p + 18];
-        if (level != 0 && level != 1 && level != 2)
-            continue;
+    const QByteArray bytes = lzhSearchBytes(path);
+    for (const qsizetype p : lzhMethodMarks(bytes, std::numeric_limits<size_t>::max()))
         if (const QString method = QString::fromLatin1(bytes.mid(p, 5)); !readable.contains(method))
             return method;
-    }
     return std::nullopt;
 }
 

@@ -337,7 +337,6 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
         }
     }
     outcome.updated = check.updated;
-    outcome.replacedFiles = check.wouldReplace;
     const QString unpacked = check.appFolder + nativeSeparators(check.appFile);
     outcome.installFile = unpacked;
     // A shipped info file or list is filed as it came; an image gets an info file.

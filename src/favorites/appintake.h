@@ -106,8 +106,7 @@ struct IntakeOutcome {
     QString installFile;  // the file filed, or that would have been
     QString favourite;
     UnpackResult unpack;
-    bool updated = false;       // an app folder that was there took the archive's files
-    QStringList replacedFiles;  // its files the update replaced with other contents
+    bool updated = false;  // an app folder that was there took the archive's files
 };
 
 struct IntakeSetup {

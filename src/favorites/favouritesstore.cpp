@@ -14,6 +14,12 @@ const QString kErr = QStringLiteral("Err");
 
 QString numberKey(int i) { return QString::number(i); }
 
+// Favourite names are compared as the settings file compares section names.
+bool listHolds(const QStringList& names, const QString& name)
+{
+    return std::any_of(names.cbegin(), names.cend(), [&](const QString& n) { return IniDocument::sameName(n, name); });
+}
+
 
 }  // namespace
 
@@ -44,12 +50,7 @@ QStringList FavouritesStore::entries(const QString& section, const QString& miss
 
 QStringList FavouritesStore::names() const { return entries(kFavorite); }
 
-bool FavouritesStore::holds(const QString& favourite) const
-{
-    const QStringList listed = names();
-    return std::any_of(listed.cbegin(), listed.cend(),
-                       [&](const QString& name) { return IniDocument::sameName(name, favourite); });
-}
+bool FavouritesStore::holds(const QString& favourite) const { return listHolds(names(), favourite); }
 
 QStringList FavouritesStore::installFiles(const QString& favourite) const { return entries(favourite); }
 
@@ -108,9 +109,7 @@ FavouritesStore::NamesMerge FavouritesStore::mergeNames(const QStringList& befor
                                                         const QHash<QString, QString>& renamed)
 {
     NamesMerge merge;
-    const auto holds = [](const QStringList& names, const QString& name) {
-        return std::any_of(names.cbegin(), names.cend(), [&](const QString& n) { return IniDocument::sameName(n, name); });
-    };
+    const auto holds = listHolds;
     // Renames of favourites the session found in the file; a name added in
     // the session and then renamed is an addition under its last name.
     QList<std::pair<QString, QString>> renames;
