@@ -70,7 +70,7 @@ void setUp(Device& dev)
             if (f.open(QIODevice::WriteOnly))
                 f.write(QByteArray(bytesOfFile(i), static_cast<char>('a' + i % 26)));
             f.close();
-            if (link.writeFile(f.fileName()) == 0)
+            if (link.writeFile(f.fileName()).isDone())
                 dev.names << name;
         }
     }

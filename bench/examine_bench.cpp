@@ -2,7 +2,7 @@
 // unpacks anything: the process's peak memory (getrusage) with the intake's
 // entry limit. Goal: any archive stays under 64 MiB at the peak. Runs in a
 // process of its own, since the peak is the process's.
-#include "favorites/appintake.h"
+#include "intake/appintake.h"
 #include "zipwriter.h"
 
 #include <QTemporaryDir>

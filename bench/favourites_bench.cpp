@@ -6,6 +6,7 @@
 #include "common/paths.h"
 #include "common/readscope.h"
 #include "common/replacefile.h"
+#include "favorites/favouriteapps.h"
 #include "favorites/favouritesstore.h"
 #include "library/applibrary.h"
 #include "library/appreader.h"

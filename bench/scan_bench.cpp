@@ -1,6 +1,7 @@
 // The library scan (reset, favourites, walk) over 10,000 apps in 2,000
 // folders, against a floor: a bare walk that lists the same folders and reads
 // the same header, title and icon bytes of every executable image.
+#include "favorites/favouriteapps.h"
 #include "favorites/favouritesstore.h"
 #include "library/applibrary.h"
 #include "library/applistmodel.h"

@@ -2,7 +2,7 @@
 // app folder) of a 4 MiB LZH and a 4 MiB ZIP — many small files and a few
 // large ones — against bsdtar unpacking the same archive, in the same run.
 #include "common/paths.h"
-#include "favorites/appintake.h"
+#include "intake/appintake.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "device/devicelink.h"
 #include "device/devicename.h"
 #include "device/deviceops.h"
+#include "device/devicesnapshot.h"
 #include "library/fileset.h"
 
 #include <QDir>
@@ -168,13 +169,13 @@ BackupFolder inspectBackupFolder(const QString& folder)
 
 RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clearFirst, const RunLog& log)
 {
-    BiosVersion version;
-    if (link.biosVersion(version) == -1)
-        return ended(RunOutcome::NoDevice);
     // The listing first: a device lost now must not cost the user the old backup.
-    DeviceListing listing;
-    if (const int result = link.listFiles(listing); result != 0)
-        return ended(RunOutcome::Incomplete, {}, deviceResultText(result));
+    const DeviceSnapshot device = readDevice(link);
+    if (!device.connected())
+        return ended(RunOutcome::NoDevice);
+    if (!device.listed())
+        return ended(RunOutcome::Incomplete, {}, deviceResultText(device.result));
+    const DeviceListing& listing = device.listing;
     QStringList names;
     for (const DeviceFile& file : listing.files.first(listing.listedCount()))
         names << file.name;
@@ -216,7 +217,7 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
         return giveUp(pcFolderFailed(staging.errorString()));
     QString pcWhy;
     const TransferOutcome copied =
-        fetchFiles(link, names, staging.path(), [&](const QString& name, int) { log(name); }, &pcWhy);
+        fetchFiles(link, names, staging.path(), [&](const QString& name, const DeviceResult&) { log(name); }, &pcWhy);
     if (!copied.complete() || !listing.complete) {
         RunResult result = ended(RunOutcome::Incomplete, copied.missedItems());
         if (!listing.complete)
@@ -353,8 +354,9 @@ RestoreSet readRestoreSet(const QString& folder, bool skipStartup)
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
                         const RunLog& log)
 {
-    BiosVersion version;
-    if (link.biosVersion(version) == -1)
+    // The files are listed only when they are to be cleared.
+    const DeviceSnapshot device = clearFirst ? readDevice(link) : readDeviceVersion(link);
+    if (!device.connected())
         return ended(RunOutcome::NoDevice);
     const QString base = withTrailingSeparator(folder);
     const RestoreSet set = QFileInfo(folder).isDir() ? readRestoreSet(folder, skipStartup) : RestoreSet();
@@ -368,9 +370,9 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
     for (const QString& name : set.files)
         paths << base + name;
     if (clearFirst) {
-        DeviceListing listing;
-        if (const int result = link.listFiles(listing); result != 0)
-            return ended(RunOutcome::Refused, {}, deviceResultText(result));
+        if (!device.listed())
+            return ended(RunOutcome::Refused, {}, deviceResultText(device.result));
+        const DeviceListing& listing = device.listing;
         // Everything but startup.pex goes; a startup.pex not replaced from the
         // folder stays and takes its room.
         const bool sendingStartup = std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) {
@@ -394,12 +396,12 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         for (const QString& path : paths)
             needed += sectorsFor(QFileInfo(path).size());
         const qint64 capacity = listing.freeSectors + usedSectors;
-        if (paths.size() + keptFiles > version.entryLimit || needed + keptSectors > capacity)
+        if (paths.size() + keptFiles > device.entryLimit() || needed + keptSectors > capacity)
             return ended(RunOutcome::Refused, {},
                          QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 セクタまで）")
                              .arg(paths.size() + keptFiles)
                              .arg(needed + keptSectors)
-                             .arg(version.entryLimit)
+                             .arg(device.entryLimit())
                              .arg(capacity));
         // A file that would not go is no reason to stop; a device that went away is.
         const TransferOutcome cleared = deleteFiles(link, doomed);
@@ -411,7 +413,7 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         }
         log(QStringLiteral("P/ECE内ファイル削除完了."));
     }
-    const TransferOutcome sent = sendEach(link, paths, [&](const QString& path, int) { log(fileNameOf(path)); });
+    const TransferOutcome sent = sendEach(link, paths, [&](const QString& path, const DeviceResult&) { log(fileNameOf(path)); });
     RunResult result;
     for (const QString& path : sent.missedItems())
         result.notDone << fileNameOf(path);

@@ -8,9 +8,9 @@
 #include "device/devicelink.h"
 #include "device/devicename.h"
 #include "device/deviceops.h"
+#include "device/devicesnapshot.h"
 #include "common/settings.h"
 #include "library/appreader.h"
-#include "library/details.h"
 #include "library/fileset.h"
 
 #include <QDateTime>
@@ -64,22 +64,12 @@ int failed(Context& c, const QString& message)
     return kPeceFailed;
 }
 
-// A device result that is not 0, told as the window tells it.
-int deviceFailed(Context& c, int result, const QString& what = QString())
+// A device result that is not done, told as the window tells it.
+int deviceFailed(Context& c, const DeviceResult& result, const QString& what = QString())
 {
-    if (result == -1)
+    if (result.isNoDevice())
         return failed(c, kNotConnected);
     return failed(c, what.isEmpty() ? deviceResultText(result) : what + QStringLiteral(": ") + deviceResultText(result));
-}
-
-bool connected(Context& c, BiosVersion* version = nullptr)
-{
-    BiosVersion seen;
-    if (c.link.biosVersion(seen) == -1)
-        return false;
-    if (version)
-        *version = seen;
-    return true;
 }
 
 int checkNames(Context& c, const QStringList& names, const QString& command)
@@ -101,8 +91,8 @@ void tellProgress(Context& c, const QString& line)
 // Names each file sent, as the device calls it.
 FileProgress sentProgress(Context& c)
 {
-    return [&c](const QString& file, int result) {
-        if (result == 0)
+    return [&c](const QString& file, const DeviceResult& result) {
+        if (result.isDone())
             tellProgress(c, deviceNameFor(file));
     };
 }
@@ -110,7 +100,7 @@ FileProgress sentProgress(Context& c)
 int showVersion(Context& c, const Words&)
 {
     BiosVersion version;
-    if (!connected(c, &version))
+    if (c.link.biosVersion(version).isNoDevice())
         return failed(c, kNotConnected);
     c.out << version.major << "." << QString::number(version.minor).rightJustified(2, u'0') << "\n";
     return kPeceOk;
@@ -118,9 +108,10 @@ int showVersion(Context& c, const Words&)
 
 int listFiles(Context& c, const Words& words)
 {
-    DeviceListing listing;
-    if (const int result = c.link.listFiles(listing); result != 0)
-        return deviceFailed(c, result);
+    const DeviceSnapshot device = readDevice(c.link);
+    if (!device.listed())
+        return deviceFailed(c, device.result);
+    const DeviceListing& listing = device.listing;
     const bool sizes = words.flags.contains(QStringLiteral("-l"));
     const int rows = listing.listedCount();
     for (int i = 0; i < rows; ++i) {
@@ -142,10 +133,11 @@ int listFiles(Context& c, const Words& words)
 int transferStatus(Context& c, const TransferOutcome& outcome)
 {
     for (const FileFailure& failure : outcome.failed)
-        if (!(outcome.stopped && failure.result == -1) && failure.result != -2)  // -2: told where it happened
+        if (!(outcome.stopped && failure.result.isNoDevice()) &&
+            failure.result.kind() != DeviceResult::Kind::PcWriteFailed)  // told where it happened
             deviceFailed(c, failure.result, failure.file);
     if (outcome.stopped) {
-        if (outcome.stopResult() == -1)
+        if (outcome.stopResult().isNoDevice())
             failed(c, kNotConnected);
         for (const QString& file : outcome.notTried)
             failed(c, QStringLiteral("%1: P/ECEが応答しなくなったため、行いませんでした").arg(file));
@@ -166,7 +158,7 @@ int notDone(Context& c, const QStringList& names)
 int tellMissing(Context& c, const QStringList& names, QStringList& present)
 {
     DeviceListing listing;
-    if (const int result = c.link.listFiles(listing); result != 0) {
+    if (const DeviceResult result = c.link.listFiles(listing); !result.isDone()) {
         deviceFailed(c, result);
         return -1;
     }
@@ -194,10 +186,10 @@ int getFiles(Context& c, const Words& words)
     const int missing = tellMissing(c, words.plain, present);
     if (missing < 0)
         return notDone(c, words.plain);
-    const TransferOutcome outcome = fetchFiles(c.link, present, folder, [&c, &folder](const QString& name, int result) {
-        if (result == 0)
+    const TransferOutcome outcome = fetchFiles(c.link, present, folder, [&c, &folder](const QString& name, const DeviceResult& result) {
+        if (result.isDone())
             tellProgress(c, name);
-        else if (result == -2)  // the device did its part: the PC's disk is to blame
+        else if (result.kind() == DeviceResult::Kind::PcWriteFailed)  // the device did its part: the PC's disk is to blame
             failed(c, withTrailingSeparator(folder) + name + QStringLiteral(": ") + deviceResultText(result));
     });
     const int status = transferStatus(c, outcome);
@@ -260,9 +252,9 @@ int sendAppFiles(Context& c, const Words& words)
                              .arg(path));
     const SendAppOutcome outcome =
         sendApp(c.link, *app, readSettings().baseDir, sentProgress(c));
-    if (outcome.listingResult != 0)
-        return deviceFailed(c, outcome.listingResult);
-    if (outcome.check.text == kNotConnectedText)
+    if (outcome.listingFailed())
+        return deviceFailed(c, outcome.device.result);
+    if (!outcome.check.connected)
         return failed(c, kNotConnected);
     if (!outcome.check.canSend)
         return failed(c, QStringLiteral("%1: %2").arg(path, outcome.check.reason()));

@@ -20,15 +20,15 @@ TransferOutcome runEach(const QStringList& items, const FileProgress& progress, 
     TransferOutcome outcome;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString& item = items[i];
-        const int result = call(item);
+        const DeviceResult result = call(item);
         if (progress)
             progress(item, result);
-        if (result == 0) {
+        if (result.isDone()) {
             outcome.done << item;
             continue;
         }
         outcome.failed.append({item, result});
-        if (endsRun(result)) {
+        if (result.endsRun()) {
             outcome.stopped = true;
             outcome.notTried = items.mid(i + 1);
             break;
@@ -92,27 +92,18 @@ TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, co
     return runEach(names, progress, [&](const QString& name) { return link.deleteFile(name); });
 }
 
-DeviceSeen deviceSeen(bool connected, const BiosVersion& version, const DeviceListing& listing)
-{
-    return {connected, version.number, listing.freeBytes, listing.fileCount, listing.names(), version.entryLimit};
-}
-
 SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,
                        const FileProgress& progress)
 {
     SendAppOutcome outcome;
-    BiosVersion version;
-    DeviceListing listing;
-    const bool connected = link.biosVersion(version) != -1;
-    if (connected) {
-        outcome.listingResult = link.listFiles(listing);
-        if (outcome.listingResult != 0)
-            return outcome;
-    }
-    outcome.check = describeApp(app, deviceSeen(connected, version, listing), baseDir).send;
+    outcome.device = readDevice(link);
+    if (outcome.listingFailed())
+        return outcome;
+    const AppFileSet files = readAppFileSet(app, baseDir);
+    outcome.check = checkAppSend(files, app.info().bios, outcome.device);
     if (!outcome.check.canSend)
         return outcome;
-    outcome.transfer = sendFiles(link, fileSetFiles(app, baseDir), progress);
+    outcome.transfer = sendFiles(link, files.files, progress);
     return outcome;
 }
 
@@ -143,7 +134,7 @@ RunOnDeviceOutcome runOnDevice(const DeviceLink& link, const QString& deviceName
         return outcome;
     }
     DeviceListing listing;
-    if (const int result = link.listFiles(listing); result != 0) {
+    if (const DeviceResult result = link.listFiles(listing); !result.isDone()) {
         outcome.status = Status::DeviceFailed;
         outcome.result = result;
         return outcome;
@@ -165,10 +156,10 @@ RunOnDeviceOutcome runOnDevice(const DeviceLink& link, const QString& deviceName
         return outcome;
     }
     request.close();
-    int result = link.writeFile(outcome.requestPath);
-    if (result == 0)
+    DeviceResult result = link.writeFile(outcome.requestPath);
+    if (result.isDone())
         result = link.runProgram(launcherPath);
-    if (result != 0) {
+    if (!result.isDone()) {
         outcome.status = Status::DeviceFailed;
         outcome.result = result;
     }
@@ -180,9 +171,9 @@ ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait)
     ClockOutcome outcome;
     // Found out now rather than after up to a minute's wait.
     BiosVersion version;
-    if (link.biosVersion(version) == -1) {
+    if (const DeviceResult result = link.biosVersion(version); result.isNoDevice()) {
         outcome.status = ClockOutcome::Status::NoDevice;
-        outcome.result = -1;
+        outcome.result = result;
         return outcome;
     }
     // The device's seconds are always set to 0: it is set when the minute turns,
@@ -197,6 +188,6 @@ ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait)
     }
     outcome.time = now;
     outcome.result = link.setClock(outcome.time);
-    outcome.status = outcome.result == 0 ? ClockOutcome::Status::Set : ClockOutcome::Status::Failed;
+    outcome.status = outcome.result.isDone() ? ClockOutcome::Status::Set : ClockOutcome::Status::Failed;
     return outcome;
 }

@@ -9,7 +9,8 @@
 // Threads: these run on the calling thread; callbacks are called there too.
 #include "device/devicelink.h"
 #include "device/devicename.h"
-#include "library/details.h"
+#include "device/devicesnapshot.h"
+#include "device/sendcheck.h"
 
 #include <QDateTime>
 #include <QList>
@@ -21,13 +22,13 @@
 struct AppRecord;
 
 // Hears each file once it was tried, with the device's result for it.
-using FileProgress = std::function<void(const QString& file, int result)>;
+using FileProgress = std::function<void(const QString& file, const DeviceResult& result)>;
 // Asked once the checks have passed, before the device is touched; false stops.
 using Confirmation = std::function<bool()>;
 
 struct FileFailure {
     QString file;  // the PC path sent, or the device name
-    int result = 0;
+    DeviceResult result;
 };
 
 // Why a send was refused before anything went to the device.
@@ -55,8 +56,8 @@ struct TransferOutcome {
         return items + notTried;
     }
     int missed() const { return static_cast<int>(failed.size() + notTried.size()); }
-    // The result that ended the run (-1, -3 or 1001), 0 when it was not stopped.
-    int stopResult() const { return stopped && !failed.isEmpty() ? failed.back().result : 0; }
+    // The result that ended the run (no device, link lost, no answer); done when it was not stopped.
+    DeviceResult stopResult() const { return stopped && !failed.isEmpty() ? failed.back().result : DeviceResult(); }
 };
 
 // Sends PC files, each under its file name in lower case. Every path must be
@@ -79,18 +80,18 @@ TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, con
 // Deletes device files, each by its name.
 TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& progress = {});
 
-// The device as the send checks see it.
-DeviceSeen deviceSeen(bool connected, const BiosVersion& version, const DeviceListing& listing);
-
 struct SendAppOutcome {
-    int listingResult = 0;  // reading the device's files: a result but 0 stopped the send
+    DeviceSnapshot device;  // the device as read before the send: a listing that failed stopped it
     SendCheck check;        // the app against the device as read now: BIOS, files, room
     TransferOutcome transfer;
-    bool sent() const { return listingResult == 0 && check.canSend && transfer.complete(); }
+    // The device answered but its files could not be listed.
+    bool listingFailed() const { return device.connected() && !device.listed(); }
+    bool sent() const { return !listingFailed() && check.canSend && transfer.complete(); }
 };
 // Reads the device afresh, checks the app against it and sends its file set,
 // each file as found on disk (letter case aside); files outside baseDir (or
-// the app's folder) count as missing.
+// the app's folder) count as missing. The device and the app's file set are
+// each read once.
 SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,
                        const FileProgress& progress = {});
 
@@ -107,7 +108,7 @@ struct RunOnDeviceOutcome {
         RequestNotWritten,  // the run request could not be made on the PC
         DeviceFailed,       // see result
     } status = Status::Started;
-    int result = 0;       // the device's result for DeviceFailed
+    DeviceResult result;  // the device's result for DeviceFailed
     QString launcher;     // where exec.srf was looked for
     QString requestPath;  // where the run request was (or would have been) written
 };
@@ -118,7 +119,7 @@ RunOnDeviceOutcome runOnDevice(const DeviceLink& link, const QString& deviceName
 
 struct ClockOutcome {
     enum class Status { Set, NoDevice, Cancelled, Failed } status = Status::Set;
-    int result = 0;  // the device's result
+    DeviceResult result;  // the device's result
     QDateTime time;  // what the device was set to
 };
 // Waits for the next minute, then sets the device's clock to it (seconds 0).

@@ -6,6 +6,11 @@
 
 namespace devlink {
 
+// The version record is 32 bytes: offset 0 its size, offset 4 the BIOS version
+// (major in the high byte, minor in the low one), offset 8 the files the
+// device's directory holds at most (0: it does not say).
+inline constexpr int kVersionRecordBytes = 32;
+
 qint32 decodePlainReply(const QByteArray& reply);
 // The BIOS version into the 32-byte version record (offset 4), and the
 // directory's size (offset 8) when the device gives it.

@@ -11,10 +11,14 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const
         return {};
     const Item& item = items_[static_cast<size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: return item.title;
+    case Qt::DisplayRole: return item.title;
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        // A screen reader hears the mark the eye sees on the icon.
+        return marked_.contains(PathKey{item.key}) ? item.title + QStringLiteral("（P/ECEにあります）") : item.title;
     case Qt::DecorationRole: return item.icon.image();
     case KeyRole: return item.key;
+    case MarkedRole: return marked_.contains(PathKey{item.key});
     default: return {};
     }
 }
@@ -83,4 +87,16 @@ QStringList AppListModel::keys() const
     for (const Item& item : items_)
         out << item.key;
     return out;
+}
+
+void AppListModel::setMarked(const QStringList& keys)
+{
+    QSet<PathKey> marked;
+    for (const QString& key : keys)
+        marked.insert(PathKey{key});
+    if (marked == marked_)
+        return;
+    marked_ = std::move(marked);
+    if (!items_.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::ToolTipRole, Qt::AccessibleTextRole, MarkedRole});
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The items of the app list: key, title and icon.
+// The items of the app list: key, title and icon, and a mark on the apps the
+// device holds.
 #include <QAbstractListModel>
 #include <QImage>
+#include <QSet>
 #include <QString>
 
 #include "common/nocasekey.h"
@@ -13,6 +15,8 @@ class AppListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int KeyRole = Qt::UserRole;
+    // true for an app whose files the device holds.
+    static constexpr int MarkedRole = Qt::UserRole + 1;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -43,6 +47,11 @@ public:
     int rowOfKey(const QString& key) const;
     QStringList keys() const;
 
+    // The apps to mark (by key, compared without regard to case); kept while
+    // the list is filled again, until the next call.
+    void setMarked(const QStringList& keys);
+    bool isMarked(const QString& key) const { return marked_.contains(PathKey{key}); }
+
 private:
     struct Item {
         QString key;
@@ -51,5 +60,6 @@ private:
     };
     std::vector<Item> items_;
     QHash<PathKey, int> rows_;
+    QSet<PathKey> marked_;
     bool batching_ = false;
 };

@@ -4,7 +4,6 @@
 #include "common/paths.h"
 #include "common/pubfnc.h"
 #include "common/search.h"
-#include "favorites/favouritesstore.h"
 #include "library/appfiles.h"
 #include "library/applibrary.h"
 #include "library/applistmodel.h"
@@ -14,22 +13,20 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
-void listFavouriteApps(AppListModel& list, const AppLibrary& library, const FavouritesStore& favourites,
-                       const QString& favourite)
-{
-    const AppListModel::Batch batch(list);
-    for (const QString& entry : favourites.installFiles(favourite)) {
-        QString key = AppReader::appKeyOf(entry);
-        if (const AppRecord* record = library.find(key))
-            list.add(key, listTitleOf(*record), record->icon);
-    }
-}
+namespace {
 
+std::atomic<quint64> fileSetReads{0};
+
+}  // namespace
+
+quint64 fileSetReadCount() { return fileSetReads.load(); }
 
 QString fileSetText(const AppRecord& app, int& count)
 {
+    ++fileSetReads;
     const QString inst = app.installFile;
     const QString dir = dirOf(inst);
     const InstallFileKind kind = installFileKindOf(inst);
@@ -100,27 +97,53 @@ QString fileSetRoot(const QString& installFile, const QString& baseDir)
     return !baseDir.isEmpty() && liesWithin(own, baseDir) ? withoutTrailingSeparator(baseDir) : own;
 }
 
+namespace {
+
+// The file on disk for one listed path, or empty when it is missing or lies outside root.
+QString foundFile(const QString& path, const QString& root)
+{
+    const QString real = resolveCase(path);
+    return !real.isEmpty() && QFileInfo(real).isFile() && liesWithin(real, root)
+               ? QDir::toNativeSeparators(QDir::cleanPath(real))
+               : QString();
+}
+
+}  // namespace
+
 QStringList fileSetFiles(const AppRecord& app, const QString& baseDir)
 {
     const QString root = fileSetRoot(app.installFile, baseDir);
     QStringList files;
-    for (const QString& path : fileSetPaths(app)) {
-        const QString real = resolveCase(path);
-        files << (!real.isEmpty() && QFileInfo(real).isFile() && liesWithin(real, root) ? QDir::toNativeSeparators(QDir::cleanPath(real)) : QString());
-    }
+    for (const QString& path : fileSetPaths(app))
+        files << foundFile(path, root);
     return files;
+}
+
+AppFileSet readAppFileSet(const AppRecord& app, const QString& baseDir)
+{
+    const QString root = fileSetRoot(app.installFile, baseDir);
+    AppFileSet set;
+    set.paths = fileSetPaths(app);
+    for (const QString& path : set.paths) {
+        const QString file = foundFile(path, root);
+        set.files << file;
+        set.sizes << (file.isEmpty() ? -1 : QFileInfo(file).size());
+    }
+    return set;
+}
+
+qint64 AppFileSet::deviceBytes() const
+{
+    qint64 total = 0;
+    for (const qint64 size : sizes) {
+        if (size < 0)
+            return -1;
+        total += sectorsFor(size) * kSectorBytes;
+    }
+    return total;
 }
 
 qint64 fileSetDeviceBytes(const AppRecord& app, const QString& baseDir)
 {
-    qint64 total = 0;
-    bool missing = false;
-    for (const QString& file : fileSetFiles(app, baseDir)) {
-        if (file.isEmpty()) {
-            missing = true;
-            continue;
-        }
-        total += sectorsFor(QFileInfo(file).size()) * kSectorBytes;
-    }
-    return missing ? -1 : total;
+    return readAppFileSet(app, baseDir).deviceBytes();
 }

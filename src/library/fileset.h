@@ -5,17 +5,11 @@
 
 class AppLibrary;
 class AppListModel;
-class FavouritesStore;
 struct AppRecord;
 
 inline constexpr qint64 kSectorBytes = 4096;
 // The sectors a file of this size takes on the device.
 inline qint64 sectorsFor(qint64 bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
-
-// Lists a favourite's apps, in its order. Entries whose app is not loaded (its
-// files are gone) and second entries for one app are left out.
-void listFavouriteApps(AppListModel& list, const AppLibrary& library, const FavouritesStore& favourites,
-                       const QString& favourite);
 
 // The app's file set: full paths joined by CR LF (no final CR LF), with count
 // increased by its number of files as the install file gives it.
@@ -33,3 +27,17 @@ QString fileSetRoot(const QString& installFile, const QString& baseDir);
 QStringList fileSetFiles(const AppRecord& app, const QString& baseDir);
 // Bytes the file set takes on the device in whole sectors; -1 when a file is missing.
 qint64 fileSetDeviceBytes(const AppRecord& app, const QString& baseDir);
+
+// The file set read once, for everything a send or a check needs of it.
+struct AppFileSet {
+    QStringList paths;   // as the install file lists them
+    QStringList files;   // as fileSetFiles finds them: empty for a missing one
+    QList<qint64> sizes; // each file's size, -1 for a missing one
+    // Bytes in whole sectors, as fileSetDeviceBytes gives them.
+    qint64 deviceBytes() const;
+};
+AppFileSet readAppFileSet(const AppRecord& app, const QString& baseDir);
+
+// How many times an app's install file was read for its file set, since the
+// program started: what a send costs, counted.
+quint64 fileSetReadCount();

@@ -7,13 +7,10 @@
 class AppLibrary;
 class AppListModel;
 class AppReader;
-class FavouritesStore;
 
 // The install file patterns, in the order a folder's files are read.
 QStringList appPatterns();
 
-// Loads every favourite's apps into the library, without list items.
-void loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, const AppReader& reader);
 // Walks root depth-first and lists every app the library does not hold yet.
 // "SYSTEM" folders and hidden entries are skipped.
 void scanLibrary(AppLibrary& library, AppListModel& list, const QString& root, const AppReader& reader);

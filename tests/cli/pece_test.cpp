@@ -1,6 +1,6 @@
 // pece against a real pece-emu: every command, the bad inputs, a device that stops.
 #include "cli/pececommands.h"
-#include "device/devicefixture.h"
+#include "support/devicefixture.h"
 #include "device/devicename.h"
 #include "support/processrun.h"
 
@@ -268,7 +268,7 @@ TEST_F(Pece, SendFindsFilesAsTheReadersDoAndNothingOutsideTheApp)
 TEST_F(Pece, GetOntoAFullDiskBlamesTheDiskAndNamesThePcFile)
 {
     ASSERT_TRUE(emu.start());
-    ASSERT_EQ(link.writeFile(pcFile("big.dat", QByteArray(3000, 'b'))), 0);
+    ASSERT_TRUE(link.writeFile(pcFile("big.dat", QByteArray(3000, 'b'))).isDone());
     const QString into = pcFolder("into");
     const Outcome full = [&] {
         const FileSizeLimit fullDisk(1000);
@@ -304,7 +304,7 @@ TEST_F(Pece, TimeSetsTheClockWhenTheMinuteTurns)
 TEST_F(Pece, BackupTakesTheFolderAsGiven)
 {
     ASSERT_TRUE(emu.start());
-    ASSERT_EQ(link.writeFile(pcFile("a.dat", "a")), 0);
+    ASSERT_TRUE(link.writeFile(pcFile("a.dat", "a")).isDone());
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + "/mokuren";
     ASSERT_TRUE(QDir().mkpath(config));
     writeBytes(config + "/keep.txt", "the user's");
@@ -323,8 +323,8 @@ TEST_F(Pece, BackupTakesTheFolderAsGiven)
         deep += "/a-long-folder-name";
     ASSERT_TRUE(QDir().mkpath(deep));
     EXPECT_EQ(pece({"backup", deep}).status, 0);
-    ASSERT_EQ(link.deleteFile("a.dat"), 0);
-    ASSERT_EQ(link.writeFile(pcFile("b.dat", "b")), 0);
+    ASSERT_TRUE(link.deleteFile("a.dat").isDone());
+    ASSERT_TRUE(link.writeFile(pcFile("b.dat", "b")).isDone());
     EXPECT_EQ(pece({"backup", deep, "--clear"}).status, 0);
     EXPECT_FALSE(QFile::exists(deep + "/a.dat"));  // the earlier backup's file, cleared as asked
     EXPECT_EQ(readBytes(deep + "/b.dat"), "b");
@@ -335,7 +335,7 @@ TEST_F(Pece, LsAndBackupSeeTheWholeListing)
 {
     ASSERT_TRUE(emu.start({"--max-files", "200", "--sectors", "200"}));
     for (int i = 0; i < 150; ++i)
-        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("a-long-file-name-%1.dat").arg(i, 3, 10, QChar(u'0')), "x")), 0);
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("a-long-file-name-%1.dat").arg(i, 3, 10, QChar(u'0')), "x")).isDone());
     const Outcome ls = pece({"ls"});
     EXPECT_EQ(ls.status, 0) << ls.err.toStdString();
     EXPECT_EQ(ls.out.count('\n'), 150);
@@ -347,13 +347,8 @@ TEST_F(Pece, LsAndBackupSeeTheWholeListing)
 TEST_F(Pece, BackupNamesWhatARestoreCannotPutBack)
 {
     ASSERT_TRUE(emu.start());
-    ASSERT_EQ(link.writeFile(pcFile("a.dat", "a")), 0);
-    {
-        IsmSession ism;
-        ism.init();
-        ASSERT_EQ(ism.pffsWrite("A.DAT", pcFile("upper", "A")), 0);
-        ism.exit();
-    }
+    ASSERT_TRUE(link.writeFile(pcFile("a.dat", "a")).isDone());
+    ASSERT_EQ(putRaw("A.DAT", "A"), 0);
     const Outcome o = pece({"backup", pcFolder("twins")});
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(o.err.contains(QStringLiteral("リストアでは戻せない名前があります")) && o.err.contains("A.DAT"))
@@ -368,7 +363,7 @@ TEST_F(Pece, BackupWipeRestoreGivesBackTheSameBytes)
         files.insert(QStringLiteral("file%1.dat").arg(i), QByteArray(1000 * (i + 1), static_cast<char>('a' + i)));
     files.insert("startup.pex", "boot");
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        ASSERT_EQ(link.writeFile(pcFile(it.key(), it.value())), 0);
+        ASSERT_TRUE(link.writeFile(pcFile(it.key(), it.value())).isDone());
 
     const QString folder = dirWithSeparator(pc) + "backups/nightly";
     const Outcome backup = pece({"backup", folder}, true);
@@ -388,8 +383,8 @@ TEST_F(Pece, BackupWipeRestoreGivesBackTheSameBytes)
     EXPECT_EQ(onDevice("stray.txt"), "stray");
 
     // --clear: emptied first, all but startup.pex; refused when there is nothing to restore.
-    ASSERT_EQ(link.writeFile(pcFile("startup.pex", "boot")), 0);
-    ASSERT_EQ(link.writeFile(pcFile("extra.dat", "x")), 0);
+    ASSERT_TRUE(link.writeFile(pcFile("startup.pex", "boot")).isDone());
+    ASSERT_TRUE(link.writeFile(pcFile("extra.dat", "x")).isDone());
     QFile::remove(folder + "/stray.txt");
     EXPECT_EQ(pece({"restore", folder, "--clear"}).status, 0);
     EXPECT_EQ(onDevice("extra.dat"), "<absent>");
@@ -416,7 +411,7 @@ TEST_F(Pece, DeviceStoppedMidwayFailsTheRunAndLeavesNoHalfFile)
 {
     ASSERT_TRUE(emu.start());
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i), QByteArray(3000, 'x'))), 0);
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i), QByteArray(3000, 'x'))).isDone());
     emu.kill();
     // Version, listing and two files answered; the third read hangs.
     ASSERT_TRUE(emu.start({"--stop-after", "4"}));
@@ -434,7 +429,7 @@ TEST_F(Pece, GetAndRmCutShortLeaveEveryFileWholeOrUntouched)
 {
     ASSERT_TRUE(emu.start());
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i), QByteArray(3000, char('a' + i)))), 0);
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i), QByteArray(3000, char('a' + i)))).isDone());
     emu.kill();
 
     // Listing and the first file answered; the second read hangs.
@@ -481,7 +476,7 @@ TEST_F(Pece, NamesTheDeviceRefusesStopRestoreAndPutBeforeAnythingChanges)
 {
     ASSERT_TRUE(emu.start());
     for (const char* name : {"keep1.dat", "keep2.dat", "startup.pex"})
-        ASSERT_EQ(link.writeFile(pcFile(name, name)), 0);
+        ASSERT_TRUE(link.writeFile(pcFile(name, name)).isDone());
     const QStringList before = deviceNames();
     int n = 0;
     for (const QString bad : {" a.pex", "a.pex ", "a:b.pex", "a\tb.pex", "a\nb.pex"}) {
@@ -507,7 +502,7 @@ TEST_F(Pece, RestoreChecksTheDirectoryTheDeviceHas)
 {
     ASSERT_TRUE(emu.start({"--max-files", "10"}));
     for (int i = 0; i < 8; ++i)
-        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("old%1.dat").arg(i), "o")), 0);
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("old%1.dat").arg(i), "o")).isDone());
     const QStringList before = deviceNames();
     const QString twenty = pcFolder("twenty");
     for (int i = 0; i < 20; ++i)
@@ -521,7 +516,7 @@ TEST_F(Pece, RestoreChecksTheDirectoryTheDeviceHas)
     QFile::remove(emu.imagePath());
     ASSERT_TRUE(emu.start({"--max-files", "500", "--sectors", "1024"}));
     for (int i = 0; i < 400; ++i)
-        ASSERT_EQ(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i, 3, 10, QChar(u'0')), "x")), 0);
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i, 3, 10, QChar(u'0')), "x")).isDone());
     const QString backup = pcFolder("four-hundred");
     ASSERT_EQ(pece({"backup", backup}).status, 0);
     const Outcome restored = pece({"restore", backup, "--clear"});
@@ -536,7 +531,7 @@ TEST_F(Pece, RestoreNamesEveryFileItDoesNotPutBack)
 {
     ASSERT_TRUE(emu.start());
     for (const char* name : {"keep1.dat", "keep2.dat", "startup.pex"})
-        ASSERT_EQ(link.writeFile(pcFile(name, name)), 0);
+        ASSERT_TRUE(link.writeFile(pcFile(name, name)).isDone());
     const QStringList before = deviceNames();
     struct Case {
         const char* what;

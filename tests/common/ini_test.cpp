@@ -1,7 +1,6 @@
 #include "common/cp932.h"
 #include "common/ini.h"
 #include "common/inidocument.h"
-#include "support/fakeui.h"
 #include "support/testfiles.h"
 #include "support/testhooks.h"
 
@@ -28,7 +27,6 @@ protected:
     QString file(const char* name = "T.INI") const { return dirWithSeparator(dir) + QString::fromLatin1(name); }
 
     QTemporaryDir dir;
-    FakeUi ui;
 };
 
 }  // namespace
@@ -130,7 +128,6 @@ TEST_F(Ini, RemovingWhatIsNotThereWritesNothing)
     EXPECT_TRUE(writeIni("A", "K", "", file()));
     EXPECT_TRUE(writeIni("A", std::nullopt, "", file()));
     EXPECT_FALSE(QFile::exists(file()));
-    EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(Ini, RemovalInAFolderThatDoesNotExistFails)
@@ -138,7 +135,6 @@ TEST_F(Ini, RemovalInAFolderThatDoesNotExistFails)
     const QString gone = dirWithSeparator(dir) + "gone/T.INI";
     EXPECT_FALSE(writeIni("A", "K", "", gone));
     EXPECT_FALSE(writeIni("A", std::nullopt, "", gone));
-    EXPECT_TRUE(ui.shown.empty());  // the caller tells the user
 }
 
 TEST_F(Ini, FileWithoutFinalLineEndOrWithLfOnly)
@@ -221,7 +217,6 @@ TEST_F(Ini, WhatCannotBeWrittenAsGivenIsRefused)
         EXPECT_FALSE(writeIni(c.section, c.key, c.value, file())) << c.what;
         EXPECT_FALSE(QFile::exists(file())) << c.what;
     }
-    EXPECT_TRUE(ui.shown.empty());  // the caller says why
     EXPECT_TRUE(writeIni("A", "K", "a=b;[c]", file()));
     EXPECT_EQ(readIni("A", "K", "", file()), "a=b;[c]");
 }
@@ -250,7 +245,6 @@ TEST_F(Ini, FailedWriteIsReturnedAndShowsNothing)
     QString target = dirWithSeparator(dir) + "missing/dir/MOKUREN.INI";
     EXPECT_FALSE(writeIni("MAIN", "DIR", "x", target));
     EXPECT_FALSE(writeIni("MAIN", "DIR", "y", target));  // every failure, not only the first
-    EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(readIni("MAIN", "DIR", "def", target), "def");
 }
 

@@ -78,14 +78,14 @@ TEST_F(DeviceOps, SendAnsweredNoSendsNothing)
 TEST_F(DeviceOps, PlainFailuresDoNotStopTheRun)
 {
     ASSERT_TRUE(emu.start({"--max-files", "1"}));
-    QList<std::pair<QString, int>> heard;
+    QList<std::pair<QString, DeviceResult>> heard;
     const QStringList files{pcFile("A.PEX"), pcFile("b.dat"), pcFile("c.dat")};
     const TransferOutcome outcome =
-        sendFiles(link, files, [&](const QString& file, int result) { heard.append({file, result}); });
+        sendFiles(link, files, [&](const QString& file, const DeviceResult& result) { heard.append({file, result}); });
     EXPECT_EQ(outcome.done, QStringList{files[0]});
     ASSERT_EQ(outcome.failed.size(), 2);
     EXPECT_EQ(outcome.failed[0].file, files[1]);
-    EXPECT_EQ(outcome.failed[0].result, 1006);
+    EXPECT_EQ((outcome.failed[0].result).refusal(), DeviceResult::Refusal::NoEntryFree);
     EXPECT_FALSE(outcome.stopped);
     EXPECT_EQ(outcome.missed(), 2);
     EXPECT_EQ(heard.size(), 3);  // every file is heard, with its result
@@ -100,12 +100,13 @@ TEST_F(DeviceOps, ALostDeviceEndsTheRunAndNamesWhatWasNotTried)
         const char* what;
         QStringList options;
         bool killFirst;
-        int expectedResult;
+        DeviceResult::Kind expectedResult;
         int sentBefore;
     } cases[] = {
-        {"stops answering", {"--stop-after", "2"}, false, 1001, 2},
-        {"hangs up", {"--drop-after", "1"}, false, -3, 1},  // a lost connection, not a timeout
-        {"unplugged", {}, true, -1, 0},
+        {"stops answering", {"--stop-after", "2"}, false, DeviceResult::Kind::NoAnswer, 2},
+        // a lost connection, not a timeout
+        {"hangs up", {"--drop-after", "1"}, false, DeviceResult::Kind::LinkLost, 1},
+        {"unplugged", {}, true, DeviceResult::Kind::NoDevice, 0},
     };
     for (const Case& c : cases) {
         EmulatorProcess device;
@@ -118,7 +119,8 @@ TEST_F(DeviceOps, ALostDeviceEndsTheRunAndNamesWhatWasNotTried)
         EXPECT_EQ(outcome.done, files.mid(0, c.sentBefore)) << c.what;
         ASSERT_EQ(outcome.failed.size(), 1) << c.what;
         EXPECT_EQ(outcome.failed[0].file, files[c.sentBefore]) << c.what;
-        EXPECT_EQ(outcome.stopResult(), c.expectedResult) << c.what;
+        EXPECT_EQ(outcome.stopResult().kind(), c.expectedResult) << c.what;
+        EXPECT_TRUE(outcome.stopResult().endsRun()) << c.what;
         EXPECT_EQ(outcome.notTried, files.mid(c.sentBefore + 1)) << c.what;
     }
 }
@@ -131,8 +133,9 @@ TEST_F(DeviceOps, DeleteGoesOnPastAMissingFile)
     EXPECT_EQ(outcome.done, (QStringList{"a.pex", "c.pex"}));
     ASSERT_EQ(outcome.failed.size(), 1);
     EXPECT_EQ(outcome.failed[0].file, "b.pex");
-    EXPECT_GE(outcome.failed[0].result, 1);
-    EXPECT_LE(outcome.failed[0].result, 1000);
+    EXPECT_EQ(outcome.failed[0].result.refusal(), DeviceResult::Refusal::NoSuchFile);
+    EXPECT_FALSE(outcome.failed[0].result.isDeviceError());
+    EXPECT_FALSE(outcome.failed[0].result.endsRun());
     EXPECT_TRUE(deviceNames().isEmpty());
 }
 
@@ -176,7 +179,7 @@ TEST_F(DeviceOps, SendAppChecksTheDeviceAsItIsNow)
     EXPECT_EQ(gone.check.reason(), QStringLiteral("P/ECEが接続されていません"));
     const TransferOutcome removed = uninstallApp(link, *app);
     EXPECT_TRUE(removed.stopped);
-    EXPECT_EQ(removed.stopResult(), -1);
+    EXPECT_TRUE(removed.stopResult().isNoDevice());
 }
 
 TEST_F(DeviceOps, SendAppCountsTheDirectoryEntriesItNeeds)
@@ -281,7 +284,7 @@ TEST_F(DeviceOps, ClockIsSetWhenTheMinuteTurnsAndNotWhenGivenUp)
     bool waited = false;
     const ClockOutcome none = setClockAtNextMinute(link, [&](int, int) { return waited = true; });
     EXPECT_EQ(none.status, ClockOutcome::Status::NoDevice);
-    EXPECT_EQ(none.result, -1);
+    EXPECT_TRUE(none.result.isNoDevice());
     EXPECT_FALSE(waited);  // found out before the wait
 }
 
@@ -319,6 +322,6 @@ TEST_F(DeviceOps, SendAppChecksTheDirectoryTheDeviceSays)
     EXPECT_EQ(refused.check.text, QStringLiteral("！P/ECEのファイル数が上限（3個）に達しています"));
     EXPECT_EQ(deviceNames(), (QStringList{"a.dat", "b.dat"}));
     BiosVersion version;
-    ASSERT_EQ(link.biosVersion(version), 0);
+    ASSERT_TRUE(link.biosVersion(version).isDone());
     EXPECT_EQ(version.entryLimit, 3);
 }

@@ -2,7 +2,7 @@
 // and the long step are callbacks.
 #include "common/ini.h"
 #include "common/paths.h"
-#include "favorites/appintake.h"
+#include "intake/appintake.h"
 #include "favorites/favouritesstore.h"
 #include "library/appreader.h"
 #include "pexwriter.h"

@@ -1,4 +1,4 @@
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -59,29 +59,28 @@ TEST_F(Link, NoDeviceAnswersMinusOneEverywhere)
 {
     BiosVersion v;
     v.major = 9;
-    EXPECT_EQ(link.biosVersion(v), -1);
+    EXPECT_TRUE(link.biosVersion(v).isNoDevice());
     EXPECT_EQ(v.number, 0);
     DeviceListing info{3, 4, 5, {}};
-    EXPECT_EQ(link.listFiles(info), -1);
+    EXPECT_TRUE(link.listFiles(info).isNoDevice());
     EXPECT_EQ(info.fileCount, 3);  // a failed listing changes nothing
-    EXPECT_EQ(link.writeFile(pcFile("a.pex", "x")), -1);
-    EXPECT_EQ(link.readFile("a.pex", pc.path()), -1);
-    EXPECT_EQ(link.deleteFile("a.pex"), -1);
-    EXPECT_EQ(link.runProgram(pcFile("exec.srf", "x")), -1);
-    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_TRUE(link.writeFile(pcFile("a.pex", "x")).isNoDevice());
+    EXPECT_TRUE(link.readFile("a.pex", pc.path()).isNoDevice());
+    EXPECT_TRUE(link.deleteFile("a.pex").isNoDevice());
+    EXPECT_TRUE(link.runProgram(pcFile("exec.srf", "x")).isNoDevice());
 }
 
 TEST_F(Link, VersionAndListingOfTheDevice)
 {
     ASSERT_TRUE(emu.start({"--bios", "1.18", "--sectors", "50"}));
     BiosVersion v;
-    EXPECT_EQ(link.biosVersion(v), 0);
+    EXPECT_TRUE(link.biosVersion(v).isDone());
     EXPECT_EQ(v.major, 1);
     EXPECT_EQ(v.minor, 18);
     EXPECT_EQ(v.number, 118);
-    EXPECT_EQ(link.writeFile(pcFile("GAME.PEX", QByteArray(5000, 'g'))), 0);
+    EXPECT_TRUE(link.writeFile(pcFile("GAME.PEX", QByteArray(5000, 'g'))).isDone());
     DeviceListing info;
-    EXPECT_EQ(link.listFiles(info), 0);
+    EXPECT_TRUE(link.listFiles(info).isDone());
     EXPECT_EQ(info.fileCount, 1);
     EXPECT_EQ(info.freeSectors, 48);
     EXPECT_EQ(info.freeBytes, 48 * 4096);
@@ -96,19 +95,15 @@ TEST_F(Link, WriteReadDeleteRoundTrip)
     QByteArray content;
     for (int i = 0; i < 70000; ++i)
         content += static_cast<char>(i * 7);
-    EXPECT_EQ(link.writeFile(pcFile("Data.BIN", content)), 0);
+    EXPECT_TRUE(link.writeFile(pcFile("Data.BIN", content)).isDone());
     EXPECT_EQ(deviceNames(), QStringList{"data.bin"});
     QTemporaryDir back;
-    EXPECT_EQ(link.readFile("data.bin", back.path()), 0);  // folder without a trailing separator
+    EXPECT_TRUE(link.readFile("data.bin", back.path()).isDone());  // folder without a trailing separator
     EXPECT_EQ(readBytes(back.path() + "/data.bin"), content);
-    EXPECT_EQ(link.deleteFile("data.bin"), 0);
+    EXPECT_TRUE(link.deleteFile("data.bin").isDone());
     EXPECT_TRUE(deviceNames().isEmpty());
-    int missing = link.deleteFile("data.bin");
-    EXPECT_GT(missing, 0);
-    EXPECT_LE(missing, 1000);
-    missing = link.readFile("none.pex", back.path());
-    EXPECT_GT(missing, 0);
-    EXPECT_LE(missing, 1000);
+    EXPECT_EQ(link.deleteFile("data.bin").refusal(), DeviceResult::Refusal::NoSuchFile);
+    EXPECT_EQ(link.readFile("none.pex", back.path()).refusal(), DeviceResult::Refusal::NoSuchFile);
     EXPECT_FALSE(QFile::exists(back.path() + "/none.pex"));
 }
 
@@ -119,9 +114,8 @@ TEST_F(Link, DeviceNamesNeverLeaveTheFolder)
     QString inner = back.path() + "/inner";
     QDir().mkpath(inner);
     for (const char* name : {"../escape.pex", "..", ".", "a/b", "a\\b", ""}) {
-        int result = link.readFile(name, inner);
-        EXPECT_GT(result, 0) << name;
-        EXPECT_LE(result, 1000) << name;
+        const DeviceResult result = link.readFile(name, inner);
+        EXPECT_EQ(result.kind(), DeviceResult::Kind::Failed) << name;
     }
     EXPECT_EQ(QDir(back.path()).entryList(QDir::Files).size(), 0);
     EXPECT_EQ(QDir(inner).entryList(QDir::Files).size(), 0);
@@ -130,34 +124,31 @@ TEST_F(Link, DeviceNamesNeverLeaveTheFolder)
 TEST_F(Link, DeviceErrors)
 {
     ASSERT_TRUE(emu.start({"--sectors", "2", "--max-files", "2"}));
-    EXPECT_EQ(link.writeFile(pcFile("big.pex", QByteArray(3 * 4096, 'b'))), 1005);
+    EXPECT_EQ((link.writeFile(pcFile("big.pex", QByteArray(3 * 4096, 'b')))).refusal(), DeviceResult::Refusal::Full);
     EXPECT_TRUE(deviceNames().isEmpty());
-    EXPECT_EQ(link.writeFile(pcFile("a.pex", "a")), 0);
-    EXPECT_EQ(link.writeFile(pcFile("b.pex", "b")), 0);
-    EXPECT_EQ(link.writeFile(pcFile("c.pex", "c")), 1006);
-    EXPECT_EQ(link.writeFile(pcFile("name with blank.pex", "x")), 1007);
-    EXPECT_EQ(link.writeFile(pcFile("abcdefghijklmnopqrstuvwxyz.pex", "x")), 1007);
-    EXPECT_EQ(deviceErrorText(1005), QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
-    EXPECT_EQ(deviceErrorText(1006), QStringLiteral("PFFS のディレクトリが一杯でファイルを書き込めない"));
-    EXPECT_EQ(deviceErrorText(1007), QStringLiteral("PFFS のファイル名が不正"));
-    EXPECT_EQ(deviceErrorText(1003), "");
-    EXPECT_EQ(deviceErrorText(1042), "");
+    EXPECT_TRUE(link.writeFile(pcFile("a.pex", "a")).isDone());
+    EXPECT_TRUE(link.writeFile(pcFile("b.pex", "b")).isDone());
+    EXPECT_EQ((link.writeFile(pcFile("c.pex", "c"))).refusal(), DeviceResult::Refusal::NoEntryFree);
+    EXPECT_EQ((link.writeFile(pcFile("name with blank.pex", "x"))).refusal(), DeviceResult::Refusal::BadName);
+    EXPECT_EQ((link.writeFile(pcFile("abcdefghijklmnopqrstuvwxyz.pex", "x"))).refusal(), DeviceResult::Refusal::BadName);
+    EXPECT_EQ(deviceErrorText(link.writeFile(pcFile("d.pex", "d"))),
+              QStringLiteral("PFFS のディレクトリが一杯でファイルを書き込めない"));
 }
 
 TEST_F(Link, MissingPcFileIsAPlainFailure)
 {
     ASSERT_TRUE(emu.start());
-    int result = link.writeFile(dirWithSeparator(pc) + "gone.pex");
-    EXPECT_GT(result, 0);
-    EXPECT_LE(result, 1000);
+    const DeviceResult result = link.writeFile(dirWithSeparator(pc) + "gone.pex");
+    EXPECT_EQ(result.kind(), DeviceResult::Kind::Failed);
+    EXPECT_FALSE(result.endsRun());
 }
 
 TEST_F(Link, DeviceThatStopsAnsweringTimesOut)
 {
     ASSERT_TRUE(emu.start({"--stop-after", "1"}));
     BiosVersion v;
-    EXPECT_EQ(link.biosVersion(v), 0);
-    EXPECT_EQ(link.writeFile(pcFile("a.pex", "a")), 1001);
+    EXPECT_TRUE(link.biosVersion(v).isDone());
+    EXPECT_EQ((link.writeFile(pcFile("a.pex", "a"))).kind(), DeviceResult::Kind::NoAnswer);
 }
 
 // A device that hangs up is a lost connection: told apart from one that stops answering.
@@ -165,9 +156,9 @@ TEST_F(Link, ADroppedConnectionIsALostConnection)
 {
     ASSERT_TRUE(emu.start({"--drop-after", "0"}));
     DeviceListing info;
-    EXPECT_EQ(link.listFiles(info), -3);
-    EXPECT_EQ(deviceResultText(-3), QStringLiteral("P/ECEとの接続が切れました（ケーブルを確かめて下さい）"));
-    EXPECT_TRUE(endsRun(-3));
+    EXPECT_EQ((link.listFiles(info)).kind(), DeviceResult::Kind::LinkLost);
+    EXPECT_EQ(deviceResultText(link.listFiles(info)), QStringLiteral("P/ECEとの接続が切れました（ケーブルを確かめて下さい）"));
+    EXPECT_TRUE(link.listFiles(info).endsRun());
 }
 
 TEST_F(Link, DeviceKilledDuringASend)
@@ -178,12 +169,12 @@ TEST_F(Link, DeviceKilledDuringASend)
         QThread::msleep(300);
         emu.killNow();
     });
-    int result = link.writeFile(file);
+    const DeviceResult result = link.writeFile(file);
     killer.join();
-    EXPECT_EQ(result, -3);  // the device went away mid-request
+    EXPECT_EQ((result).kind(), DeviceResult::Kind::LinkLost);  // the device went away mid-request
     EXPECT_EQ(readBytes(file), QByteArray(9000, 'k'));
     BiosVersion v;
-    EXPECT_EQ(link.biosVersion(v), -1);  // gone: no device
+    EXPECT_TRUE(link.biosVersion(v).isNoDevice());  // gone: no device
 }
 
 TEST_F(Link, MalformedAndOversizedFramesDoNotHurtTheDevice)
@@ -205,20 +196,15 @@ TEST_F(Link, MalformedAndOversizedFramesDoNotHurtTheDevice)
         socket.abort();
     }
     BiosVersion v;
-    EXPECT_EQ(link.biosVersion(v), 0);
-    EXPECT_EQ(link.writeFile(pcFile("ok.pex", "ok")), 0);
+    EXPECT_TRUE(link.biosVersion(v).isDone());
+    EXPECT_TRUE(link.writeFile(pcFile("ok.pex", "ok")).isDone());
 }
 
 TEST_F(Link, StatusAndListForPeople)
 {
     ASSERT_TRUE(emu.start({"--bios", "1.5"}));  // written as a version: 1.50
     link.writeFile(pcFile("a.pex", "aaa"));
-    {
-        IsmSession ism;
-        ism.init();
-        ism.rtcSet(2027, 1, 2, 3, 4, 0);
-        ism.exit();
-    }
+    rawRequest([](DeviceSession& device) { return device.setClock(2027, 1, 2, 3, 4, 0); });
     QString status = emu.run("status");
     EXPECT_TRUE(status.contains("bios: 1.50")) << status.toStdString();
     EXPECT_TRUE(status.contains("clock: 2027-01-02 03:04:00")) << status.toStdString();
@@ -242,7 +228,7 @@ TEST_F(Link, SecondDeviceIsRefusedBeforeTouchingAnyImage)
     EXPECT_FALSE(QFile::exists(fresh));
     EXPECT_EQ(readBytes(existing), before);
     BiosVersion version;
-    EXPECT_EQ(link.biosVersion(version), 0);  // the first one answers on
+    EXPECT_TRUE(link.biosVersion(version).isDone());  // the first one answers on
 }
 
 TEST_F(Link, BiosVersionsAsWritten)
@@ -271,10 +257,10 @@ TEST_F(Link, CutRepliesAreFailedRequests)
                          devlink::Writer().i32(0).u8(7).body()});
     ASSERT_TRUE(device.listening());
     BiosVersion version;
-    EXPECT_EQ(link.biosVersion(version), -1);  // not a device with BIOS 0.00
+    EXPECT_TRUE(link.biosVersion(version).isNoDevice());  // not a device with BIOS 0.00
     DeviceListing listing{3, 4, 5, {}};
-    EXPECT_EQ(link.listFiles(listing), 1001);  // not an empty device
+    EXPECT_EQ((link.listFiles(listing)).kind(), DeviceResult::Kind::NoAnswer);  // not an empty device
     EXPECT_EQ(listing.fileCount, 3);
-    EXPECT_EQ(link.listFiles(listing), 1001);
+    EXPECT_EQ((link.listFiles(listing)).kind(), DeviceResult::Kind::NoAnswer);
     EXPECT_EQ(listing.freeSectors, 4);
 }

@@ -1,3 +1,4 @@
+#include "device/deviceresult.h"
 #include "device/devicelink.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,45 @@ TEST(DeviceErrors, TextsOfTheDeviceResults)
         {5, QString()},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(deviceErrorText(c.result), c.text) << c.result;
+        EXPECT_EQ(deviceErrorText(DeviceResult::fromCode(c.result)), c.text) << c.result;
+}
+
+// What each number of the device library stands for, asked as questions.
+TEST(DeviceErrors, EachResultIsOneKind)
+{
+    using Kind = DeviceResult::Kind;
+    using Refusal = DeviceResult::Refusal;
+    struct Case {
+        int code;
+        bool fileAsked;
+        Kind kind;
+        Refusal refusal;
+        bool endsRun;
+        bool deviceError;
+    } cases[] = {
+        {0, false, Kind::Done, Refusal::None, false, false},
+        {-1, false, Kind::NoDevice, Refusal::None, true, false},
+        {-2, true, Kind::PcWriteFailed, Refusal::None, false, false},
+        {-3, false, Kind::LinkLost, Refusal::None, true, false},
+        {1001, false, Kind::NoAnswer, Refusal::None, true, true},
+        {1005, false, Kind::Refused, Refusal::Full, false, true},
+        {1006, false, Kind::Refused, Refusal::NoEntryFree, false, true},
+        {1007, false, Kind::Refused, Refusal::BadName, false, true},
+        {1002, false, Kind::Refused, Refusal::Other, false, true},
+        {1, true, Kind::Refused, Refusal::NoSuchFile, false, false},
+        {1, false, Kind::Failed, Refusal::None, false, false},
+        {7, true, Kind::Failed, Refusal::None, false, false},
+    };
+    for (const Case& c : cases) {
+        const DeviceResult r = DeviceResult::fromCode(c.code, c.fileAsked);
+        EXPECT_EQ(r.kind(), c.kind) << c.code;
+        EXPECT_EQ(r.refusal(), c.refusal) << c.code;
+        EXPECT_EQ(r.endsRun(), c.endsRun) << c.code;
+        EXPECT_EQ(r.isDeviceError(), c.deviceError) << c.code;
+        EXPECT_EQ(r.isDone(), c.code == 0) << c.code;
+    }
+    EXPECT_EQ(deviceResultText(DeviceResult::noDevice()), QStringLiteral("P/ECEが接続されていません"));
+    EXPECT_EQ(deviceResultText(DeviceResult::fromCode(7)), QStringLiteral("P/ECEとの転送に失敗しました (7)"));
 }
 
 TEST(Listing, CutByTheBufferReadsWholeLinesOnly)

@@ -3,7 +3,6 @@
 #include "common/pubfnc.h"
 #include "common/settings.h"
 #include "favorites/favouritesstore.h"
-#include "support/fakeui.h"
 #include "support/testfiles.h"
 #include "support/testhooks.h"
 
@@ -25,7 +24,6 @@ protected:
     FavouritesStore favourites() const { return FavouritesStore(settings.iniPath); }
     QString get(const QString& section, const QString& key) { return readIni(section, key, "<none>", settings.iniPath); }
     QTemporaryDir dir;
-    FakeUi ui;
     Settings settings;
 };
 
@@ -211,5 +209,4 @@ TEST_F(Favourites, EachChangeIsOneWriteAllOrNothing)
     }
     clearIniCache();
     EXPECT_EQ(readBytes(settings.iniPath), before);
-    EXPECT_TRUE(ui.shown.empty());  // the store tells nobody; its callers do
 }

@@ -2,7 +2,7 @@
 // archive is called, as an LZH, a ZIP or a self-extracting EXE, nothing is
 // written outside the base directory, what lands inside is ordinary files and
 // folders, and an app folder that was there ends as it was or fully updated.
-#include "favorites/appintake.h"
+#include "intake/appintake.h"
 #include "fuzzsupport.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "common/search.h"
 #include "library/appfiles.h"
 #include "library/appreader.h"
-#include "libraryfixture.h"
+#include "support/libraryfixture.h"
 
 #include <QImageWriter>
 

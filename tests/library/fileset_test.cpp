@@ -1,9 +1,10 @@
 #include <QFileInfo>
+#include "favorites/favouriteapps.h"
 #include "library/appfiles.h"
 #include "library/applistmodel.h"
 #include "library/fileset.h"
 #include "favorites/favouritesstore.h"
-#include "libraryfixture.h"
+#include "support/libraryfixture.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "favorites/favouritesstore.h"
+#include "favorites/favouriteapps.h"
 #include "library/applistmodel.h"
 #include "library/libraryscan.h"
-#include "libraryfixture.h"
+#include "support/libraryfixture.h"
 
 #include <QFile>
 

@@ -1,6 +1,7 @@
 #include "support/emulator.h"
 
 #include "device/linkprotocol.h"
+#include "device/localsession.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -74,4 +75,19 @@ QString EmulatorProcess::run(const QString& command) const
     p.start(QStringLiteral(PECE_EMU_PATH), {command, QStringLiteral("--image"), imagePath()});
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int rawRequest(const std::function<int(DeviceSession&)>& request)
+{
+    LocalSocketSession session;
+    if (const int opened = session.open(); opened != 0)
+        return opened;
+    const int result = request(session);
+    session.close();
+    return result;
+}
+
+int putRaw(const QByteArray& name, const QByteArray& content)
+{
+    return rawRequest([&](DeviceSession& session) { return session.write(name, content); });
 }

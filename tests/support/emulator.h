@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
+
+class DeviceSession;
 
 class EmulatorProcess {
 public:
@@ -34,3 +37,9 @@ private:
     QByteArray savedRuntime_;
     QProcess process_;
 };
+
+// One session straight to the running virtual device, past every check of the
+// program (a name in upper case, a clock set at once); the session's result.
+int rawRequest(const std::function<int(DeviceSession&)>& request);
+// A file put on the device under exactly this name.
+int putRaw(const QByteArray& name, const QByteArray& content);

@@ -1,0 +1,103 @@
+// Start-up over a 10,000-app library, from reading the settings to the shown
+// main window with its lists filled, against a floor measured in the same
+// run: an empty main window of the same size shown, plus a bare walk that
+// lists the folders and reads what a scan must read: every info file and
+// list whole, and the header, title and icon bytes of every image
+// (x_floor). x_floor_images leaves the info files and lists out of the floor.
+#include "ui/app/mainwindow.h"
+#include "ui/app/startup.h"
+#include "common/ini.h"
+#include "common/paths.h"
+#include "library/applistmodel.h"
+#include "ui/library/applistview.h"
+
+#include "benchutil.h"
+#include "librarygen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QPixmapCache>
+
+namespace {
+
+// The program's settings where start-up looks for them, pointing at the library.
+void pointSettingsAt(GeneratedLibrary& lib)
+{
+    const QString config = lib.dir.path() + QStringLiteral("/config");
+    QDir().mkpath(config + QStringLiteral("/mokuren"));
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    const QString ini = config + QStringLiteral("/mokuren/MOKUREN.INI");
+    QFile::remove(ini);
+    QFile::copy(lib.settings.iniPath, ini);
+    writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), lib.settings.baseDir, ini);
+    writeIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), lib.settings.pieceDir, config + QStringLiteral("/PIECEKTZ.INI"));
+}
+
+int shownRows(const MainWindow& window) { return window.appList()->apps().rowCount(); }
+
+void showEmptyWindow()
+{
+    QMainWindow window;
+    auto* client = new QWidget(&window);
+    client->setFixedSize(524, 404);
+    window.setCentralWidget(client);
+    window.show();
+    QCoreApplication::processEvents();
+}
+
+void BM_StartUp(benchmark::State& state)
+{
+    GeneratedLibrary& lib = generatedLibrary();
+    pointSettingsAt(lib);
+    const std::string base = lib.settings.baseDir.toStdString();
+    // Fonts, styles and the first window's set-up are paid once, outside both.
+    showEmptyWindow();
+    clearIniCache();
+    int rows = 0;
+    {
+        std::unique_ptr<MainWindow> warm = startUp();
+        rows = warm ? shownRows(*warm) : -1;
+    }
+    double ours = 0, floor = 0, floorImages = 0;
+    for (auto _ : state) {
+        floor += cpuSecondsOf([&] {
+            showEmptyWindow();
+            benchmark::DoNotOptimize(floorWalk(base, true));
+        });
+        floorImages += cpuSecondsOf([&] {
+            showEmptyWindow();
+            benchmark::DoNotOptimize(floorWalk(base));
+        });
+        clearIniCache();  // a fresh start reads its settings afresh
+        QPixmapCache::clear();  // and has drawn no icons yet
+        ours += cpuSecondsOf([&] {
+            std::unique_ptr<MainWindow> window = startUp();
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(window.get());
+        });
+    }
+    state.counters["apps"] = lib.apps;
+    state.counters["listed"] = rows;
+    state.counters["ours_ms"] = 1000 * ours / static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = 1000 * floor / static_cast<double>(state.iterations());
+    state.counters["x_floor"] = ours / floor;  // goal: at most 1.25
+    state.counters["x_floor_images"] = ours / floorImages;
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setUpFonts(app);
+    QTemporaryDir runtime;  // no device answers here
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

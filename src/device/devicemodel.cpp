@@ -1,0 +1,134 @@
+#include "device/devicemodel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// What a probe found: nullopt when nothing changed (connected as before).
+std::optional<DeviceSnapshot> probeDevice(const DeviceLink& link, bool wasConnected)
+{
+    BiosVersion version;
+    const DeviceResult answer = link.biosVersion(version);
+    if (answer.isNoDevice())
+        return wasConnected ? std::optional<DeviceSnapshot>(DeviceSnapshot{}) : std::nullopt;
+    if (wasConnected)
+        return std::nullopt;
+    return readDevice(link);  // found: its files too
+}
+
+}  // namespace
+
+DeviceModel::DeviceModel(QObject* parent)
+    : QObject(parent),
+      tick_(new QTimer(this)),
+      soon_(new QTimer(this)),
+      running_(new QFutureWatcher<std::optional<DeviceSnapshot>>(this))
+{
+    tick_->setInterval(kProbeIntervalMs);
+    connect(tick_, &QTimer::timeout, this, &DeviceModel::probe);
+    soon_->setSingleShot(true);
+    connect(soon_, &QTimer::timeout, this, &DeviceModel::probe);
+    connect(running_, &QFutureWatcher<std::optional<DeviceSnapshot>>::finished, this, &DeviceModel::probeDone);
+}
+
+DeviceModel::~DeviceModel()
+{
+    // A probe still running holds a copy of the link only; it is waited for so
+    // that nothing outlives the model.
+    running_->waitForFinished();
+}
+
+void DeviceModel::refresh()
+{
+    ++generation_;
+    apply(readDevice(link_));
+}
+
+void DeviceModel::apply(DeviceSnapshot snapshot)
+{
+    const bool was = snapshot_.connected();
+    snapshot_ = std::move(snapshot);
+    emit changed();
+    if (snapshot_.connected() != was)
+        emit connectionChanged(snapshot_.connected());
+}
+
+DeviceModel::Operation::Operation(DeviceModel& model) : model_(model) { ++model_.busy_; }
+
+DeviceModel::Operation::~Operation()
+{
+    --model_.busy_;
+    model_.refresh();
+}
+
+void DeviceModel::setWatching(bool on)
+{
+    if (watching_ == on)
+        return;
+    watching_ = on;
+    if (on) {
+        tick_->start();
+        probeSoon();
+    } else {
+        tick_->stop();
+        soon_->stop();
+    }
+}
+
+void DeviceModel::watchFolder(const QString& folder)
+{
+    if (!folderWatch_) {
+        folderWatch_ = new QFileSystemWatcher(this);
+        connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, [this, folder] {
+            // The folder itself may have been made or removed: watched again when it is back.
+            if (QFileInfo(folder).isDir() && !folderWatch_->directories().contains(folder))
+                folderWatch_->addPath(folder);
+            probeSoon();
+        });
+    }
+    // The folder, and the one it is made in: the folder may come and go with the device.
+    for (const QString& path : {folder, QFileInfo(folder).absolutePath()})
+        if (QFileInfo(path).isDir() && !folderWatch_->directories().contains(path))
+            folderWatch_->addPath(path);
+}
+
+bool DeviceModel::mayProbe() const { return watching_ && busy_ == 0 && !running_->isRunning(); }
+
+void DeviceModel::probeSoon()
+{
+    if (!watching_)
+        return;
+    const qint64 wait = sinceProbe_.isValid() ? kProbeIntervalMs - sinceProbe_.elapsed() : 0;
+    soon_->start(static_cast<int>(std::max<qint64>(0, wait)));
+}
+
+void DeviceModel::probe()
+{
+    if (!mayProbe())
+        return;
+    if (sinceProbe_.isValid() && sinceProbe_.elapsed() < kProbeIntervalMs - 50) {
+        probeSoon();
+        return;
+    }
+    sinceProbe_.start();
+    ++probes_;
+    probeGeneration_ = generation_;
+    const DeviceLink link = link_;
+    const bool wasConnected = snapshot_.connected();
+    running_->setFuture(QtConcurrent::run([link, wasConnected] { return probeDevice(link, wasConnected); }));
+}
+
+void DeviceModel::probeDone()
+{
+    const std::optional<DeviceSnapshot> found = running_->result();
+    // Stale when the model was read meanwhile or an operation runs: what they read holds.
+    if (!found || probeGeneration_ != generation_ || busy_ > 0)
+        return;
+    ++generation_;
+    apply(*found);
+}

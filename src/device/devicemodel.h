@@ -1,0 +1,87 @@
+#pragma once
+// The device as the window sees it: one snapshot that the panels, the send
+// check, the status bar and the menus observe. Every operation on the device
+// ends by refreshing it. While idle it notices by itself a device that goes
+// away or comes back: it probes at most once per probe interval, off the
+// calling thread, never while an operation runs, and not at all while
+// watching is off (a minimised window).
+#include "device/devicelink.h"
+#include "device/devicesnapshot.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <optional>
+
+class QFileSystemWatcher;
+class QTimer;
+template <typename T>
+class QFutureWatcher;
+
+class DeviceModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kProbeIntervalMs = 2000;
+
+    explicit DeviceModel(QObject* parent = nullptr);
+    ~DeviceModel() override;
+
+    // The link every device command uses (tests give one with a short timeout).
+    void setLink(const DeviceLink& link) { link_ = link; }
+    const DeviceLink& link() const { return link_; }
+
+    const DeviceSnapshot& snapshot() const { return snapshot_; }
+    bool connected() const { return snapshot_.connected(); }
+
+    // Reads the device afresh and tells the observers.
+    void refresh();
+
+    // Marks an operation on the device: no probe runs while one lives, and its
+    // end refreshes the model.
+    class Operation {
+    public:
+        explicit Operation(DeviceModel& model);
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        DeviceModel& model_;
+    };
+    bool busy() const { return busy_ > 0; }
+
+    // Probing by itself, on or off; off at first.
+    void setWatching(bool on);
+    bool watching() const { return watching_; }
+    // The folder whose changes call for a probe at once (the virtual device's
+    // socket appears and disappears there).
+    void watchFolder(const QString& folder);
+    // How many probes were started: tests and benchmarks count them.
+    int probesStarted() const { return probes_; }
+
+signals:
+    // The snapshot was replaced: after every refresh, and when a probe found the device or lost it.
+    void changed();
+    // The device was found (true) or lost (false).
+    void connectionChanged(bool connected);
+
+private:
+    void apply(DeviceSnapshot snapshot);
+    void probeSoon();
+    void probe();
+    void probeDone();
+    bool mayProbe() const;
+
+    DeviceLink link_;
+    DeviceSnapshot snapshot_;
+    int busy_ = 0;
+    bool watching_ = false;
+    int generation_ = 0;  // counts refreshes: a probe begun before one is stale
+    int probes_ = 0;
+    int probeGeneration_ = 0;
+    QTimer* tick_;
+    QTimer* soon_;
+    QElapsedTimer sinceProbe_;
+    QFileSystemWatcher* folderWatch_ = nullptr;
+    QFutureWatcher<std::optional<DeviceSnapshot>>* running_;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The seam between the program and a device: one session is one connection,
+// opened, used for requests and closed. The virtual device's local socket is
+// one kind of session (LocalSocketSession); a bridge to a real device is
+// another class behind the same calls.
+//
+// Results are the device library's numbers: 0 done, -1 no device, -3 the
+// device hung up, 1001 no answer in time, 1..1000 a plain failure, and the
+// device's own errors above 1000 (1005 file system full, 1006 directory full,
+// 1007 bad name). The link turns them into DeviceResult; nothing above the
+// link sees them.
+//
+// A session is used on the thread that made it, by one caller at a time.
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+
+// How long a session waits to connect and for each reply by default.
+inline constexpr int kDefaultReplyTimeoutMs = 3000;
+
+// What the device says about itself in answer to the version request.
+struct VersionRecord {
+    quint16 bios = 0;        // major in the high byte, minor in the low one
+    quint16 entryLimit = 0;  // the files its directory holds at most; 0: it does not say
+};
+
+class DeviceSession {
+public:
+    virtual ~DeviceSession() = default;
+
+    // 0 once a device answers the connection; -1 when none does.
+    virtual int open() = 0;
+    // Ends the connection; a session closes itself when destroyed, too.
+    virtual void close() = 0;
+
+    virtual int version(VersionRecord& record) = 0;
+    // The listing text, at most length - 1 bytes of it: a device cuts what does
+    // not fit.
+    virtual int listing(QByteArray& text, int length) = 0;
+    // Names are single-byte (CP932) texts, as the device stores them.
+    virtual int read(const QByteArray& name, QByteArray& content) = 0;
+    virtual int write(const QByteArray& name, const QByteArray& content) = 0;
+    virtual int remove(const QByteArray& name) = 0;
+    // Loads a program image into the device and starts it.
+    virtual int start(const QByteArray& image) = 0;
+    virtual int setClock(int year, int month, int day, int hour, int minute, int second) = 0;
+};
+
+// Makes a session that waits up to replyTimeoutMs for the connection and each reply.
+using DeviceSessionFactory = std::function<std::unique_ptr<DeviceSession>(int replyTimeoutMs)>;

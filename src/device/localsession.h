@@ -1,0 +1,37 @@
+#pragma once
+// A session with the virtual device over its local socket (see
+// docs/device-link.md for the frames it exchanges).
+#include "device/devicesession.h"
+
+#include <optional>
+
+class QLocalSocket;
+
+class LocalSocketSession final : public DeviceSession {
+public:
+    explicit LocalSocketSession(int replyTimeoutMs = kDefaultReplyTimeoutMs);
+    ~LocalSocketSession() override;
+    LocalSocketSession(const LocalSocketSession&) = delete;
+    LocalSocketSession& operator=(const LocalSocketSession&) = delete;
+
+    int open() override;
+    void close() override;
+    int version(VersionRecord& record) override;
+    int listing(QByteArray& text, int length) override;
+    int read(const QByteArray& name, QByteArray& content) override;
+    int write(const QByteArray& name, const QByteArray& content) override;
+    int remove(const QByteArray& name) override;
+    int start(const QByteArray& image) override;
+    int setClock(int year, int month, int day, int hour, int minute, int second) override;
+
+private:
+    template <typename Decode>
+    int call(const QByteArray& request, Decode decode);
+    std::optional<QByteArray> exchange(const QByteArray& request);
+
+    int replyTimeoutMs_;
+    std::unique_ptr<QLocalSocket> connection_;
+};
+
+// Sessions with the virtual device: the link's default.
+DeviceSessionFactory localSocketSessions();

@@ -1,0 +1,96 @@
+#include "device/sendcheck.h"
+
+#include "device/devicename.h"
+#include "library/fileset.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+bool biosTooNew(const QString& bios, int deviceBiosNumber)
+{
+    // Read exactly in hundredths, so 1.18 never turns into 117.99999.
+    qsizetype i = 0;
+    while (i < bios.size() && (bios[i] == u' ' || bios[i] == u'\t'))
+        ++i;
+    qint64 whole = 0;
+    for (; i < bios.size() && bios[i].isDigit() && bios[i].unicode() < 128; ++i)
+        whole = std::min<qint64>(whole * 10 + (bios[i].unicode() - u'0'), 1'000'000'000);
+    qint64 hundredths = whole * 100;
+    bool beyond = false;  // nonzero digits past the hundredths
+    if (i < bios.size() && bios[i] == u'.') {
+        int place = 0;
+        for (++i; i < bios.size() && bios[i].isDigit() && bios[i].unicode() < 128; ++i, ++place) {
+            int digit = bios[i].unicode() - u'0';
+            if (place == 0)
+                hundredths += digit * 10;
+            else if (place == 1)
+                hundredths += digit;
+            else if (digit != 0)
+                beyond = true;
+        }
+    }
+    return hundredths > deviceBiosNumber || (hundredths == deviceBiosNumber && beyond);
+}
+
+QString noEntryText(int limit) { return QStringLiteral("！P/ECEのファイル数が上限（%1個）に達しています").arg(limit); }
+
+SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries, int freeEntries, int entryLimit)
+{
+    if (biosTooNew)
+        return {false, kBiosTooNewText};
+    if (size == 0)
+        return {false, kInvalidFilesText};
+    if (size < 0)
+        return {false, kFilesMissingText};
+    if (size > freeBytes)
+        return {false, kNoRoomText};
+    if (newEntries > freeEntries)
+        return {false, noEntryText(entryLimit)};
+    return {true, QString()};
+}
+
+SendCheck checkAppSend(const AppFileSet& files, const QString& appBios, const DeviceSnapshot& device)
+{
+    const qint64 measured = files.deviceBytes();
+    if (!device.connected()) {
+        // Without a device its files can still be found wanting; the rest waits for the device.
+        SendCheck check = checkSend(measured, false, std::numeric_limits<qint64>::max());
+        if (check.canSend)
+            check = SendCheck{false, kNotConnectedText, false};
+        return check;
+    }
+    QSet<QString> newNames;
+    for (const QString& path : files.paths)
+        if (const QString name = deviceNameFor(path); device.sizeOf(name) < 0)
+            newNames.insert(name);
+    const int fileCount = device.listing.fileCount;
+    return checkSend(measured, biosTooNew(appBios, device.version.number), device.listing.freeBytes,
+                     int(newNames.size()), device.entryLimit() - fileCount, device.entryLimit());
+}
+
+bool anyNameOnDevice(const QStringList& paths, const DeviceSnapshot& device)
+{
+    return std::any_of(paths.cbegin(), paths.cend(),
+                       [&](const QString& path) { return device.sizeOf(deviceNameFor(path)) >= 0; });
+}
+
+OnDevice appOnDevice(const AppFileSet& files, const DeviceSnapshot& device)
+{
+    if (!device.listed() || files.paths.isEmpty())
+        return OnDevice::None;
+    int same = 0;
+    int held = 0;
+    for (qsizetype i = 0; i < files.paths.size(); ++i) {
+        const qint64 size = device.sizeOf(deviceNameFor(files.paths[i]));
+        if (size < 0)
+            continue;
+        ++held;
+        if (size == files.sizes.value(i, -1))
+            ++same;
+    }
+    if (held == 0)
+        return OnDevice::None;
+    return same == files.paths.size() ? OnDevice::All : OnDevice::Some;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Whether an app can be sent to the device as last read: its BIOS, its files,
+// the device's room and free directory entries.
+#include "device/devicesnapshot.h"
+
+#include <QString>
+
+struct AppFileSet;
+
+// The app's BIOS text (its leading decimal number, 1.20 read as 1.2) times
+// 100 is above the device's BIOS number. Empty or non-numeric texts ask for nothing.
+bool biosTooNew(const QString& bios, int deviceBiosNumber);
+
+struct SendCheck {
+    bool canSend = false;
+    QString text;           // the reason shown in the status bar; empty when it can be sent
+    bool connected = true;  // false: nothing speaks against the app but the missing device
+    // The reason as a sentence, without the status bar's leading "！".
+    QString reason() const { return text.startsWith(u'！') ? text.mid(1) : text; }
+};
+
+// The checks in their order: BIOS, invalid files (size 0), files missing
+// (size -1), no room (more than freeBytes), no free directory entry for the
+// files the device does not hold yet.
+SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries = 0, int freeEntries = 1,
+                    int entryLimit = kDeviceDirectoryEntries);
+
+inline const QString kNotConnectedText = QStringLiteral("！P/ECEが接続されていません");
+inline const QString kBiosTooNewText = QStringLiteral("！現在のP/ECEのBIOSには対応していません");
+inline const QString kInvalidFilesText = QStringLiteral("！ファイルが不正です");
+inline const QString kFilesMissingText = QStringLiteral("！一部のファイルが見つかりません");
+inline const QString kNoRoomText = QStringLiteral("！空き容量が足りません");
+// The device's directory is full: limit is how many files it holds at most.
+QString noEntryText(int limit);
+
+// The app (its file set as read, and the BIOS it asks for) against the device.
+// Without a device the check says so, not that the BIOS or the room falls
+// short; its files can still be found wanting.
+SendCheck checkAppSend(const AppFileSet& files, const QString& appBios, const DeviceSnapshot& device);
+
+// How much of an app the device holds: each file by the name it is sent
+// under, with the same size.
+enum class OnDevice { None, Some, All };
+OnDevice appOnDevice(const AppFileSet& files, const DeviceSnapshot& device);
+// The same from the listed paths alone, without looking at the PC's files:
+// None when no name is on the device (the cheap first look for a long list).
+bool anyNameOnDevice(const QStringList& paths, const DeviceSnapshot& device);

@@ -1,0 +1,16 @@
+#pragma once
+// The favourites' apps: loading them into the library and listing one favourite.
+#include <QString>
+
+class AppLibrary;
+class AppListModel;
+class AppReader;
+class FavouritesStore;
+
+// Loads every favourite's apps into the library, without list items.
+void loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, const AppReader& reader);
+
+// Lists a favourite's apps, in its order. Entries whose app is not loaded (its
+// files are gone) and second entries for one app are left out.
+void listFavouriteApps(AppListModel& list, const AppLibrary& library, const FavouritesStore& favourites,
+                       const QString& favourite);

@@ -1,0 +1,518 @@
+#include "ui/app/mainwindow.h"
+
+#include "favorites/favouriteapps.h"
+#include "ui/app/settingsdialog.h"
+#include "ui/app/windowaccessible.h"
+#include "ui/app/windowpos.h"
+#include "ui/backup/backupdialog.h"
+#include "ui/common/busywork.h"
+#include "ui/common/formlayout.h"
+#include "common/paths.h"
+#include "ui/common/pickers.h"
+#include "ui/common/place.h"
+#include "common/pubfnc.h"
+#include "common/readscope.h"
+#include "common/replacefile.h"
+#include "common/search.h"
+#include "ui/common/shellopen.h"
+#include "ui/common/uiservices.h"
+#include "ui/device/clocksetter.h"
+#include "ui/device/devicepanel.h"
+#include "ui/device/devicereport.h"
+#include "device/deviceops.h"
+#include "intake/appintake.h"
+#include "ui/favorites/applistmenu.h"
+#include "ui/favorites/favouritechooser.h"
+#include "ui/favorites/favouriteseditor.h"
+#include "ui/favorites/favouritestree.h"
+#include "ui/intake/intakereport.h"
+#include "library/appfiles.h"
+#include "library/applistmodel.h"
+#include "ui/library/applistview.h"
+#include "device/devicemodel.h"
+#include "device/linkprotocol.h"
+#include "device/sendcheck.h"
+#include "library/details.h"
+#include "ui/library/detailspanel.h"
+#include "library/fileset.h"
+#include "library/libraryscan.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QStatusBar>
+
+MainWindow::MainWindow(const Settings& settings, QWidget* parent)
+    : QMainWindow(parent),
+      settings_(settings),
+      favourites_(settings.iniPath),
+      reader_(settings.defaultIconPath),
+      listShown_(TreeNode::uncategorised())
+{
+    exposeWindowPopups();
+    auto* client = new QWidget(this);
+    auto* form = new FormLayout(client, QSize(kClientWidth, kClientHeight));
+    setCentralWidget(client);
+
+    // Drawn at the size the window opens at; room it gains goes a third to the
+    // left column and two thirds to the right, half to the top row and half to
+    // the bottom one.
+    constexpr qreal kLeft = 1.0 / 3, kRight = 1 - kLeft, kTop = 0.5, kBottom = 1 - kTop;
+    tree_ = form->place(new FavouritesTree(client), {0, 0, 161, 161}, {0, 0, kLeft, kTop});
+    appList_ = form->place(new AppListView(client), {168, 0, 353, 177}, {kLeft, 0, kRight, kTop});
+    details_ = form->place(new DetailsPanel(client), {168, 184, 353, 201}, {kLeft, kTop, kRight, kBottom});
+    deviceModel_ = new DeviceModel(this);
+    device_ = form->place(new DevicePanel(deviceModel_, client), {0, 168, 233, 217}, {0, kTop, kLeft, kBottom});
+    statusStrip_ = form->place(new QStatusBar(client), {0, kClientHeight - 17, kClientWidth, 17}, {0, 1, 1, 0});
+    statusStrip_->setSizeGripEnabled(false);
+    tree_->setAccessibleName(QStringLiteral("お気に入り"));
+    appList_->setAccessibleName(QStringLiteral("アプリの一覧"));
+    statusStrip_->addWidget(device_->freeSpaceLabel(), 1);
+    statusStrip_->addWidget(details_->checkStatus(), 1);
+    appListMenu_ = new AppListMenu(this);
+    clockSetter_ = new ClockSetter(this, deviceModel_);
+    connect(deviceModel_, &DeviceModel::changed, this, &MainWindow::deviceChanged);
+
+    connect(tree_, &FavouritesTree::nodeChosen, this, &MainWindow::showList);
+    connect(appList_, &AppListView::appClicked, this, &MainWindow::showAppDetails);
+    connect(appList_, &AppListView::selectedAppChanged, this, &MainWindow::showAppDetails);
+    connect(appList_, &AppListView::menuWanted, this, &MainWindow::showAppListMenu);
+    connect(appList_, &AppListView::filesDropped, this, &MainWindow::addDroppedFiles);
+    connect(details_, &DetailsPanel::sendClicked, this, &MainWindow::sendSelectedApp);
+    connect(details_, &DetailsPanel::uninstallClicked, this, &MainWindow::uninstallSelectedApp);
+    connect(details_, &DetailsPanel::readmeClicked, this, &MainWindow::openSelectedReadme);
+    connect(details_, &DetailsPanel::tabChanged, this, &MainWindow::showSelectedAppTab);
+    connect(appListMenu_->openFolderAction(), &QAction::triggered, this, &MainWindow::openSelectedAppFolder);
+    connect(appListMenu_->fileIntoFavouriteAction(), &QAction::triggered, this,
+            &MainWindow::fileSelectedAppIntoFavourite);
+    connect(appListMenu_->removeFromFavouriteAction(), &QAction::triggered, this,
+            &MainWindow::removeSelectedAppFromFavourite);
+    buildMenus();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    menus_.file = bar->addMenu(QStringLiteral("ファイル"));
+    menus_.addApps = menus_.file->addAction(QStringLiteral("アプリの追加"));
+    menus_.file->addSeparator();
+    menus_.exit = menus_.file->addAction(QStringLiteral("終了"));
+    menus_.exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    menus_.tools = bar->addMenu(QStringLiteral("ツール"));
+    menus_.backup = menus_.tools->addAction(QStringLiteral("全ファイル転送"));
+    menus_.setClock = menus_.tools->addAction(QStringLiteral("時刻設定"));
+    menus_.openBaseDir = menus_.tools->addAction(QStringLiteral("基準ディレクトリを開く"));
+
+    menus_.settings = bar->addMenu(QStringLiteral("設定"));
+    menus_.editFavourites = menus_.settings->addAction(QStringLiteral("お気に入りの編集"));
+    menus_.editSettings = menus_.settings->addAction(QStringLiteral("環境設定"));
+
+    connect(menus_.addApps, &QAction::triggered, this, &MainWindow::addAppFromFile);
+    connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
+    connect(menus_.backup, &QAction::triggered, this, &MainWindow::backUpOrRestore);
+    connect(menus_.setClock, &QAction::triggered, this, &MainWindow::setDeviceClock);
+    connect(menus_.openBaseDir, &QAction::triggered, this, &MainWindow::openBaseDir);
+    connect(menus_.editFavourites, &QAction::triggered, this, &MainWindow::editFavourites);
+    connect(menus_.editSettings, &QAction::triggered, this, &MainWindow::editSettings);
+}
+
+void MainWindow::populate()
+{
+    ReadScope scope;  // the settings file is looked at once for all of start-up's reads
+    rebuildTree();
+    watchSettings();
+    reloadLibrary();
+    deviceModel_->refresh();
+    deviceModel_->watchFolder(devlink::socketFolder());
+    tree_->selectNode(TreeNode::uncategorised());
+    listShown_ = TreeNode::uncategorised();
+    scanLibrary();
+}
+
+void MainWindow::setCaption(bool preRelease) { setWindowTitle(captionText(preRelease)); }
+
+void MainWindow::reloadLibrary()
+{
+    library_.clear();
+    appList_->apps().clear();
+    loadFavouriteApps(library_, favourites_, reader_);
+    appList_->viewport()->update();
+    resetDetails();
+}
+
+void MainWindow::scanLibrary()
+{
+    ::scanLibrary(library_, appList_->apps(), settings_.baseDir, reader_);
+    markAppsOnDevice();
+}
+
+void MainWindow::listFavourite(const QString& favourite)
+{
+    listFavouriteApps(appList_->apps(), library_, favourites_, favourite);
+    markAppsOnDevice();
+}
+
+void MainWindow::markAppsOnDevice()
+{
+    const DeviceSnapshot& device = deviceModel_->snapshot();
+    QStringList held;
+    if (device.listed() && device.listing.listedCount() > 0) {
+        for (const QString& key : appList_->apps().keys()) {
+            const AppRecord* app = library_.find(key);
+            // The names first: most apps are not on the device, and their files need no look.
+            if (app && anyNameOnDevice(fileSetPaths(*app), device) &&
+                appOnDevice(readAppFileSet(*app, settings_.baseDir), device) == OnDevice::All)
+                held << key;
+        }
+    }
+    appList_->apps().setMarked(held);
+}
+
+void MainWindow::deviceChanged()
+{
+    markAppsOnDevice();
+    // The app shown is checked against the device as it is now.
+    if (!appList_->selectedKey().isEmpty())
+        showAppDetails(appList_->selectedKey());
+}
+
+const AppRecord* MainWindow::selectedApp() const { return library_.find(appList_->selectedKey()); }
+
+void MainWindow::resetDetails()
+{
+    details_->reset();
+    sendableKey_.clear();
+}
+
+void MainWindow::showAppDetails(const QString& key)
+{
+    resetDetails();
+    const AppRecord* app = library_.find(key);
+    if (!app)
+        return;
+    const AppFileSet files = readAppFileSet(*app, settings_.baseDir);
+    const DeviceSnapshot& device = deviceModel_->snapshot();
+    details_->showApp(describeApp(*app, files), app->icon.image());
+    const SendCheck check = checkAppSend(files, app->info().bios, device);
+    details_->showSendCheck(check, appOnDevice(files, device) != OnDevice::None);
+    if (check.canSend)
+        sendableKey_ = app->key;
+}
+
+void MainWindow::showSelectedAppTab(int tab)
+{
+    const AppRecord* app = selectedApp();
+    if (tab == DetailsPanel::CommentTab) {
+        if (app)
+            details_->showText(app->info().comment);
+        return;
+    }
+    int count = 0;
+    details_->showText(app ? fileSetText(*app, count) : QString());
+}
+
+void MainWindow::openSelectedReadme()
+{
+    const AppRecord* app = selectedApp();
+    if (!app)
+        return;
+    // Only a readme in the app's own folder: an info file must not open whatever it names.
+    const QString readme = app->info().readme;
+    const QString real = resolveCase(readme);
+    if (!real.isEmpty() && !liesWithin(real, dirOf(app->installFile))) {
+        showMessage(readme + QStringLiteral("\r\nはアプリのフォルダの外にあるため開きません"), MsgIcon::Exclamation,
+                    MsgButtons::Ok, 1, this);
+        return;
+    }
+    shellOpen(readme, this);  // a readme that is a program, or gone, is not opened
+}
+
+void MainWindow::rebuildTree()
+{
+    treeNames_ = favourites_.names();
+    tree_->rebuild(treeNames_);
+}
+
+void MainWindow::watchSettings()
+{
+    if (settingsWatcher_)
+        return;
+    settingsWatcher_ = new QFileSystemWatcher(this);
+    settingsSettle_ = new QTimer(this);
+    settingsSettle_->setSingleShot(true);
+    settingsSettle_->setInterval(150);  // a burst of writes is read once
+    connect(settingsWatcher_, &QFileSystemWatcher::fileChanged, settingsSettle_, qOverload<>(&QTimer::start));
+    connect(settingsWatcher_, &QFileSystemWatcher::directoryChanged, settingsSettle_, qOverload<>(&QTimer::start));
+    connect(settingsSettle_, &QTimer::timeout, this, &MainWindow::settingsChangedOnDisk);
+    settingsChangedOnDisk();
+}
+
+void MainWindow::settingsChangedOnDisk()
+{
+    // A file replaced by a rename is a new file: the watch follows it, and the
+    // folder it is written in is watched too.
+    const QString written = writtenPath(settings_.iniPath);
+    for (const QString& path : {settings_.iniPath, written, QFileInfo(written).absolutePath()})
+        if (QFileInfo::exists(path) && !settingsWatcher_->files().contains(path) &&
+            !settingsWatcher_->directories().contains(path))
+            settingsWatcher_->addPath(path);
+    if (favourites_.names() == treeNames_)
+        return;
+    rebuildTree();
+    favouritesEdited({});
+}
+
+void MainWindow::showList(const TreeNode& node)
+{
+    TreeNode shown = node;
+    if (node.kind == TreeNode::Uncategorised) {
+        if (listShown_.kind != TreeNode::Uncategorised) {
+            reloadLibrary();
+            scanLibrary();
+        }
+    } else if (node.kind == TreeNode::Root) {
+        shown = listShown_;
+    } else {
+        // A favourite is read afresh even when it is the one shown.
+        appList_->apps().clear();
+        appList_->setFlow(QListView::LeftToRight);
+        resetDetails();
+        listFavourite(node.favourite);
+    }
+    listShown_ = shown;
+}
+
+void MainWindow::showAppListMenu(const QPoint& globalPos)
+{
+    appListMenu_->prepare(listShown_.kind == TreeNode::Uncategorised, appList_->apps().rowCount() > 0);
+    if (!globalPos.isNull())
+        appListMenu_->popup(globalPos);
+}
+
+void MainWindow::openSelectedAppFolder()
+{
+    if (appList_->apps().rowCount() == 0)
+        return;
+    if (const AppRecord* app = selectedApp())
+        shellOpen(splitPath(app->installFile)[0], this);
+}
+
+void MainWindow::fileSelectedAppIntoFavourite()
+{
+    if (appList_->apps().rowCount() == 0)
+        return;
+    const AppRecord* app = selectedApp();
+    if (!app)
+        return;
+    const QString installFile = app->installFile;
+    if (!checkStorable(installFile, this))
+        return;
+    FavouriteChooser chooser(favourites_.names(), listShown_.favourite, app->title, this);
+    uiServices().execDialog(chooser);
+    if (!chooser.chosen() || chooser.chosen()->isEmpty())
+        return;
+    if (!favourites_.holds(*chooser.chosen())) {
+        showFavouriteGone(*chooser.chosen(), this);
+        settingsChangedOnDisk();
+        return;
+    }
+    if (!favourites_.addApp(*chooser.chosen(), installFile))
+        showWriteFailure(settings_.iniPath, this);
+    reloadLibrary();
+    scanLibrary();
+}
+
+void MainWindow::removeSelectedAppFromFavourite()
+{
+    if (listShown_.kind != TreeNode::Favourite)
+        return;
+    const QString favourite = listShown_.favourite;
+    const AppRecord* app = selectedApp();
+    const QString installFile = app ? app->installFile : QString();
+    if (showMessage(QStringLiteral("お気に入りから削除しますか？\r\n（ファイル自体は削除されません）"), MsgIcon::Question,
+               MsgButtons::YesNo, 2, this) != MsgAnswer::Yes)
+        return;
+    if (app && !favourites_.removeApp(favourite, installFile))
+        showWriteFailure(settings_.iniPath, this);
+    reloadLibrary();
+    showFavourite(favourite);
+}
+
+void MainWindow::editFavourites()
+{
+    FavouritesEditor editor(favourites_, this);
+    uiServices().execDialog(editor);
+    rebuildTree();
+    favouritesEdited(editor.renamed());
+}
+
+void MainWindow::favouritesEdited(const QHash<QString, QString>& renamed)
+{
+    if (listShown_.kind != TreeNode::Favourite) {
+        tree_->selectNode(listShown_);
+        return;
+    }
+    const QString current = renamed.value(listShown_.favourite, listShown_.favourite);
+    if (!favourites_.names().contains(current)) {
+        // The favourite shown is gone: show what no favourite holds.
+        tree_->selectNode(TreeNode::uncategorised());
+        showUncategorised();
+        return;
+    }
+    tree_->selectNode(TreeNode::favouriteNamed(current));
+    if (current != listShown_.favourite)
+        showFavourite(current);
+}
+
+void MainWindow::sendSelectedApp()
+{
+    // Only the app whose checks passed, and only while it is the one selected.
+    const AppRecord* app = selectedApp();
+    if (!app || sendableKey_.isEmpty() || app->key != sendableKey_)
+        return;
+    // The device is read again: it may have changed since the app was shown.
+    SendAppOutcome outcome;
+    {
+        const DeviceModel::Operation operation(*deviceModel_);
+        outcome = sendApp(deviceLink(), *app, settings_.baseDir);
+    }
+    if (outcome.listingFailed())
+        showMessage(deviceResultText(outcome.device.result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    else if (!outcome.check.canSend)
+        showMessage(outcome.check.reason(), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    else
+        showSendOutcome(outcome.transfer, this);
+    device_->showFiles(sentNames(outcome.transfer));
+}
+
+void MainWindow::uninstallSelectedApp()
+{
+    const AppRecord* app = selectedApp();
+    if (!app)
+        return;  // the button is disabled then
+    if (showTitledMessage(QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"),
+                     QStringLiteral("簡易アンインストール"), MsgIcon::Question, MsgButtons::YesNo, 2,
+                     this) != MsgAnswer::Yes)
+        return;
+    TransferOutcome outcome;
+    {
+        const DeviceModel::Operation operation(*deviceModel_);
+        outcome = uninstallApp(deviceLink(), *app);
+    }
+    showDeleteOutcome(outcome, false, this);
+}
+
+void MainWindow::setDeviceLink(const DeviceLink& link) { deviceModel_->setLink(link); }
+
+const DeviceLink& MainWindow::deviceLink() const { return deviceModel_->link(); }
+
+DeviceResult MainWindow::setDeviceClock() { return clockSetter_->setAtNextMinute(); }
+
+void MainWindow::backUpOrRestore()
+{
+    const DeviceModel::Operation operation(*deviceModel_);
+    BackupDialog dialog(settings_, deviceLink(), this);
+    uiServices().execDialog(dialog);
+}
+
+void MainWindow::openBaseDir() { shellOpen(settings_.baseDir, this); }
+
+void MainWindow::editSettings()
+{
+    SettingsDialog dialog(settings_, this);
+    uiServices().execDialog(dialog);
+    if (!dialog.confirmed())
+        return;
+    // Everything that came from the old folders is read again from the new ones.
+    settings_ = *dialog.confirmed();
+    settings_.defaultIconPath = defaultIconPathFor(settings_.pieceDir);
+    reader_ = AppReader(settings_.defaultIconPath);
+    rebuildTree();
+    tree_->selectNode(TreeNode::uncategorised());
+    listShown_ = TreeNode::uncategorised();
+    reloadLibrary();
+    scanLibrary();
+}
+
+void MainWindow::watchDevice() { deviceModel_->setWatching(isVisible() && !isMinimized()); }
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    watchDevice();
+}
+
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    watchDevice();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        watchDevice();  // nothing is probed for a minimised window
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!saveWindowPlacement(this, settings_.iniPath, QStringLiteral("WINDOW")))
+        showWriteFailure(settings_.iniPath, this);
+    clockSetter_->stop();
+    event->accept();
+}
+
+void MainWindow::addAppFromFile()
+{
+    const QString path = pickFile(intakeFilter(), PickMode::Open, QString(), nullptr);
+    if (!path.isEmpty())
+        addApp(path);
+}
+
+void MainWindow::addDroppedFiles(const QStringList& paths)
+{
+    activateWindow();
+    // Only the first file of a drop is taken.
+    if (!paths.isEmpty())
+        addApp(paths.first());
+}
+
+void MainWindow::addApp(const QString& path)
+{
+    IntakeSetup setup;
+    setup.baseDir = settings_.baseDir;
+    setup.limits = unpackLimits_;
+    setup.isFiled = [this](const QString& key) { return library_.contains(key); };
+    setup.chooseFavourite = [this](const QString& installFile) {
+        const std::optional<AppRecord> app = reader_.read(installFile);
+        FavouriteChooser chooser(favourites_.names(), listShown_.favourite,
+                                 app && !app->title.isEmpty() ? app->title : fileNameOf(installFile), this);
+        uiServices().execDialog(chooser);
+        return chooser.chosen();
+    };
+    setup.confirmReplace = [this](const QString& appFolder, const QStringList& files) {
+        return confirmAppUpdate(appFolder, files, this);
+    };
+    setup.runLong = [this](const std::function<void(const ProgressReport&)>& work) {
+        runBusy(this, QStringLiteral("書庫を展開しています"), work);
+    };
+    const IntakeOutcome outcome = takeInApp(path, favourites_, setup);
+    showIntakeOutcome(outcome, path, settings_.iniPath, this);
+    if (outcome.status == IntakeOutcome::Status::FavouriteGone)
+        settingsChangedOnDisk();
+    if (outcome.status != IntakeOutcome::Status::Filed) {
+        if (outcome.updated)
+            reloadLibrary();  // the app shown may have new files or sizes
+        return;
+    }
+    reloadLibrary();
+    scanLibrary();
+    tree_->selectNode(TreeNode::favouriteNamed(outcome.favourite));
+    showFavourite(outcome.favourite);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The main window: the favourites tree, the app list, the details panel and the
+// device panel, with the menus that tie them together.
+#include "common/archive.h"
+#include "common/settings.h"
+#include "device/devicelink.h"
+#include "favorites/favouritesstore.h"
+#include "ui/favorites/favouritestree.h"
+#include "library/applibrary.h"
+#include "library/appreader.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+class QFileSystemWatcher;
+class QTimer;
+class AppListMenu;
+class AppListView;
+class ClockSetter;
+class DeviceModel;
+class DetailsPanel;
+class DevicePanel;
+class QAction;
+class QMenu;
+class QStatusBar;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 524;
+    static constexpr int kClientHeight = 404;
+
+    struct Menus {
+        QMenu* file = nullptr;
+        QAction* addApps = nullptr;
+        QAction* exit = nullptr;
+        QMenu* tools = nullptr;
+        QAction* backup = nullptr;
+        QAction* setClock = nullptr;
+        QAction* openBaseDir = nullptr;
+        QMenu* settings = nullptr;
+        QAction* editFavourites = nullptr;
+        QAction* editSettings = nullptr;
+    };
+
+    explicit MainWindow(const Settings& settings, QWidget* parent = nullptr);
+
+    // What start-up shows: the tree, the favourites' apps, the device, and the
+    // uncategorised apps of the base directory.
+    void populate();
+    // The title: the program's name and version.
+    void setCaption(bool preRelease);
+
+    // The library and the app list.
+    // Empties the library and the list, loads the favourites' apps, resets the details.
+    void reloadLibrary();
+    // Lists the base directory's apps that no favourite holds.
+    void scanLibrary();
+    // Shows the details of the app with this key.
+    void showAppDetails(const QString& key);
+    // What the app list shows: the uncategorised apps or a favourite's.
+    const TreeNode& listShown() const { return listShown_; }
+    // Shows the list a tree node stands for; the root keeps what is shown.
+    void showList(const TreeNode& node);
+    void showUncategorised() { showList(TreeNode::uncategorised()); }
+    void showFavourite(const QString& name) { showList(TreeNode::favouriteNamed(name)); }
+    void rebuildTree();
+
+    // The app list's pop-up menu, prepared for what the list shows and shown at
+    // globalPos (a null globalPos only prepares it).
+    void showAppListMenu(const QPoint& globalPos);
+    void openSelectedAppFolder();
+    void fileSelectedAppIntoFavourite();
+    void removeSelectedAppFromFavourite();
+    void editFavourites();
+    // After the favourites were edited: renamed maps old names to new ones. The
+    // list follows a renamed favourite and falls back to the uncategorised apps
+    // when its favourite is gone.
+    void favouritesEdited(const QHash<QString, QString>& renamed);
+
+    // The details panel's commands, on the app selected in the list.
+    void sendSelectedApp();
+    void uninstallSelectedApp();
+    void openSelectedReadme();
+    void showSelectedAppTab(int tab);
+
+    // App intake: "アプリの追加" asks for a file; a drop takes the first file.
+    void addAppFromFile();
+    void addDroppedFiles(const QStringList& paths);
+    // Takes in an archive or a loose app file and files it into a favourite.
+    void addApp(const QString& path);
+    // What an archive must not exceed when unpacked (tests set small ones).
+    void setUnpackLimits(const UnpackLimits& limits) { unpackLimits_ = limits; }
+
+    // The link every device command of the window uses (tests give one with a short timeout).
+    void setDeviceLink(const DeviceLink& link);
+    const DeviceLink& deviceLink() const;
+    // The device as the window shows it.
+    DeviceModel* deviceModel() const { return deviceModel_; }
+
+    // Sets the device clock at the start of the next minute; the device result.
+    DeviceResult setDeviceClock();
+    void openBaseDir();
+    // ツール → 全ファイル転送.
+    void backUpOrRestore();
+    void editSettings();
+
+    const Settings& settings() const { return settings_; }
+    const AppLibrary& library() const { return library_; }
+    const FavouritesStore& favourites() const { return favourites_; }
+    FavouritesTree* favouritesTree() const { return tree_; }
+    AppListView* appList() const { return appList_; }
+    AppListMenu* appListMenu() const { return appListMenu_; }
+    DetailsPanel* detailsPanel() const { return details_; }
+    DevicePanel* devicePanel() const { return device_; }
+    QStatusBar* statusStrip() const { return statusStrip_; }
+    ClockSetter* clockSetter() const { return clockSetter_; }
+    const Menus& menus() const { return menus_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildMenus();
+    const AppRecord* selectedApp() const;
+    void resetDetails();
+    void listFavourite(const QString& favourite);
+    // Watches the settings file: another window, pece or an editor may change it.
+    void watchSettings();
+    void settingsChangedOnDisk();
+    // The device changed: the shown app's checks and the list's marks follow it.
+    void deviceChanged();
+    void markAppsOnDevice();
+    // The device is probed by itself while the window is on the screen.
+    void watchDevice();
+
+    Settings settings_;
+    DeviceModel* deviceModel_ = nullptr;
+    AppLibrary library_;
+    FavouritesStore favourites_;
+    AppReader reader_;
+    TreeNode listShown_;
+    QString sendableKey_;  // the app shown whose checks passed
+    UnpackLimits unpackLimits_;
+
+    FavouritesTree* tree_ = nullptr;
+    AppListView* appList_ = nullptr;
+    AppListMenu* appListMenu_ = nullptr;
+    DetailsPanel* details_ = nullptr;
+    DevicePanel* device_ = nullptr;
+    QStatusBar* statusStrip_ = nullptr;
+    ClockSetter* clockSetter_ = nullptr;
+    Menus menus_;
+    QFileSystemWatcher* settingsWatcher_ = nullptr;
+    QTimer* settingsSettle_ = nullptr;
+    QStringList treeNames_;  // the favourites the tree shows
+};

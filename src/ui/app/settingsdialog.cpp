@@ -1,0 +1,86 @@
+#include "ui/app/settingsdialog.h"
+
+#include "common/ini.h"
+#include "common/paths.h"
+#include "ui/common/pickers.h"
+#include "ui/common/place.h"
+#include "ui/common/uiservices.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
+    : QDialog(parent),
+      current_(current),
+      baseDirLabel_(place(new QLabel(QStringLiteral("基準ディレクトリ"), this), 8, 8, 97, 17)),
+      baseDirEdit_(place(new QLineEdit(this), 8, 24, 249, 18)),
+      browseBaseDirButton_(place(new QPushButton(QStringLiteral("..."), this), 264, 24, 17, 17)),
+      pieceDirLabel_(place(new QLabel(QStringLiteral("P/ECEインストール先"), this), 8, 48, 177, 17)),
+      pieceDirEdit_(place(new QLineEdit(this), 8, 64, 249, 18)),
+      browsePieceDirButton_(place(new QPushButton(QStringLiteral("..."), this), 264, 64, 17, 17)),
+      okButton_(place(new QPushButton(QStringLiteral("OK"), this), 32, 88, 81, 25)),
+      cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 176, 88, 81, 25))
+{
+    // No title-bar buttons at all: the dialog is left through its own buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("環境設定"));
+    setFixedSize(288, 122);
+    setModal(true);
+    baseDirEdit_->setAccessibleName(QStringLiteral("基準ディレクトリ"));
+    pieceDirEdit_->setAccessibleName(QStringLiteral("P/ECEインストール先"));
+    browseBaseDirButton_->setAccessibleName(QStringLiteral("... 基準ディレクトリを選ぶ"));
+    browsePieceDirButton_->setAccessibleName(QStringLiteral("... P/ECEインストール先を選ぶ"));
+    browseBaseDirButton_->setToolTip(QStringLiteral("基準ディレクトリを選ぶ"));
+    browsePieceDirButton_->setToolTip(QStringLiteral("P/ECEインストール先を選ぶ"));
+    for (QPushButton* b : {browseBaseDirButton_, browsePieceDirButton_, cancelButton_})
+        b->setAutoDefault(false);
+    okButton_->setDefault(true);
+
+    baseDirEdit_->setText(current.baseDir);
+    pieceDirEdit_->setText(current.pieceDir);
+
+    connect(okButton_, &QPushButton::clicked, this, &SettingsDialog::confirm);
+    connect(browseBaseDirButton_, &QPushButton::clicked, this, &SettingsDialog::browseBaseDir);
+    connect(browsePieceDirButton_, &QPushButton::clicked, this, &SettingsDialog::browsePieceDir);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SettingsDialog::confirm()
+{
+    if (baseDirEdit_->text().isEmpty() || pieceDirEdit_->text().isEmpty()) {
+        showMessage(QStringLiteral("各項目を入力して下さい"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        return;
+    }
+    if (!checkStorable(baseDirEdit_->text(), this) || !checkStorable(pieceDirEdit_->text(), this))
+        return;
+    Settings settings = current_;
+    settings.baseDir = withTrailingSeparator(baseDirEdit_->text());
+    settings.pieceDir = pieceDirEdit_->text();
+    // A fresh account may have no configuration folder yet.
+    makePrivateFolder(QFileInfo(settings.iniPath).absolutePath());
+    if (!writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath))
+        showWriteFailure(settings.iniPath, this);
+    makePrivateFolder(QFileInfo(settings.installRecordPath).absolutePath());
+    if (!writeIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath))
+        showWriteFailure(settings.installRecordPath, this);
+    confirmed_ = settings;
+    accept();
+}
+
+void SettingsDialog::browseBaseDir()
+{
+    QString chosen = browseForFolder(this, QStringLiteral("基準ディレクトリを指定して下さい"), baseDirEdit_->text());
+    if (!chosen.isEmpty())
+        baseDirEdit_->setText(chosen);
+}
+
+void SettingsDialog::browsePieceDir()
+{
+    QString chosen = pickFile(QStringLiteral("P/ECEインストール先(PIECE.INF)|piece.inf"), PickMode::Open,
+                             QString(), nullptr);
+    if (chosen.isEmpty())
+        return;
+    pieceDirEdit_->setText(withTrailingSeparator(splitPath(chosen)[0]));
+}

@@ -1,0 +1,94 @@
+#include "ui/app/startup.h"
+
+#include "ui/app/appicon.h"
+#include "ui/app/mainwindow.h"
+#include "ui/app/qtuiservices.h"
+#include "ui/app/settingsdialog.h"
+#include "ui/app/windowpos.h"
+#include "common/readscope.h"
+#include "common/settings.h"
+#include "ui/common/uiservices.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdio>
+
+void setUpFonts(QApplication& app)
+{
+    // The window was drawn for this Japanese face; IPA's proportional Gothic stands in for it.
+    const QString msPGothic = QStringLiteral("ＭＳ Ｐゴシック");
+    QFont::insertSubstitutions(msPGothic, {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    app.setFont(QFont(msPGothic, 9));
+}
+
+void setUpApplication(QApplication& app)
+{
+    setUpFonts(app);
+
+    // Standard buttons and dialogs speak Japanese like the rest of the program.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+
+    app.setWindowIcon(appIcon());
+    app.setDesktopFileName(QStringLiteral("mokuren"));
+
+    static QtUiServices services;
+    setUiServices(&services);
+}
+
+std::unique_ptr<MainWindow> startUp()
+{
+    // Start-up's settings reads, the window placement's among them, share one look at each file.
+    ReadScope scope;
+    Settings settings = readSettings();
+    if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty()) {
+        SettingsDialog dialog(settings);
+        uiServices().execDialog(dialog);
+        if (dialog.confirmed())
+            settings = *dialog.confirmed();
+        if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty())
+            return nullptr;
+    }
+    settings.defaultIconPath = defaultIconPathFor(settings.pieceDir);
+
+    auto window = std::make_unique<MainWindow>(settings);
+    window->populate();
+    restoreWindowPlacement(window.get(), settings.iniPath, QStringLiteral("WINDOW"));
+    window->setCaption(false);
+    window->show();
+    return window;
+}
+
+bool saveScreenshot(QWidget* window, const QString& file)
+{
+    // Whatever is still queued (layout, the list's first paint) goes first.
+    QCoreApplication::processEvents();
+    return window->grab().save(file, "PNG");
+}
+
+int runApplication(const QString& screenshotFile)
+{
+    // Taking a picture, nothing may wait for an answer: what a box would say goes to stderr.
+    static UnattendedUiServices unattended;
+    if (!screenshotFile.isEmpty())
+        setUiServices(&unattended);
+    std::unique_ptr<MainWindow> window = startUp();
+    if (!window)
+        return unattended.told() ? 1 : 0;
+    if (!screenshotFile.isEmpty()) {
+        QTimer::singleShot(0, window.get(), [&window, screenshotFile] {
+            const bool saved = saveScreenshot(window.get(), screenshotFile);
+            if (!saved)
+                std::fprintf(stderr, "mokuren: cannot save the picture as %s\n",
+                             screenshotFile.toLocal8Bit().constData());
+            window->close();
+            QCoreApplication::exit(saved && !unattended.told() ? 0 : 1);
+        });
+    }
+    return QApplication::exec();
+}

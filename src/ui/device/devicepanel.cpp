@@ -1,0 +1,292 @@
+#include "ui/device/devicepanel.h"
+
+#include "common/cp932.h"
+#include "ui/common/droppedfiles.h"
+#include "common/paths.h"
+#include "ui/common/formlayout.h"
+#include "ui/common/reportlist.h"
+#include "ui/common/uiservices.h"
+#include "device/deviceops.h"
+#include "ui/device/devicereport.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+#include <optional>
+
+DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
+    : QWidget(parent),
+      form_(new FormLayout(this, QSize(233, 217))),
+      titleLabel_(form_->place(new QLabel(QStringLiteral("P/ECE"), this), {0, 0, 97, 25})),
+      // Above the list, whose heading would cover its lower edge.
+      biosLabel_(form_->place(new QLabel(QStringLiteral("Ver0.00"), this), {96, 7, 57, 17}, {1, 0, 0, 0})),
+      fileList_(form_->place(reportList(this, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), {0, 24, 161, 193},
+                             {0, 0, 1, 1})),
+      // The refresh button sits to the right of the list, its arrow pointing at it.
+      refreshButton_(form_->place(new QPushButton(QStringLiteral("←更新"), this), {168, 192, 65, 25}, {1, 1, 0, 0})),
+      freeSpaceLabel_(new QLabel(this)),
+      menu_(new QMenu(this)),
+      notice_(new QLabel(fileList_->viewport())),
+      model_(model)
+{
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    titleLabel_->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 18, QFont::Bold, true));
+    biosLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A label that shows a value is read as that value; its role is the description.
+    biosLabel_->setAccessibleDescription(QStringLiteral("P/ECEのBIOSのバージョン"));
+    freeSpaceLabel_->setAccessibleDescription(QStringLiteral("P/ECEの空き容量"));
+    fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Sizes keep every digit, right-aligned; names take what is left and elide.
+    fileList_->header()->setStretchLastSection(false);
+    fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    fileList_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    fileList_->header()->setMinimumSectionSize(60);  // as drawn: room around the heading
+    fileList_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    fileList_->installEventFilter(this);
+    fileList_->viewport()->installEventFilter(this);
+    fileList_->setAcceptDrops(true);
+    fileList_->viewport()->setAcceptDrops(true);
+    connect(refreshButton_, &QPushButton::clicked, this, &DevicePanel::refresh);
+    refreshButton_->setShortcut(QKeySequence(Qt::Key_F5));
+    // The same actions as the Delete and X keys.
+    deleteAction_ = menu_->addAction(QStringLiteral("削除"));
+    runAction_ = menu_->addAction(QStringLiteral("実行"));
+    connect(deleteAction_, &QAction::triggered, this, &DevicePanel::deleteSelectedFiles);
+    connect(runAction_, &QAction::triggered, this, &DevicePanel::runCurrentFile);
+    fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fileList_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
+    fileList_->setAccessibleName(QStringLiteral("P/ECE内のファイル"));
+    // Over the empty list while no device answers; the list's own name stays.
+    notice_->setText(QStringLiteral("P/ECEが接続されていません\n\nP/ECEをUSBケーブルでつないで下さい。"
+                                    "仮想のP/ECEを使うときは pece-emu を起動して下さい。\n"
+                                    "つながると、一覧はひとりでに表示されます。"));
+    notice_->setWordWrap(true);
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setMargin(6);
+    notice_->setAccessibleName(QStringLiteral("P/ECEが接続されていません"));
+    notice_->hide();
+    connect(model_, &DeviceModel::changed, this, &DevicePanel::showDevice);
+    refreshButton_->setAccessibleName(QStringLiteral("←更新"));
+    refreshButton_->setAccessibleDescription(QStringLiteral("P/ECEのファイル一覧を読み直す"));
+    updateMask();
+    showDevice();
+}
+
+void DevicePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    notice_->setGeometry(fileList_->viewport()->rect());
+    updateMask();
+}
+
+void DevicePanel::updateMask()
+{
+    // The panel's box reaches into the details panel's column for the refresh
+    // button; only its own controls take clicks.
+    setMask(QRegion(titleLabel_->geometry()) + biosLabel_->geometry() + fileList_->geometry() +
+            refreshButton_->geometry());
+}
+
+void DevicePanel::showDevice()
+{
+    const DeviceSnapshot& device = model_->snapshot();
+    fileList_->clear();
+    notice_->setGeometry(fileList_->viewport()->rect());
+    notice_->setVisible(!device.connected());
+    if (!device.connected()) {
+        biosLabel_->setText(QStringLiteral("Ver0.00"));
+        freeSpaceLabel_->setText(QStringLiteral("未接続"));
+        return;
+    }
+    biosLabel_->setText(QStringLiteral("Ver%1.%2").arg(device.version.major).arg(device.version.minor));
+    if (!device.listed()) {
+        // The previous listing is no longer the device's: show none.
+        freeSpaceLabel_->setText(QStringLiteral("ファイル一覧を取得できません: ") + deviceResultText(device.result));
+        return;
+    }
+    const DeviceListing& listing = device.listing;
+    for (int i = 0; i < listing.listedCount(); ++i) {
+        auto* row = new QTreeWidgetItem(fileList_);
+        row->setText(0, listing.files[i].name);
+        row->setData(0, Qt::UserRole, listing.files[i].name);
+        row->setText(1, QString::number(listing.files[i].size));
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    freeSpaceLabel_->setText(listing.complete ? freeSpaceText(listing)
+                                              : QStringLiteral("ファイル一覧が途中で切れています（%1 件まで）")
+                                                    .arg(listing.listedCount()));
+}
+
+void DevicePanel::showFiles(const QStringList& names)
+{
+    QTreeWidgetItem* first = nullptr;
+    QTreeWidgetItem* last = nullptr;
+    for (int i = 0; i < fileList_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = fileList_->topLevelItem(i);
+        if (names.contains(row->text(0))) {
+            first = first ? first : row;
+            last = row;
+        }
+    }
+    if (!last)
+        return;
+    fileList_->scrollToItem(first);
+    fileList_->scrollToItem(last);
+}
+
+bool DevicePanel::confirm(const QString& what, int defaultButton)
+{
+    return showMessage(what + QStringLiteral("\r\nよろしいですか？"), MsgIcon::Question, MsgButtons::YesNo, defaultButton,
+                  this) == MsgAnswer::Yes;
+}
+
+void DevicePanel::deleteSelectedFiles()
+{
+    // Only what is selected: focus resting on a file chooses nothing.
+    QStringList names;
+    for (int i = 0; i < fileList_->topLevelItemCount(); ++i)
+        if (fileList_->topLevelItem(i)->isSelected())
+            names << fileList_->topLevelItem(i)->text(0);
+    if (names.isEmpty())
+        return;
+    if (!confirm(QStringLiteral("選択ファイルを削除します"), 2))
+        return;
+    TransferOutcome outcome;
+    {
+        const DeviceModel::Operation operation(*model_);
+        outcome = deleteFiles(link(), names);
+    }
+    showDeleteOutcome(outcome, true, this);
+}
+
+const QTreeWidgetItem* DevicePanel::chosenFile() const
+{
+    const QTreeWidgetItem* current = fileList_->currentItem();
+    return current && current->isSelected() ? current : nullptr;
+}
+
+void DevicePanel::runCurrentFile()
+{
+    const QTreeWidgetItem* current = chosenFile();
+    if (!current)
+        return;
+    using Status = RunOnDeviceOutcome::Status;
+    const QString name = current->text(0);
+    const auto ask = [this] { return confirm(QStringLiteral("選択ファイルを実行します"), 2); };
+    std::optional<DeviceModel::Operation> operation;
+    const RunOnDeviceOutcome run = runOnDevice(link(), name, shippedFile(QStringLiteral("exec.srf")), [&] {
+        if (!ask())
+            return false;
+        operation.emplace(*model_);  // the request is on the device now, or the list was stale
+        return true;
+    });
+    operation.reset();
+    switch (run.status) {
+    case Status::NotAProgram:
+        showMessage(name + QStringLiteral("\r\nはプログラム（.pex）ではないため実行出来ません"), MsgIcon::Exclamation,
+                    MsgButtons::Ok, 1, this);
+        return;
+    case Status::Cancelled: return;
+    case Status::NoLauncher:
+        showMessage(QStringLiteral("起動用のファイル exec.srf が見つからない為、実行出来ません\r\n") + run.launcher,
+                    MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return;
+    case Status::NotOnDevice:
+        showMessage(name + QStringLiteral("\r\nはP/ECEにありません"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        break;
+    case Status::RequestNotWritten:
+        showMessage(QStringLiteral("実行要求 exec.dat を書き込めませんでした\r\n") + run.requestPath, MsgIcon::Critical,
+                    MsgButtons::Ok, 1, this);
+        return;
+    case Status::DeviceFailed:
+        showMessage(deviceResultText(run.result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        break;
+    case Status::Started: break;
+    }
+}
+
+void DevicePanel::showMenu(const QPoint& globalPos)
+{
+    // 実行 only for a program.
+    const QTreeWidgetItem* current = chosenFile();
+    deleteAction_->setEnabled(!fileList_->selectedItems().isEmpty());
+    runAction_->setEnabled(current && isRunnableName(current->text(0)));
+    if (!globalPos.isNull())
+        menu_->popup(globalPos);
+}
+
+void DevicePanel::sendFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    fileList_->setFocus();
+    std::optional<DeviceModel::Operation> operation;
+    const TransferOutcome outcome = ::sendFiles(link(), paths, {}, [&] {
+        if (showMessage(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"),
+                        MsgIcon::Question, MsgButtons::YesNo, 1, this) == MsgAnswer::No)
+            return false;
+        operation.emplace(*model_);
+        return true;
+    });
+    operation.reset();  // the device is read again before the outcome is told
+    if (outcome.cancelled)
+        return;
+    showSendOutcome(outcome, this);
+    if (!outcome.refused)
+        showFiles(sentNames(outcome));
+}
+
+bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fileList_->viewport())
+        return handleDrop(event);
+    // X runs the file current when it was pressed: the list's type-ahead must
+    // not first move to a file starting with "x".
+    if (watched == fileList_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_X && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return true;
+    }
+    if (watched == fileList_ && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && key->key() == Qt::Key_Delete)
+            deleteSelectedFiles();
+        else if (!key->isAutoRepeat() && key->key() == Qt::Key_X)
+            runCurrentFile();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool DevicePanel::handleDrop(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
+            return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QStringList paths = droppedFiles(drop->mimeData());
+        if (paths.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        sendFiles(paths);
+        return true;
+    }
+    default: return false;
+    }
+}

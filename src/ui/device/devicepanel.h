@@ -1,0 +1,76 @@
+#pragma once
+// The device panel: the device's files with their sizes, its BIOS version and
+// free space, a refresh button; deleting (Delete) and running (X) device
+// files, and sending PC files dropped on the list.
+#include "device/devicemodel.h"
+
+#include <QWidget>
+
+class FormLayout;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class DevicePanel : public QWidget {
+    Q_OBJECT
+public:
+    // The panel shows the model's device and refreshes it after each of its commands.
+    explicit DevicePanel(DeviceModel* model, QWidget* parent = nullptr);
+
+    DeviceModel* model() const { return model_; }
+    const DeviceLink& link() const { return model_->link(); }
+
+    // Reads the device's version and files afresh.
+    void refresh() { model_->refresh(); }
+    // Scrolls the list so the files just sent show (the last of them listed,
+    // and as many of the others as fit): a new file is listed at the end,
+    // which may lie below what the list shows.
+    void showFiles(const QStringList& names);
+    // Asks, then deletes the selected device files.
+    void deleteSelectedFiles();
+    // Asks, then starts the current device file when it is a program.
+    void runCurrentFile();
+    // Asks, then sends the PC files to the device.
+    void sendFiles(const QStringList& paths);
+    // The list's pop-up menu (削除, 実行) at this place on the screen; a null
+    // place only prepares it.
+    void showMenu(const QPoint& globalPos);
+    QMenu* menu() const { return menu_; }
+
+    QLabel* titleLabel() const { return titleLabel_; }
+    QLabel* biosLabel() const { return biosLabel_; }
+    QTreeWidget* deviceFileList() const { return fileList_; }
+    QPushButton* refreshButton() const { return refreshButton_; }
+    // For the status bar: the free space, or "未接続".
+    QLabel* freeSpaceLabel() const { return freeSpaceLabel_; }
+    // Over the list while no device answers: what to do.
+    QLabel* notConnectedNotice() const { return notice_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Shows the model's snapshot.
+    void showDevice();
+    void updateMask();
+    // The file 実行 acts on: the current one when it is selected.
+    const QTreeWidgetItem* chosenFile() const;
+    bool handleDrop(QEvent* event);
+    bool confirm(const QString& what, int defaultButton);
+
+    FormLayout* form_;
+    QLabel* titleLabel_;
+    QLabel* biosLabel_;
+    QTreeWidget* fileList_;
+    QPushButton* refreshButton_;
+    QLabel* freeSpaceLabel_;
+    QMenu* menu_;
+    QLabel* notice_;
+    QAction* deleteAction_ = nullptr;
+    QAction* runAction_ = nullptr;
+    DeviceModel* model_;
+};

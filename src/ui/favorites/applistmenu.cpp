@@ -1,0 +1,15 @@
+#include "ui/favorites/applistmenu.h"
+
+AppListMenu::AppListMenu(QWidget* parent)
+    : QMenu(parent),
+      openFolder_(addAction(QStringLiteral("保存ディレクトリを開く"))),
+      fileIntoFavourite_(addAction(QStringLiteral("お気に入りへ"))),
+      removeFromFavourite_(addAction(QStringLiteral("お気に入りから削除")))
+{
+}
+
+void AppListMenu::prepare(bool uncategorisedShown, bool listHasApps)
+{
+    fileIntoFavourite_->setEnabled(uncategorisedShown);
+    removeFromFavourite_->setEnabled(!uncategorisedShown && listHasApps);
+}

@@ -1,0 +1,166 @@
+#include "ui/app/commandline.h"
+#include "common/pubfnc.h"
+#include "support/processrun.h"
+#include "support/testfiles.h"
+#include "support/testhooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(CommandLine, WhatIsAnsweredOnTheTerminal)
+{
+    struct Case {
+        QStringList arguments;
+        TerminalAnswer answer;
+        QString screenshot;
+    };
+    const Case cases[] = {
+        {{"mokuren"}, TerminalAnswer::None, ""},
+        {{"mokuren", "--help"}, TerminalAnswer::Help, ""},
+        {{"mokuren", "-h"}, TerminalAnswer::Help, ""},
+        {{"mokuren", "--version"}, TerminalAnswer::Version, ""},
+        {{"mokuren", "-platform", "offscreen", "-v"}, TerminalAnswer::Version, ""},
+        {{"mokuren", "--screenshot", "a.png"}, TerminalAnswer::None, "a.png"},
+        {{"mokuren", "--screenshot"}, TerminalAnswer::UsageError, ""},
+        {{"mokuren", "--screenshot", ""}, TerminalAnswer::UsageError, ""},
+        {{"mokuren", "-platform", "offscreen"}, TerminalAnswer::None, ""},  // Qt's own
+        {{"mokuren", "--platform", "offscreen", "-style=fusion", "-reverse"}, TerminalAnswer::None, ""},
+        {{"mokuren", "-style", "fusion", "--screenshot", "b.png"}, TerminalAnswer::None, "b.png"},
+        {{"mokuren", "--frobnicate"}, TerminalAnswer::UsageError, ""},
+        {{"mokuren", "-x"}, TerminalAnswer::UsageError, ""},
+        {{"mokuren", "file.zip"}, TerminalAnswer::UsageError, ""},
+        {{"mokuren", "-style"}, TerminalAnswer::UsageError, ""},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.answer, c.answer) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(line.screenshotFile, c.screenshot) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(CommandLine, VersionIsTheProjectsVersion)
+{
+    EXPECT_EQ(versionNumberText(), QStringLiteral(MOKUREN_PROJECT_VERSION));
+    EXPECT_EQ(captionText(false), QStringLiteral("MOKUREN Ver ") + QStringLiteral(MOKUREN_PROJECT_VERSION));
+}
+
+// Both programs answer on a terminal without any display, and exit.
+TEST(CommandLine, BothProgramsAnswerHelpAndVersionWithoutADisplay)
+{
+    const QString version = QStringLiteral(MOKUREN_PROJECT_VERSION);
+    struct Case {
+        QString program;
+        QStringList arguments;
+        QStringList wanted;  // each in the output
+    };
+    const Case cases[] = {
+        {MOKUREN_PATH, {"--version"}, {"mokuren " + version}},
+        {MOKUREN_PATH, {"--help"}, {"Usage: mokuren", "--screenshot", "mokuren/MOKUREN.INI", "Program files:"}},
+        {PECE_EMU_PATH, {"--version"}, {"pece-emu " + version}},
+        {PECE_EMU_PATH,
+         {"--help"},
+         {"--image", "pece-emu/flash.img", "default 128", "default 96", "default 1.20", "1.5 means 1.50"}},
+    };
+    for (const Case& c : cases) {
+        const ProcessOutcome run = runWithoutDisplay(c.program, c.arguments);
+        const std::string what = (c.program + " " + c.arguments.join(' ')).toStdString();
+        ASSERT_TRUE(run.finished) << what;
+        EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.err.toStdString();
+        for (const QString& w : c.wanted)
+            EXPECT_TRUE(run.out.contains(w)) << what << " lacks " << w.toStdString() << ":\n" << run.out.toStdString();
+    }
+}
+
+TEST(CommandLine, ScreenshotWithoutAFileIsAUsageError)
+{
+    const ProcessOutcome run = runWithoutDisplay(MOKUREN_PATH, {"--screenshot"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("--screenshot needs a file name")) << run.err.toStdString();
+}
+
+TEST(CommandLine, UnknownOptionsAreRefusedAsPeceRefusesThem)
+{
+    const ProcessOutcome run = runWithoutDisplay(MOKUREN_PATH, {"--frobnicate"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "mokuren: unknown option --frobnicate (mokuren --help)\n");
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+// Taking a picture nobody watches: what a box would say goes to stderr and the
+// exit status is 1, instead of a box waiting for ever. A settings file cut
+// short by a full disk stays whole.
+TEST(CommandLine, ScreenshotNeverWaitsOnABox)
+{
+    QTemporaryDir home;
+    const QString config = home.path() + "/config";
+    const QString base = home.path() + "/apps/";
+    const QString piece = home.path() + "/piece/";
+    ASSERT_TRUE(QDir().mkpath(config + "/mokuren") && QDir().mkpath(base) && QDir().mkpath(piece));
+    QByteArray settings = "[MAIN]\r\nDIR=" + base.toUtf8() + "\r\n[Favorite]\r\nN=1\r\n1=Games\r\n[Games]\r\nN=300\r\n";
+    for (int i = 1; i <= 300; ++i)
+        settings += QByteArray::number(i) + "=" + base.toUtf8() + "g" + QByteArray::number(i) + "/g.mki\r\n";
+    const QString ini = config + "/mokuren/MOKUREN.INI";
+    writeBytes(ini, settings);
+    writeBytes(config + "/PIECEKTZ.INI", ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
+    const QProcessEnvironment env = offscreenSession(home.path(), config);
+    ASSERT_TRUE(QFileInfo(env.value("XDG_RUNTIME_DIR")).isDir());
+    const QString shot = home.path() + "/shot.png";
+    const ProcessOutcome run = [&] {
+        const FileSizeLimit fullDisk(2000);  // the program inherits it: its settings write fails
+        return runWithoutDisplay(MOKUREN_PATH, {"--screenshot", shot}, env, 30000);
+    }();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(ini + QStringLiteral(" への書き込みに失敗しました"))) << run.err.toStdString();
+    EXPECT_EQ(readBytes(ini), settings);
+
+    // No settings at all: the settings dialog would wait; said instead.
+    QFile::remove(ini);
+    const ProcessOutcome first = runWithoutDisplay(MOKUREN_PATH, {"--screenshot", shot}, env, 30000);
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_TRUE(first.err.contains(QStringLiteral("環境設定"))) << first.err.toStdString();
+}
+
+// Without a display the program says so and exits 1, instead of Qt's abort.
+TEST(CommandLine, WithoutADisplayItSaysSo)
+{
+    const ProcessOutcome run = runWithoutDisplay(MOKUREN_PATH, {});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("mokuren: no display")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Reinstalling")) << run.err.toStdString();
+}
+
+// A settings file kept as a link into a dotfiles folder stays a link through a
+// start and close: the file it points to gets the program's changes.
+TEST(CommandLine, ASettingsFileKeptAsALinkStaysALink)
+{
+    QTemporaryDir home;
+    const QString config = home.path() + "/config";
+    const QString base = home.path() + "/apps/";
+    const QString piece = home.path() + "/piece/";
+    const QString dotfiles = home.path() + "/dotfiles/";
+    ASSERT_TRUE(QDir().mkpath(config + "/mokuren") && QDir().mkpath(base) && QDir().mkpath(piece) &&
+                QDir().mkpath(dotfiles));
+    const QByteArray settings = "[MAIN]\r\nDIR=" + base.toUtf8() + "\r\n";
+    writeBytes(dotfiles + "MOKUREN.INI", settings);
+    const QString ini = config + "/mokuren/MOKUREN.INI";
+    ASSERT_TRUE(QFile::link(dotfiles + "MOKUREN.INI", ini));
+    writeBytes(config + "/PIECEKTZ.INI", ("[PIECE]\r\nDIR=" + piece + "\r\n").toUtf8());
+    const ProcessOutcome run = runWithoutDisplay(MOKUREN_PATH, {"--screenshot", home.path() + "/shot.png"},
+                                                 offscreenSession(home.path(), config), 30000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(ini).isSymLink());
+    const QByteArray after = readBytes(dotfiles + "MOKUREN.INI");
+    EXPECT_TRUE(after.startsWith(settings)) << after.constData();
+    EXPECT_TRUE(after.contains("[WINDOW]")) << after.constData();  // the window's place, written through the link
+}

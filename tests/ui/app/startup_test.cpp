@@ -1,0 +1,226 @@
+#include "ui/app/mainwindow.h"
+#include "ui/app/settingsdialog.h"
+#include "ui/app/startup.h"
+#include "appfixture.h"
+#include "ui/favorites/applistmenu.h"
+#include "ui/favorites/favouritechooser.h"
+#include "ui/favorites/favouriteseditor.h"
+#include "ui/favorites/favouritestree.h"
+#include "ui/library/applistview.h"
+#include "library/applistmodel.h"
+#include "pexwriter.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+using Start = AppFixture;
+
+bool anyWindowVisible()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return true;
+    return false;
+}
+
+// Fills the settings dialog and presses one of its buttons.
+FakeUi::DialogDriver answerSettings(const QString& base, const QString& piece, bool ok)
+{
+    return [=](QDialog& dialog) {
+        auto& form = static_cast<SettingsDialog&>(dialog);
+        form.baseDirEdit()->setText(base);
+        form.pieceDirEdit()->setText(piece);
+        (ok ? form.okButton() : form.cancelButton())->click();
+        return dialog.result();
+    };
+}
+
+}  // namespace
+
+TEST_F(Start, FirstRunCancelledEndsWithNothingShownOrWritten)
+{
+    bool sawEmptyFields = false;
+    ui.dialogs.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<SettingsDialog&>(dialog);
+        sawEmptyFields = form.baseDirEdit()->text().isEmpty() && form.pieceDirEdit()->text().isEmpty();
+        EXPECT_FALSE(anyWindowVisible());
+        form.cancelButton()->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(startUp(), nullptr);
+    EXPECT_TRUE(sawEmptyFields);
+    EXPECT_EQ(ui.dialogTitles, std::vector<QString>{QStringLiteral("環境設定")});
+    EXPECT_TRUE(filesIn(programDir).isEmpty());
+    EXPECT_TRUE(filesIn(configDir).isEmpty());
+    EXPECT_FALSE(anyWindowVisible());
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(Start, FirstRunConfirmedWritesBothFilesAndOpensTheWindow)
+{
+    ui.dialogs.push_back(answerSettings("/data/apps", "/opt/piece/", true));
+    auto form = startUp();
+    ASSERT_NE(form, nullptr);
+    // No settings file beside the program: it goes to the user's configuration folder.
+    const QString own = dirWithSeparator(configDir) + "mokuren/MOKUREN.INI";
+    EXPECT_EQ(form->settings().iniPath, own);
+    EXPECT_EQ(readBytes(own), "[MAIN]\r\nDIR=/data/apps/\r\n");
+    EXPECT_EQ(readIni("PIECE", "DIR", "", piecektzIni()), "/opt/piece/");
+    EXPECT_FALSE(QFile::exists(mokurenIni()));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
+    EXPECT_EQ(form->settings().baseDir, "/data/apps/");
+    EXPECT_EQ(form->settings().pieceDir, "/opt/piece/");
+}
+
+TEST_F(Start, SettingsLeftEmptyEndTheProgram)
+{
+    writeSettings("/data/apps/", "");
+    QByteArray before = readBytes(mokurenIni());
+    QString shownBase;
+    ui.dialogs.push_back([&](QDialog& dialog) {
+        auto& form = static_cast<SettingsDialog&>(dialog);
+        shownBase = form.baseDirEdit()->text();
+        EXPECT_TRUE(form.pieceDirEdit()->text().isEmpty());
+        form.okButton()->click();  // refused: a field is empty
+        EXPECT_FALSE(dialog.result() == QDialog::Accepted);
+        form.cancelButton()->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(startUp(), nullptr);
+    EXPECT_EQ(shownBase, "/data/apps/");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("各項目を入力して下さい"));
+    EXPECT_EQ(readBytes(mokurenIni()), before);
+    EXPECT_FALSE(QFile::exists(piecektzIni()));
+}
+
+TEST_F(Start, BothSettingsPresentSkipTheDialog)
+{
+    writeSettings("/data/apps/", "/opt/piece/");
+    auto form = startUp();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(ui.dialogTitles.empty());
+    EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
+    EXPECT_EQ(form->listShown(), TreeNode::uncategorised());
+    EXPECT_TRUE(form->isVisible());
+    const Settings& settings = form->settings();
+    EXPECT_EQ(settings.baseDir, "/data/apps/");
+    EXPECT_EQ(settings.pieceDir, "/opt/piece/");
+    EXPECT_EQ(settings.iniPath, mokurenIni());
+    EXPECT_EQ(settings.installRecordPath, piecektzIni());
+}
+
+TEST_F(Start, DefaultIconPathRunsStraightOnFromThePieceDirectory)
+{
+    writeSettings("/data/apps/", "/opt/piece");
+    auto form = startUp();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->settings().defaultIconPath, "/opt/pieceAPP/MENU2/P.PID");
+}
+
+TEST_F(Start, SettingsFileBesideTheProgramOnlyWhenItIsThereAndWritable)
+{
+    const QString own = dirWithSeparator(configDir) + "mokuren/MOKUREN.INI";
+    EXPECT_EQ(startSettings().iniPath, own);  // absent beside the program
+    writeBytes(mokurenIni(), "[MAIN]\r\nDIR=/x/\r\n");
+    EXPECT_EQ(startSettings().iniPath, mokurenIni());  // there and writable: portable use
+    EXPECT_EQ(startSettings().baseDir, "/x/");
+    QFile::setPermissions(mokurenIni(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(startSettings().iniPath, own);  // there but read-only, as when installed
+    QFile::setPermissions(mokurenIni(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(Start, PlacementSurvivesARestart)
+{
+    writeSettings("/data/apps/", "/opt/piece/");
+    QPoint moved;
+    {
+        auto form = startUp();
+        ASSERT_NE(form, nullptr);
+        form->move(123, 77);
+        moved = form->frameGeometry().topLeft();
+        form->close();
+    }
+    EXPECT_EQ(readIni("WINDOW", "SHOWCMD", "", mokurenIni()), "1");
+    auto again = startUp();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->frameGeometry().topLeft(), moved);
+}
+
+TEST_F(Start, WindowOpensWithTheUncategorisedApps)
+{
+    QTemporaryDir base;
+    QString baseDir = dirWithSeparator(base);
+    writeFile(baseDir + "game/GAME.MKI", "[INSTALL]\r\nTITLE=Game\r\n[FILES]\r\nPEX=GAME.PEX\r\n");
+    writeFile(baseDir + "game/GAME.PEX", makePex("image", QByteArray()));
+    writeFile(baseDir + "fav.pex", makePex("filed", QByteArray()));
+    writeSettings(baseDir, "/opt/piece/");
+    writeBytes(mokurenIni(), readBytes(mokurenIni()) + "[Favorite]\r\nN=1\r\n1=F\r\n[F]\r\nN=1\r\n1=" +
+                                 (baseDir + "fav.pex").toUtf8() + "\r\n");
+    auto form = startUp();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->appList()->apps().keys(), QStringList{baseDir + "game/GAME"});
+    EXPECT_EQ(form->appList()->apps().titleAt(0), "Game");
+    EXPECT_EQ(form->favouritesTree()->topLevelItem(0)->child(0)->text(0), "F");
+    EXPECT_EQ(form->favouritesTree()->currentNode(), TreeNode::uncategorised());
+}
+
+TEST_F(Start, FavouritesMadeInTheEditorAreAsLeftAfterARestart)
+{
+    QTemporaryDir base;
+    const QString baseDir = dirWithSeparator(base);
+    writeFile(baseDir + "one/one.pex", makePex("one", QByteArray()));
+    writeFile(baseDir + "two/two.pex", makePex("two", QByteArray()));
+    writeSettings(baseDir, "/opt/piece/");
+    {
+        auto window = startUp();
+        ASSERT_NE(window, nullptr);
+        // Two new favourites; the first renamed, then put last.
+        ui.dialogs.push_back([](QDialog& dialog) {
+            auto& editor = static_cast<FavouritesEditor&>(dialog);
+            for (const char* name : {"Puzzles", "Tools"}) {
+                editor.nameEdit()->setText(name);
+                editor.addButton()->click();
+            }
+            editor.nameList()->setCurrentRow(0);
+            editor.nameEdit()->setText("Games");
+            editor.replaceButton()->click();
+            editor.downButton()->click();
+            editor.okButton()->click();
+            return dialog.result();
+        });
+        window->menus().editFavourites->trigger();
+        // One app into each with "お気に入りへ".
+        for (auto [app, into] : {std::pair{"one/one", "Games"}, std::pair{"two/two", "Tools"}}) {
+            ASSERT_TRUE(window->appList()->selectApp(baseDir + app));
+            const QString favourite = QString::fromLatin1(into);
+            ui.dialogs.push_back([favourite](QDialog& dialog) {
+                auto& chooser = static_cast<FavouriteChooser&>(dialog);
+                chooser.favouriteList()->setCurrentItem(
+                    chooser.favouriteList()->findItems(favourite, Qt::MatchExactly).value(0));
+                chooser.okButton()->click();
+                return dialog.result();
+            });
+            window->appListMenu()->fileIntoFavouriteAction()->trigger();
+        }
+        EXPECT_TRUE(window->appList()->apps().keys().isEmpty());
+        window->close();
+    }
+    auto again = startUp();
+    ASSERT_NE(again, nullptr);
+    QTreeWidgetItem* root = again->favouritesTree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "Tools");
+    EXPECT_EQ(root->child(1)->text(0), "Games");
+    EXPECT_TRUE(again->appList()->apps().keys().isEmpty());
+    again->showFavourite("Games");
+    EXPECT_EQ(again->appList()->apps().keys(), QStringList{baseDir + "one/one"});
+    again->showFavourite("Tools");
+    EXPECT_EQ(again->appList()->apps().keys(), QStringList{baseDir + "two/two"});
+}

@@ -1,0 +1,203 @@
+#include "ui/app/windowpos.h"
+#include "appfixture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+class Placement : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        settings.iniPath = mokurenIni();
+        window.setFixedSize(300, 200);
+    }
+    Settings settings;
+    QWidget window;
+};
+
+QList<QByteArray> keysInFileOrder(const QByteArray& bytes)
+{
+    QList<QByteArray> keys;
+    for (const QByteArray& line : bytes.split('\n'))
+        if (line.contains('='))
+            keys << line.left(line.indexOf('='));
+    return keys;
+}
+
+}  // namespace
+
+TEST_F(Placement, SaveWritesTheTenKeysInOrder)
+{
+    window.move(40, 50);
+    saveWindowPlacement(&window, settings.iniPath, "WINDOW");
+    EXPECT_EQ(keysInFileOrder(readBytes(settings.iniPath)),
+              (QList<QByteArray>{"FLAGS", "MAXPX", "MAXPY", "MINPX", "MINPY", "NPB", "NPL", "NPR", "NPT", "SHOWCMD"}));
+    QRect frame = window.frameGeometry();
+    EXPECT_EQ(readIni("WINDOW", "NPL", "", settings.iniPath), QString::number(frame.left()));
+    EXPECT_EQ(readIni("WINDOW", "NPT", "", settings.iniPath), QString::number(frame.top()));
+    EXPECT_EQ(readIni("WINDOW", "NPR", "", settings.iniPath), QString::number(frame.left() + frame.width()));
+    EXPECT_EQ(readIni("WINDOW", "NPB", "", settings.iniPath), QString::number(frame.top() + frame.height()));
+    EXPECT_EQ(readIni("WINDOW", "SHOWCMD", "", settings.iniPath), "1");
+    EXPECT_EQ(readIni("WINDOW", "MINPX", "", settings.iniPath), "-1");
+    EXPECT_EQ(readIni("WINDOW", "FLAGS", "", settings.iniPath), "0");
+}
+
+TEST_F(Placement, RoundTripRestoresPositionAndKeptValues)
+{
+    writeBytes(settings.iniPath, "[WINDOW]\r\nFLAGS=2\r\nMAXPX=-8\r\nMAXPY=-9\r\nMINPX=-32000\r\nMINPY=-32000\r\n"
+                        "NPB=420\r\nNPL=200\r\nNPR=500\r\nNPT=220\r\nSHOWCMD=1\r\n");
+    restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(200, 220));
+    QFile::remove(settings.iniPath);
+    clearIniCache();
+    saveWindowPlacement(&window, settings.iniPath, "WINDOW");
+    EXPECT_EQ(readIni("WINDOW", "FLAGS", "", settings.iniPath), "2");
+    EXPECT_EQ(readIni("WINDOW", "MAXPX", "", settings.iniPath), "-8");
+    EXPECT_EQ(readIni("WINDOW", "MINPY", "", settings.iniPath), "-32000");
+    EXPECT_EQ(readIni("WINDOW", "NPL", "", settings.iniPath), "200");
+    EXPECT_EQ(readIni("WINDOW", "NPT", "", settings.iniPath), "220");
+}
+
+TEST_F(Placement, NoSectionLeavesTheWindowWhereItIs)
+{
+    window.move(11, 22);
+    QRect before = window.frameGeometry();
+    restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
+    EXPECT_EQ(window.frameGeometry(), before);
+    EXPECT_FALSE(QFile::exists(settings.iniPath));
+}
+
+TEST_F(Placement, MissingOrBadKeysKeepTheirFields)
+{
+    window.move(11, 22);
+    struct Case {
+        const char* section;
+        QPoint expected;
+    } cases[] = {
+        {"[WINDOW]\r\nNPL=300\r\n", {300, 22}},
+        {"[WINDOW]\r\nNPL=abc\r\nNPT=77\r\n", {11, 77}},
+        {"[WINDOW]\r\nNPL=4294967296\r\nNPT=12x\r\n", {11, 22}},
+        {"[WINDOW]\r\nNPL=\r\nNPT=-5\r\n", {11, -5}},
+    };
+    for (const Case& c : cases) {
+        window.move(11, 22);
+        writeBytes(settings.iniPath, c.section);
+        clearIniCache();
+        restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
+        EXPECT_EQ(window.frameGeometry().topLeft(), c.expected) << c.section;
+    }
+}
+
+TEST_F(Placement, MinimisedComesBackMinimisedAtItsNormalPlace)
+{
+    writeBytes(settings.iniPath, "[WINDOW]\r\nSHOWCMD=2\r\nNPL=150\r\nNPT=160\r\n");
+    restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
+    window.show();
+    EXPECT_TRUE(window.isMinimized());
+    window.showNormal();
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(150, 160));
+}
+
+TEST_F(Placement, MinimisedWindowIsSavedAsMinimised)
+{
+    window.show();
+    window.move(60, 70);
+    window.showMinimized();
+    saveWindowPlacement(&window, settings.iniPath, "WINDOW");
+    EXPECT_EQ(readIni("WINDOW", "SHOWCMD", "", settings.iniPath), "2");
+    EXPECT_EQ(readIni("WINDOW", "NPL", "", settings.iniPath), QString::number(window.frameGeometry().left()));
+}
+
+TEST_F(Placement, FirstStartLeavesThePlacingToTheWindowManager)
+{
+    QWidget fresh;
+    restoreWindowPlacement(&fresh, settings.iniPath, "WINDOW");
+    EXPECT_FALSE(fresh.testAttribute(Qt::WA_Moved));
+    writeBytes(settings.iniPath, "[WINDOW]\r\nNPL=junk\r\n[OTHER]\r\nNPL=5\r\n");
+    restoreWindowPlacement(&fresh, settings.iniPath, "WINDOW");
+    EXPECT_FALSE(fresh.testAttribute(Qt::WA_Moved));
+}
+
+TEST_F(Placement, WindowsOffEveryScreenComeBackOntoThePrimaryOne)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint home = area.topLeft();
+    struct Case {
+        const char* section;
+        QPoint expected;
+    } cases[] = {
+        {"[WINDOW]\r\nNPL=5000\r\nNPT=3000\r\n", home},
+        {"[WINDOW]\r\nNPL=-2000\r\nNPT=-2000\r\n", home},
+        {"[WINDOW]\r\nNPL=2147483647\r\nNPT=2147483647\r\nNPR=-2147483648\r\nNPB=-2147483648\r\n", home},
+        {"[WINDOW]\r\nNPL=-2147483648\r\nNPT=0\r\nNPR=2147483647\r\nNPB=100\r\n", home},
+        {"[WINDOW]\r\nNPL=40\r\nNPT=50\r\n", {40, 50}},  // on the screen: as saved
+    };
+    for (const Case& c : cases) {
+        writeBytes(settings.iniPath, c.section);
+        clearIniCache();
+        restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
+        EXPECT_EQ(window.frameGeometry().topLeft(), c.expected) << c.section;
+        EXPECT_EQ(window.size(), QSize(300, 200)) << c.section;
+    }
+    // A window mostly off the screen but for a corner it can be taken by stays.
+    const QPoint corner = area.bottomRight() - QPoint(60, 60);
+    writeBytes(settings.iniPath, QStringLiteral("[WINDOW]\r\nNPL=%1\r\nNPT=%2\r\n").arg(corner.x()).arg(corner.y()).toLatin1());
+    clearIniCache();
+    restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
+    EXPECT_EQ(window.frameGeometry().topLeft(), corner);
+}
+
+TEST_F(Placement, FailedSaveIsReturnedForTheCallerToTell)
+{
+    EXPECT_FALSE(saveWindowPlacement(&window, dirWithSeparator(programDir) + "no/such/MOKUREN.INI", "WINDOW"));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// A window manager's frame around the client area: what is saved is the frame,
+// and the frame saved is the frame brought back, so the window stays put.
+TEST(FrameArithmetic, TheFrameSavedIsTheFrameRestored)
+{
+    const struct {
+        QMargins margins;
+        QRect client;
+    } cases[] = {
+        {{1, 20, 1, 1}, {378, 198, 524, 422}},  // a title bar and thin borders
+        {{0, 0, 0, 0}, {10, 10, 300, 200}},     // no frame at all
+        {{4, 30, 4, 4}, {-600, 5, 800, 600}},   // on a screen left of the primary one
+    };
+    for (const auto& c : cases) {
+        const QRect frame = frameRectAround(c.client, c.margins);
+        EXPECT_EQ(frame.topLeft(), c.client.topLeft() - QPoint(c.margins.left(), c.margins.top()));
+        WindowPlacement p;
+        p.left = frame.left();
+        p.top = frame.top();
+        p.right = frame.left() + frame.width();  // exclusive, as the file keeps it
+        p.bottom = frame.top() + frame.height();
+        EXPECT_EQ(normalFrameRect(p), frame);
+        EXPECT_EQ(clientRectWithin(normalFrameRect(p), c.margins), c.client);
+    }
+}
+
+TEST_F(Placement, AWindowThatGrowsComesBackAtItsSizeNeverBelowItsLeast)
+{
+    QWidget grows;
+    grows.setMinimumSize(200, 150);
+    grows.resize(640, 480);
+    grows.move(30, 40);
+    ASSERT_TRUE(saveWindowPlacement(&grows, settings.iniPath, "WINDOW"));
+    clearIniCache();
+    QWidget again;
+    again.setMinimumSize(200, 150);
+    restoreWindowPlacement(&again, settings.iniPath, "WINDOW");
+    EXPECT_EQ(again.size(), QSize(640, 480));
+    EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(30, 40));
+
+    writeBytes(settings.iniPath, "[WINDOW]\r\nNPL=10\r\nNPT=10\r\nNPR=60\r\nNPB=40\r\n");
+    clearIniCache();
+    restoreWindowPlacement(&again, settings.iniPath, "WINDOW");
+    EXPECT_EQ(again.size(), QSize(200, 150));
+}

@@ -1,0 +1,596 @@
+#include "ui/backup/backupdialog.h"
+#include "backup/backupoptions.h"
+#include "backup/backuprun.h"
+#include "support/devicefixture.h"
+#include "ui/support/fakeui.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class Backup : public DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        ASSERT_TRUE(base.isValid());
+        settings = resetProgramState(program);
+        settings.baseDir = dirWithSeparator(base);
+    }
+    // Files on the device, by name.
+    void deviceFiles(std::initializer_list<std::pair<const char*, QByteArray>> files)
+    {
+        for (const auto& [name, bytes] : files)
+            ASSERT_TRUE(link.writeFile(pcFile(name, bytes)).isDone()) << name;
+    }
+    QString folder(const QString& rel = "backup/") const { return dirWithSeparator(base) + rel; }
+    // Every file below a folder, relative, sorted; the backups' own record aside.
+    static QStringList filesUnder(const QString& dir)
+    {
+        QStringList found;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(dir).relativeFilePath(it.next());
+        found.removeAll(".mokuren-backup");
+        found.sort();
+        return found;
+    }
+    // Runs the dialog: the option, the folder, "実行", and the answer to the question.
+    void runDialog(bool restore, const QString& target, MsgAnswer answer = MsgAnswer::Ok)
+    {
+        BackupDialog dialog(settings, link);
+        (restore ? dialog.restoreOption() : dialog.backupOption())->setChecked(true);
+        dialog.folderEdit()->setText(target);
+        ui.answers.push_back(answer);
+        dialog.runButton()->click();
+        lastLog = dialog.progressLog()->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir base;
+    Settings settings;
+    QStringList lastLog;
+
+    FakeUi ui;
+};
+
+}  // namespace
+
+TEST_F(Backup, OptionsDefaultAndRoundTrip)
+{
+    BackupOptions options = readBackupOptions(settings);
+    EXPECT_TRUE(options.skipStartup && options.clearDevice && options.clearFolder);
+    EXPECT_EQ(options.folder, settings.baseDir + "SYSTEM" + kSep + "BACKUP" + kSep);
+    writeBackupOptions(settings, {false, true, false, "/x/y/"});
+    EXPECT_EQ(readBytes(settings.iniPath), "[BACKUP]\r\nOPT1=0\r\nOPT2=1\r\nOPT3=0\r\nDIR=/x/y/\r\n");
+    options = readBackupOptions(settings);
+    EXPECT_FALSE(options.skipStartup);
+    EXPECT_TRUE(options.clearDevice);
+    EXPECT_FALSE(options.clearFolder);
+    EXPECT_EQ(options.folder, "/x/y/");
+    writeIni("BACKUP", "OPT1", "x", settings.iniPath);
+    EXPECT_TRUE(readBackupOptions(settings).skipStartup);
+}
+
+TEST_F(Backup, DialogLayoutAndStartStates)
+{
+    writeBackupOptions(settings, {true, false, true, "/saved/"});
+    BackupDialog dialog(settings, link);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("全ファイル転送"));
+    EXPECT_EQ(dialog.size(), QSize(281, 184));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    struct Place {
+        const char* what;
+        QWidget* widget;
+        QRect rect;
+    } places[] = {
+        {"backup frame", dialog.backupFrame(), {8, 8, 265, 41}},
+        {"backup", dialog.backupOption(), {16, 8, 89, 17}},
+        {"clear folder", dialog.clearFolderBox(), {8, 16, 249, 17}},
+        {"restore frame", dialog.restoreFrame(), {8, 56, 265, 65}},
+        {"restore", dialog.restoreOption(), {16, 56, 65, 17}},
+        {"skip startup", dialog.skipStartupBox(), {8, 16, 153, 17}},
+        {"clear device", dialog.clearDeviceBox(), {8, 32, 233, 25}},
+        {"label", dialog.folderLabel(), {8, 130, 49, 17}},
+        {"folder", dialog.folderEdit(), {56, 128, 193, 18}},
+        {"browse", dialog.browseFolderButton(), {252, 128, 21, 18}},
+        {"run", dialog.runButton(), {16, 152, 97, 25}},
+        {"cancel", dialog.cancelButton(), {160, 152, 97, 25}},
+        {"log", dialog.progressLog(), {0, 0, 281, 185}},
+    };
+    for (const Place& p : places)
+        EXPECT_EQ(p.widget->geometry(), p.rect) << p.what;
+    EXPECT_EQ(dialog.folderLabel()->text(), QStringLiteral("保存先："));
+    EXPECT_EQ(dialog.runButton()->text(), QStringLiteral("実行"));
+    EXPECT_TRUE(dialog.backupOption()->isChecked());
+    EXPECT_TRUE(dialog.clearFolderBox()->isEnabled());
+    EXPECT_FALSE(dialog.skipStartupBox()->isEnabled());
+    EXPECT_FALSE(dialog.clearDeviceBox()->isEnabled());
+    EXPECT_TRUE(dialog.skipStartupBox()->isChecked());
+    EXPECT_FALSE(dialog.clearDeviceBox()->isChecked());
+    EXPECT_EQ(dialog.folderEdit()->text(), "/saved/");
+    EXPECT_FALSE(dialog.progressLog()->isVisibleTo(&dialog));
+    dialog.restoreOption()->setChecked(true);
+    EXPECT_FALSE(dialog.clearFolderBox()->isEnabled());
+    EXPECT_TRUE(dialog.skipStartupBox()->isEnabled() && dialog.clearDeviceBox()->isEnabled());
+    EXPECT_TRUE(dialog.skipStartupBox()->isChecked());  // ticks stay as they are
+}
+
+TEST_F(Backup, TheFolderCanBeChosenWithABrowser)
+{
+    writeBackupOptions(settings, {true, false, true, "/saved/"});
+    BackupDialog dialog(settings, link);
+    dialog.show();
+    ui.folders.push_back(QString());  // cancelled: the field stays
+    QTest::mouseClick(dialog.browseFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.folderEdit()->text(), "/saved/");
+    ui.folders.push_back("/chosen/folder");
+    QTest::mouseClick(dialog.browseFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.folderEdit()->text(), "/chosen/folder");
+    ASSERT_EQ(ui.folderRequests.size(), 2u);
+    EXPECT_EQ(ui.folderRequests[0].initialFolder, "/saved/");
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(Backup, AnsweringCancelStillStoresTheOptionsButTheButtonDoesNot)
+{
+    ASSERT_TRUE(emu.start());
+    runDialog(false, folder("somewhere/else"), MsgAnswer::Cancel);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("実行します、よろしいですか？"));
+    EXPECT_EQ(ui.shown[0].buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
+    EXPECT_EQ(readIni("BACKUP", "DIR", "", settings.iniPath), folder("somewhere/else/"));
+    EXPECT_FALSE(QFileInfo::exists(folder("somewhere")));
+
+    const QByteArray before = readBytes(settings.iniPath);
+    BackupDialog dialog(settings, link);
+    dialog.folderEdit()->setText("/changed/");
+    dialog.cancelButton()->click();
+    EXPECT_EQ(readBytes(settings.iniPath), before);
+}
+
+TEST_F(Backup, EmptyFolderIsRefusedBeforeAnythingIsStored)
+{
+    ASSERT_TRUE(emu.start());
+    runDialog(false, "  ");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(QFile::exists(settings.iniPath));
+}
+
+TEST_F(Backup, BackupMakesTheFolderChainAndCopiesEveryFile)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"game.pex", QByteArray(5000, 'g')}, {"save.dat", "s"}, {"startup.pex", "boot"}});
+    const QString target = folder("deep/er/still/backup");
+    runDialog(false, target);
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップが完了しました"));
+    EXPECT_EQ(ui.shown.back().icon, MsgIcon::Information);
+    EXPECT_EQ(filesUnder(target), (QStringList{"game.pex", "save.dat", "startup.pex"}));
+    EXPECT_EQ(readBytes(target + "/game.pex"), QByteArray(5000, 'g'));
+    EXPECT_EQ(lastLog, (QStringList{"game.pex", "save.dat", "startup.pex"}));
+    EXPECT_EQ(readIni("BACKUP", "DIR", "", settings.iniPath), target + kSep);
+}
+
+TEST_F(Backup, ClearingTheFolderFirstOrNot)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.pex", "a"}});
+    writeBytes(folder() + "old.dat", "old");
+    writeBytes(folder() + "sub/inner.dat", "inner");
+    // A link inside the folder goes as a link: what it points to stays.
+    QTemporaryDir elsewhere;
+    writeBytes(dirWithSeparator(elsewhere) + "precious.txt", "keep");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder() + "link"));
+    writeBackupOptions(settings, {true, true, false, folder()});
+    runDialog(false, folder());
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.pex", "old.dat", "sub/inner.dat"}));
+    // Clearing removes what backups put there and the device no longer has:
+    // never the user's own files, folders or links.
+    link.deleteFile("a.pex");
+    deviceFiles({{"b.pex", "b"}});
+    writeBackupOptions(settings, {true, true, true, folder()});
+    runDialog(false, folder());
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"b.pex", "old.dat", "sub/inner.dat"}));
+    EXPECT_TRUE(QFileInfo(folder() + "link").isSymLink());
+    EXPECT_EQ(readBytes(dirWithSeparator(elsewhere) + "precious.txt"), "keep");
+    const BackupFolder seen = inspectBackupFolder(folder());
+    EXPECT_EQ(seen.ours, QStringList{"b.pex"});
+    EXPECT_EQ(seen.others, (QStringList{"link", "old.dat", "sub"}));
+}
+
+TEST_F(Backup, DeviceLostAtTheStartLeavesTheOldBackup)
+{
+    writeBytes(folder() + "old.dat", "old");
+    runDialog(false, folder());  // no device at all
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした"));
+    EXPECT_EQ(ui.shown.back().icon, MsgIcon::Critical);
+    EXPECT_EQ(filesUnder(folder()), QStringList{"old.dat"});
+
+    ASSERT_TRUE(emu.start({"--stop-after", "1"}));  // the version answers, the listing does not
+    ui.shown.clear();
+    runDialog(false, folder());
+    EXPECT_TRUE(ui.shownTexts().last().startsWith(QStringLiteral("バックアップは完了しませんでした。保存先は前のままです\r\n")))
+        << ui.shownTexts().last().toStdString();
+    EXPECT_EQ(filesUnder(folder()), QStringList{"old.dat"});
+}
+
+// A backup cut by the device leaves the previous complete backup exactly as
+// it was, and says it did not complete and which files did not come.
+TEST_F(Backup, ACutBackupLeavesThePreviousOneAsItWas)
+{
+    for (const char* fault : {"--stop-after", "--drop-after"}) {
+        QDir(folder()).removeRecursively();
+        emu.kill();
+        ASSERT_TRUE(emu.start());
+        QFile::remove(emu.imagePath());
+        deviceFiles({{"a.dat", QByteArray(3000, 'a')}, {"b.dat", QByteArray(3000, 'b')}, {"c.dat", "c"}});
+        runDialog(false, folder());  // a complete backup first
+        ASSERT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));
+        link.writeFile(pcFile("a.dat", "new a"));
+        emu.kill();
+        ASSERT_TRUE(emu.start({fault, "3"}));  // version, listing, first file; then nothing
+        ui.shown.clear();
+        writeBackupOptions(settings, {true, true, true, folder()});
+        runDialog(false, folder());
+        EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップは完了しませんでした。保存先は前のままです\r\n") + folder() +
+                                              QStringLiteral("\r\n届かなかったファイル: b.dat、c.dat"))
+            << fault;
+        EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"})) << fault;
+        EXPECT_EQ(readBytes(folder() + "a.dat"), QByteArray(3000, 'a')) << fault;  // not the new one: all or nothing
+        EXPECT_EQ(readIni("BACKUP", "OPT1", "", settings.iniPath), "1");
+    }
+}
+
+TEST_F(Backup, ADeviceThatStopsAnsweringEndsTheRunAtTheFirstFileWithoutAnAnswer)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}, {"b.dat", "b"}, {"c.dat", "c"}, {"d.dat", "d"}});
+    emu.kill();
+    ASSERT_TRUE(emu.start({"--stop-after", "3"}));  // version, listing, a.dat; then silence
+    QStringList tried;
+    const RunResult saved = backupDevice(link, folder(), false, [&](const QString& name) { tried << name; });
+    EXPECT_EQ(saved.outcome, RunOutcome::Incomplete);
+    EXPECT_EQ(saved.notDone, (QStringList{"b.dat", "c.dat", "d.dat"}));  // b.dat got no answer; the rest never went
+    EXPECT_EQ(tried, (QStringList{"a.dat", "b.dat"}));                   // not tried once the device stopped
+    EXPECT_FALSE(QFileInfo::exists(folder()));                            // made for the run, gone with it
+
+    emu.kill();
+    ASSERT_TRUE(emu.start({"--stop-after", "2"}));  // version, one file; then silence
+    tried.clear();
+    for (const char* name : {"a.dat", "e.dat", "f.dat", "g.dat"})
+        writeBytes(folder() + name, name);
+    const RunResult restored = restoreDevice(link, folder(), false, false, [&](const QString& name) { tried << name; });
+    EXPECT_EQ(restored.outcome, RunOutcome::SomeFailed);
+    EXPECT_EQ(restored.notDone, (QStringList{"e.dat", "f.dat", "g.dat"}));
+    EXPECT_EQ(tried, (QStringList{"a.dat", "e.dat"}));
+    EXPECT_EQ(runOutcomeText(restored, false, folder()),
+              QStringLiteral("一部のファイルでエラーが発生しました\r\n転送できなかったファイル: e.dat、f.dat、g.dat"));
+}
+
+TEST_F(Backup, RestoreSkipsStartupInAnyCaseAndSendsInNameOrder)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* name : {"zeta.dat", "Alpha.pex", "STARTUP.PEX", "beta.dat"})
+        writeBytes(folder() + name, name);
+    writeBytes(folder() + ".hidden", "h");
+    writeBackupOptions(settings, {true, false, true, folder()});
+    runDialog(true, folder());
+    // The hidden file is no device file: it is named as left out.
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("リストアは隠しファイルを除いて完了しました\r\n"
+                                                     "リストアしなかったファイル（隠しファイル）: .hidden"));
+    EXPECT_EQ(ui.shown.back().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(deviceNames(), (QStringList{"alpha.pex", "beta.dat", "zeta.dat"}));
+    EXPECT_EQ(lastLog, (QStringList{"Alpha.pex", "beta.dat", "zeta.dat"}));
+
+    writeBackupOptions(settings, {false, false, true, folder()});
+    runDialog(true, folder());
+    EXPECT_TRUE(deviceNames().contains("startup.pex"));
+}
+
+TEST_F(Backup, RestoreClearsTheDeviceButStartupFirst)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"old1.pex", "1"}, {"startup.pex", "boot"}, {"old2.dat", "2"}});
+    writeBytes(folder() + "new.pex", "n");
+    writeBackupOptions(settings, {true, true, true, folder()});
+    runDialog(true, folder());
+    EXPECT_EQ(deviceNames(), (QStringList{"startup.pex", "new.pex"}));
+    EXPECT_EQ(lastLog, (QStringList{QStringLiteral("P/ECE内ファイル削除完了."), "new.pex"}));
+}
+
+TEST_F(Backup, RestoreWithNothingToRestoreLeavesTheDeviceAlone)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"keep.pex", "k"}});
+    QDir().mkpath(folder("empty"));
+    for (const QString& target : {folder("empty"), folder("missing")}) {
+        ui.shown.clear();
+        writeBackupOptions(settings, {true, true, true, target});
+        runDialog(true, target);
+        EXPECT_TRUE(ui.shownTexts().last().startsWith(QStringLiteral("保存先にリストアするファイルが無い為"))) << target.toStdString();
+        EXPECT_EQ(deviceNames(), QStringList{"keep.pex"});
+    }
+}
+
+TEST_F(Backup, FullDeviceDuringARestoreIsReported)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "2", "--max-files", "2"}));
+    for (const char* name : {"a.dat", "b.dat", "c.dat"})
+        writeBytes(folder() + name, QByteArray(100, 'x'));
+    writeBytes(folder() + "big.dat", QByteArray(9000, 'x'));
+    writeBackupOptions(settings, {true, false, true, folder()});
+    runDialog(true, folder());
+    EXPECT_EQ(ui.shownTexts().last(),
+              QStringLiteral("一部のファイルでエラーが発生しました\r\n転送できなかったファイル: big.dat、c.dat"));
+    EXPECT_EQ(deviceNames(), (QStringList{"a.dat", "b.dat"}));
+}
+
+// With clearing, everything is checked before the first file is deleted: a
+// folder that cannot go back whole leaves the device as it was.
+TEST_F(Backup, RestoreThatCannotGoBackWholeDeletesNothing)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"keep.pex", "k"}, {"startup.pex", "s"}});
+    QTemporaryDir outside;
+    writeBytes(outside.path() + "/target.dat", "t");
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> fill;
+        const char* named;
+    } cases[] = {
+        {"too many files", [](const QString& dir) {
+             for (int i = 0; i < 120; ++i)
+                 writeBytes(dir + QStringLiteral("f%1.dat").arg(i, 3, 10, QChar(u'0')), "x");
+         }, "P/ECEに入りきりません"},
+        {"too large", [](const QString& dir) { writeBytes(dir + "big.dat", QByteArray(700 * 1024, 'b')); },
+         "P/ECEに入りきりません"},
+        {"a link", [&](const QString& dir) { QFile::link(outside.path() + "/target.dat", dir + "link.dat"); },
+         "リンクや特殊なファイルはリストア出来ません"},
+        {"a name the device refuses", [](const QString& dir) { writeBytes(dir + "a-name-far-too-long-for-it.dat", "n"); },
+         "P/ECEのファイル名に出来ません"},
+    };
+    for (const Case& c : cases) {
+        const QString dir = folder(QString::fromLatin1(c.what).replace(' ', '-') + "/");
+        writeBytes(dir + "fine.dat", "f");
+        c.fill(dir);
+        const RunResult result = restoreDevice(link, dir, false, true, [](const QString&) {});
+        EXPECT_EQ(result.outcome, RunOutcome::Refused) << c.what;
+        EXPECT_TRUE(result.refusal.contains(QString::fromUtf8(c.named))) << c.what << ": " << result.refusal.toStdString();
+        EXPECT_EQ(deviceNames(), (QStringList{"keep.pex", "startup.pex"})) << c.what;
+    }
+}
+
+TEST_F(Backup, BackupThenRestoreGivesTheSameDevice)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"game.pex", QByteArray(7000, 'g')}, {"save.dat", "s"}, {"startup.pex", "boot"}});
+    RunResult saved = backupDevice(link, folder(), true, [](const QString&) {});
+    ASSERT_EQ(saved.outcome, RunOutcome::Done);
+    for (const QString& name : deviceNames())
+        link.deleteFile(name);
+    ASSERT_TRUE(deviceNames().isEmpty());
+    RunResult restored = restoreDevice(link, folder(), false, false, [](const QString&) {});
+    EXPECT_EQ(restored.outcome, RunOutcome::Done);
+    auto image = emu.image();
+    ASSERT_TRUE(image);
+    QStringList names;
+    for (const FlashFile& f : image->files)
+        names << QString::fromLatin1(f.name);
+    EXPECT_EQ(names, (QStringList{"game.pex", "save.dat", "startup.pex"}));
+    QByteArray game;
+    EXPECT_EQ(image->read("game.pex", game), 0);
+    EXPECT_EQ(game, QByteArray(7000, 'g'));
+}
+
+TEST_F(Backup, DeviceThatStopsDuringARestoreIsReported)
+{
+    ASSERT_TRUE(emu.start({"--drop-after", "2"}));  // the version and one file, then it hangs up
+    for (const char* name : {"a.dat", "b.dat", "c.dat"})
+        writeBytes(folder() + name, name);
+    writeBackupOptions(settings, {true, false, true, folder()});
+    runDialog(true, folder());
+    EXPECT_EQ(ui.shownTexts().last(),
+              QStringLiteral("一部のファイルでエラーが発生しました\r\n転送できなかったファイル: b.dat、c.dat"));
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));  // the PC side untouched
+}
+
+TEST_F(Backup, TheDialogCannotBeClosedDuringARun)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}, {"b.dat", "b"}});
+    BackupDialog dialog(settings, link);
+    dialog.folderEdit()->setText(folder());
+    QList<int> endings;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&](int result) { endings << result; });
+    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&] { dialog.reject(); });  // as Escape would
+    bool closedMidRun = false;
+    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&] { closedMidRun = closedMidRun || !endings.isEmpty(); });
+    ui.answers.push_back(MsgAnswer::Ok);
+    dialog.runButton()->click();
+    EXPECT_FALSE(closedMidRun);
+    EXPECT_EQ(endings, QList<int>{QDialog::Accepted});
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat"}));
+}
+
+// While a run goes, Enter and the run button start nothing: one run, one question.
+TEST_F(Backup, EnterDuringARunStartsNoSecondRun)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}, {"b.dat", "b"}, {"c.dat", "c"}});
+    BackupDialog dialog(settings, link);
+    dialog.folderEdit()->setText(folder());
+    dialog.show();
+    bool tried = false;
+    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&] {
+        if (tried)
+            return;
+        tried = true;
+        EXPECT_FALSE(dialog.runButton()->isEnabled());
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        dialog.runButton()->click();
+    });
+    ui.answers.push_back(MsgAnswer::Ok);
+    ui.answers.push_back(MsgAnswer::Ok);  // would answer a second run's question
+    dialog.runButton()->click();
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(ui.shownTexts().count(QStringLiteral("実行します、よろしいですか？")), 1);
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップが完了しました"));
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));
+}
+
+// With clearing ticked, the question names the folder and what it holds;
+// Cancel stops, OK backs up beside the user's things and never deletes them.
+TEST_F(Backup, ClearingAsksNamingTheFolderAndWhatItHolds)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.pex", "a"}});
+    writeBytes(folder() + "thesis.odt", "the user's");
+    writeBytes(folder() + "photos/a.jpg", "photo");
+    writeBackupOptions(settings, {true, true, true, folder()});
+    runDialog(false, folder(), MsgAnswer::Cancel);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("実行します、よろしいですか？"));
+    EXPECT_TRUE(ui.shown[0].detail.contains(folder())) << ui.shown[0].detail.toStdString();
+    EXPECT_TRUE(ui.shown[0].detail.contains("thesis.odt") && ui.shown[0].detail.contains("photos"))
+        << ui.shown[0].detail.toStdString();
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"photos/a.jpg", "thesis.odt"}));
+
+    runDialog(false, folder(), MsgAnswer::Ok);
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.pex", "photos/a.jpg", "thesis.odt"}));
+    EXPECT_EQ(readBytes(folder() + "thesis.odt"), "the user's");
+}
+
+// Names a restore cannot put back are named when the backup ends.
+TEST_F(Backup, NamesARestoreCannotPutBackAreNamed)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}});
+    ASSERT_EQ(putRaw("A.DAT", "A"), 0);
+    const RunResult saved = backupDevice(link, folder(), false, [](const QString&) {});
+    ASSERT_EQ(saved.outcome, RunOutcome::Done);
+    EXPECT_EQ(saved.unrestorable, (QStringList{"a.dat", "A.DAT"}));
+    EXPECT_TRUE(runOutcomeText(saved, true, folder()).contains(QStringLiteral("リストアでは戻せない名前があります")));
+    EXPECT_TRUE(runOutcomeText(saved, true, folder()).contains("A.DAT"));
+}
+
+// The new set goes in whole or not at all: a folder where a device file's
+// name should go (the user's own) stops it before any old file is replaced.
+TEST_F(Backup, ABackupThatCannotGoInWholeLeavesTheOldOne)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "old a"}});
+    ASSERT_EQ(backupDevice(link, folder(), false, [](const QString&) {}).outcome, RunOutcome::Done);
+    writeBytes(folder() + "b.dat/mine.txt", "the user's");
+    deviceFiles({{"a.dat", "new a"}, {"b.dat", "b"}});
+    const RunResult result = backupDevice(link, folder(), false, [](const QString&) {});
+    EXPECT_EQ(result.outcome, RunOutcome::Incomplete);
+    EXPECT_TRUE(result.refusal.startsWith(folder() + "b.dat")) << result.refusal.toStdString();
+    EXPECT_EQ(readBytes(folder() + "a.dat"), "old a");
+    EXPECT_EQ(readBytes(folder() + "b.dat/mine.txt"), "the user's");
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat/mine.txt"}));  // no staging left either
+}
+
+// A disk that fills during a backup leaves the previous one as it was.
+TEST_F(Backup, ADiskFullDuringABackupLeavesTheOldOne)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "old a"}, {"b.dat", "old b"}});
+    ASSERT_EQ(backupDevice(link, folder(), true, [](const QString&) {}).outcome, RunOutcome::Done);
+    deviceFiles({{"a.dat", "new a"}, {"b.dat", QByteArray(8000, 'b')}, {"c.dat", "c"}});
+    const RunResult result = [&] {
+        const FileSizeLimit fullDisk(4000);  // a.dat and c.dat fit, b.dat does not
+        return backupDevice(link, folder(), true, [](const QString&) {});
+    }();
+    EXPECT_EQ(result.outcome, RunOutcome::Incomplete);
+    EXPECT_EQ(result.notDone, QStringList{"b.dat"});
+    EXPECT_EQ(readBytes(folder() + "a.dat"), "old a");
+    EXPECT_EQ(readBytes(folder() + "b.dat"), "old b");
+    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat"}));
+}
+
+// The record is part of the set: a disk that has room for every file but not
+// for the record leaves the folder as it was and says the record could not be written.
+TEST_F(Backup, ABackupWithoutItsRecordIsIncomplete)
+{
+    ASSERT_TRUE(emu.start());
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("saved-game-number-%1.dat").arg(i, 2, 10, QChar(u'0')), "s")).isDone());
+    // A first backup with its record, then the device gains a file.
+    ASSERT_EQ(backupDevice(link, folder(), false, [](const QString&) {}).outcome, RunOutcome::Done);
+    const QByteArray record = readBytes(folder() + ".mokuren-backup");
+    ASSERT_GT(record.size(), 400);
+    deviceFiles({{"new.dat", "n"}});
+    for (bool clear : {false, true}) {
+        const RunResult result = [&] {
+            const FileSizeLimit fullDisk(200);  // every data file fits, the record does not
+            return backupDevice(link, folder(), clear, [](const QString&) {});
+        }();
+        EXPECT_EQ(result.outcome, RunOutcome::Incomplete) << clear;
+        EXPECT_TRUE(result.refusal.contains(".mokuren-backup")) << result.refusal.toStdString();
+        EXPECT_TRUE(runOutcomeText(result, true, folder()).contains(QStringLiteral("バックアップの記録")));
+        EXPECT_EQ(readBytes(folder() + ".mokuren-backup"), record) << clear;
+        EXPECT_FALSE(QFileInfo::exists(folder() + "new.dat")) << clear;
+        EXPECT_EQ(filesUnder(folder()).size(), 20) << clear;  // nothing staged left either
+    }
+    // Room again: the record names the new file, and clearing trusts it.
+    ASSERT_EQ(backupDevice(link, folder(), false, [](const QString&) {}).outcome, RunOutcome::Done);
+    EXPECT_TRUE(readBytes(folder() + ".mokuren-backup").contains("new.dat"));
+    EXPECT_TRUE(inspectBackupFolder(folder()).others.isEmpty());
+}
+
+// A backup that fails for the PC's folder says so, with the system's reason,
+// and does not blame the device.
+TEST_F(Backup, APcFolderThatTakesNothingIsNamedAsTheCause)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", QByteArray(3000, 'a')}, {"b.dat", "b"}});
+    QTemporaryDir elsewhere;
+    const QString dangling = folder("dangling");
+    ASSERT_TRUE(QFile::link(elsewhere.path() + "/gone/deeper", dangling));
+    struct Case {
+        const char* what;
+        QString target;
+        long long sizeLimit;  // 0: none
+        const char* reason;
+    } cases[] = {
+        {"a full disk", folder("full/"), 1000, "File too large"},
+        {"a folder that cannot be made", dangling + "/", 0, "フォルダを作れません"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = [&] {
+            std::optional<FileSizeLimit> full;
+            if (c.sizeLimit)
+                full.emplace(c.sizeLimit);
+            return backupDevice(link, c.target, false, [](const QString&) {});
+        }();
+        const QString text = runOutcomeText(result, true, c.target);
+        EXPECT_EQ(result.outcome, RunOutcome::Incomplete) << c.what;
+        EXPECT_TRUE(text.contains(QStringLiteral("PCの保存先に書き込めませんでした"))) << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << c.what << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("届かなかった"))) << c.what << ": " << text.toStdString();
+    }
+    EXPECT_EQ(deviceNames(), (QStringList{"a.dat", "b.dat"}));
+}
+
+// A device file named as the backups' own record is never overwritten by it.
+TEST_F(Backup, ADeviceFileNamedAsTheRecordStopsTheBackup)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "a"}});
+    ASSERT_EQ(backupDevice(link, folder(), false, [](const QString&) {}).outcome, RunOutcome::Done);
+    const QByteArray record = readBytes(folder() + ".mokuren-backup");
+    deviceFiles({{".mokuren-backup", "the device's own"}});
+    const RunResult result = backupDevice(link, folder(), false, [](const QString&) {});
+    EXPECT_EQ(result.outcome, RunOutcome::Incomplete);
+    EXPECT_TRUE(result.refusal.contains(".mokuren-backup")) << result.refusal.toStdString();
+    EXPECT_EQ(readBytes(folder() + ".mokuren-backup"), record);
+}

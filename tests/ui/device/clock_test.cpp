@@ -1,0 +1,158 @@
+#include "ui/app/mainwindow.h"
+#include "ui/device/clocksetter.h"
+#include "support/devicefixture.h"
+#include "ui/support/fakeui.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+// A clock that starts at a chosen time and runs `speed` times faster than real time.
+class FastClock : public ClockSource {
+public:
+    FastClock(QDateTime start, int speed) : start_(std::move(start)), speed_(speed) { timer_.start(); }
+    QDateTime now() const override { return start_.addMSecs(timer_.elapsed() * speed_); }
+    int realMs(int clockMs) const override { return (clockMs + speed_ - 1) / speed_; }
+
+private:
+    QDateTime start_;
+    int speed_;
+    QElapsedTimer timer_;
+};
+
+class ClockSetting : public DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        window = std::make_unique<MainWindow>(resetProgramState(program));
+        window->setDeviceLink(link);
+        window->setWindowTitle("MOKUREN Ver 0.21");
+        QObject::connect(window.get(), &QWidget::windowTitleChanged, [this](const QString& t) { titles << t; });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        DeviceFixture::TearDown();
+    }
+    void useClock(const QDateTime& start, int speed)
+    {
+        installed.reset();
+        clock = std::make_unique<FastClock>(start, speed);
+        installed.emplace(clock.get());
+    }
+    ClockSetter::State state() const { return window->clockSetter()->state(); }
+    std::unique_ptr<FastClock> clock;
+    std::optional<InstalledClock> installed;
+    std::unique_ptr<MainWindow> window;
+    QStringList titles;
+
+    FakeUi ui;
+};
+
+QDateTime at(int year, int month, int day, int hour, int minute, int second, int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms));
+}
+
+}  // namespace
+
+TEST(Countdown, TitleText)
+{
+    EXPECT_EQ(countdownTitle("MOKUREN Ver 0.21", 18), QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 42 秒"));
+}
+
+TEST_F(ClockSetting, CountsDownAndSetsTheNextMinute)
+{
+    ASSERT_TRUE(emu.start());
+    useClock(at(2026, 12, 13, 12, 34, 1, 500), 60);
+    EXPECT_TRUE(window->setDeviceClock().isDone());
+    ASSERT_GE(titles.size(), 3);
+    EXPECT_EQ(titles.first(), QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 59 秒"));
+    EXPECT_EQ(titles[titles.size() - 2], QStringLiteral("MOKUREN Ver 0.21 時刻設定完了まで、あと 1 秒"));
+    EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
+    EXPECT_EQ(titles.removeDuplicates(), 0);  // one title per second, not per turn
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("時刻設定完了"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Information);
+    EXPECT_EQ(state(), ClockSetter::State::Idle);
+    auto image = emu.image();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->clock.set);
+    EXPECT_EQ(image->clock.hour, 12);
+    EXPECT_EQ(image->clock.minute, 35);
+    EXPECT_EQ(image->clock.second, 0);
+}
+
+TEST_F(ClockSetting, AtSecondZeroTheClockIsSetAtOnce)
+{
+    ASSERT_TRUE(emu.start());
+    useClock(at(2026, 12, 13, 8, 0, 0, 100), 1);
+    window->setDeviceClock();
+    EXPECT_TRUE(titles.filter(QStringLiteral("あと")).isEmpty());
+    EXPECT_EQ(emu.image()->clock.minute, 0);
+    EXPECT_EQ(emu.image()->clock.hour, 8);
+}
+
+TEST_F(ClockSetting, TheDateIsReadAfterTheWait)
+{
+    ASSERT_TRUE(emu.start());
+    useClock(at(2026, 12, 31, 23, 59, 58, 0), 10);
+    window->setDeviceClock();
+    DeviceClock c = emu.image()->clock;
+    EXPECT_EQ(c.year, 2027);
+    EXPECT_EQ(c.month, 1);
+    EXPECT_EQ(c.day, 1);
+    EXPECT_EQ(c.hour, 0);
+    EXPECT_EQ(c.minute, 0);
+}
+
+TEST_F(ClockSetting, ClosingTheWindowStopsTheWait)
+{
+    ASSERT_TRUE(emu.start());
+    useClock(at(2026, 12, 13, 12, 34, 10), 1);
+    window->show();
+    QTimer::singleShot(300, window.get(), [this] { window->close(); });
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(window->setDeviceClock().isDone());
+    EXPECT_LT(waited.elapsed(), 5000);
+    EXPECT_FALSE(emu.image()->clock.set);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(state(), ClockSetter::State::Stopped);
+}
+
+TEST_F(ClockSetting, ASecondRequestDuringTheCountdownIsIgnored)
+{
+    ASSERT_TRUE(emu.start());
+    useClock(at(2026, 12, 13, 12, 34, 57), 3);
+    std::optional<DeviceResult> inner;
+    QTimer::singleShot(50, window.get(), [&] { inner = window->setDeviceClock(); });
+    window->setDeviceClock();
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(inner->isDone());
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
+}
+
+TEST_F(ClockSetting, NoDeviceSaysSoInsteadOfCompletion)
+{
+    useClock(at(2026, 12, 13, 12, 34, 59, 800), 1);
+    EXPECT_TRUE(window->setDeviceClock().isNoDevice());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("P/ECEが接続されていません"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
+    // Found out before the wait: no countdown for a device that is not there.
+    EXPECT_TRUE(titles.isEmpty()) << titles.join(" | ").toStdString();
+    EXPECT_EQ(window->windowTitle(), "MOKUREN Ver 0.21");
+}
+
+TEST_F(ClockSetting, RefusedTimeShowsTheDeviceError)
+{
+    ASSERT_TRUE(emu.start({"--stop-after", "1"}));  // tells its version, then never answers
+    useClock(at(2026, 12, 13, 12, 34, 59, 900), 1);
+    EXPECT_EQ((window->setDeviceClock()).kind(), DeviceResult::Kind::NoAnswer);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("タイムアウト"));
+}

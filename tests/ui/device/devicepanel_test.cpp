@@ -1,0 +1,462 @@
+#include "ui/device/devicepanel.h"
+#include "support/devicefixture.h"
+#include "ui/support/fakeui.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <QThread>
+#include <QUrl>
+
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+class Panel : public DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        model.setLink(link);
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < panel.deviceFileList()->topLevelItemCount(); ++i)
+            out << panel.deviceFileList()->topLevelItem(i)->text(0) + "=" + panel.deviceFileList()->topLevelItem(i)->text(1);
+        return out;
+    }
+    void selectRows(std::initializer_list<int> indexes)
+    {
+        panel.deviceFileList()->clearSelection();
+        for (int i : indexes)
+            panel.deviceFileList()->topLevelItem(i)->setSelected(true);
+        panel.deviceFileList()->setCurrentItem(panel.deviceFileList()->topLevelItem(*indexes.begin()),
+                                       0, QItemSelectionModel::NoUpdate);
+    }
+    FakeUi ui;
+    DeviceModel model;
+    DevicePanel panel{&model};
+};
+
+}  // namespace
+
+TEST_F(Panel, NotConnected)
+{
+    ASSERT_TRUE(emu.start());
+    link.writeFile(pcFile("a.pex", "a"));
+    panel.refresh();
+    ASSERT_EQ(model.snapshot().listing.fileCount, 1);
+    emu.kill();
+    panel.refresh();
+    EXPECT_EQ(panel.biosLabel()->text(), "Ver0.00");
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("未接続"));
+    EXPECT_EQ(panel.deviceFileList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(model.connected());
+    EXPECT_EQ(model.snapshot().listing.fileCount, 0);
+    EXPECT_EQ(model.snapshot().listing.freeSectors, 0);
+    EXPECT_EQ(model.snapshot().listing.freeBytes, 0);
+}
+
+TEST_F(Panel, ShowsFilesVersionAndFreeSpace)
+{
+    ASSERT_TRUE(emu.start());
+    panel.refresh();
+    EXPECT_EQ(panel.biosLabel()->text(), "Ver1.20");
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), "128 sectors ( 524288 bytes ) Free");
+    EXPECT_EQ(panel.deviceFileList()->topLevelItemCount(), 0);
+    link.writeFile(pcFile("a.pex", QByteArray(100, 'a')));
+    link.writeFile(pcFile("b.dat", QByteArray(5000, 'b')));
+    panel.refreshButton()->click();
+    EXPECT_EQ(rows(), (QStringList{"a.pex=100", "b.dat=5000"}));
+    EXPECT_EQ(panel.deviceFileList()->topLevelItem(0)->data(0, Qt::UserRole).toString(), "a.pex");
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), "125 sectors ( 512000 bytes ) Free");
+}
+
+TEST_F(Panel, MinorVersionWithoutLeadingZero)
+{
+    ASSERT_TRUE(emu.start({"--bios", "1.05"}));
+    panel.refresh();
+    EXPECT_EQ(panel.biosLabel()->text(), "Ver1.5");
+}
+
+TEST_F(Panel, DeleteAsksAndDeletesTheSelectedRows)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* n : {"a.pex", "b.pex", "c.pex", "d.pex"})
+        link.writeFile(pcFile(n, n));
+    panel.refresh();
+    selectRows({0, 2, 3});
+    panel.deleteSelectedFiles();  // default answer: No
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択ファイルを削除します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
+    EXPECT_EQ(ui.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(ui.shown[0].defaultButton, 2);
+    EXPECT_EQ(deviceNames().size(), 4);
+
+    ui.answers.push_back(MsgAnswer::Yes);
+    panel.deleteSelectedFiles();
+    EXPECT_EQ(deviceNames(), QStringList{"b.pex"});
+    EXPECT_EQ(rows(), QStringList{"b.pex=5"});
+}
+
+TEST_F(Panel, RightClickMenuDeletesAndRunsLikeTheKeys)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* n : {"a.pex", "b.pex"})
+        link.writeFile(pcFile(n, n));
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    panel.refresh();
+    const QList<QAction*> actions = panel.menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("削除"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("実行"));
+    panel.showMenu(QPoint());
+    EXPECT_FALSE(actions[0]->isEnabled());  // nothing chosen yet
+    EXPECT_FALSE(actions[1]->isEnabled());
+
+    selectRows({1});
+    panel.showMenu(QPoint());
+    ASSERT_TRUE(actions[1]->isEnabled());
+    ui.answers.push_back(MsgAnswer::Yes);
+    actions[1]->trigger();
+    EXPECT_EQ(ui.shown.back().text, QStringLiteral("選択ファイルを実行します\r\nよろしいですか？"));
+    EXPECT_EQ(emu.image()->lastStarted, "b.pex");
+
+    selectRows({0});
+    ui.answers.push_back(MsgAnswer::Yes);
+    actions[0]->trigger();
+    EXPECT_EQ(ui.shown.back().text, QStringLiteral("選択ファイルを削除します\r\nよろしいですか？"));
+    EXPECT_EQ(deviceNames(), (QStringList{"b.pex", "exec.dat"}));
+}
+
+TEST_F(Panel, DeleteKeyReleaseOnTheList)
+{
+    ASSERT_TRUE(emu.start());
+    link.writeFile(pcFile("a.pex", "a"));
+    panel.refresh();
+    selectRows({0});
+    ui.answers.push_back(MsgAnswer::Yes);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::ShiftModifier);
+    QApplication::sendEvent(panel.deviceFileList(), &release);
+    EXPECT_TRUE(deviceNames().isEmpty());
+}
+
+TEST_F(Panel, KeysOnAnEmptyListDoNothing)
+{
+    ASSERT_TRUE(emu.start());
+    panel.refresh();
+    panel.deleteSelectedFiles();
+    panel.runCurrentFile();
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(Panel, DeleteFailureShowsTheErrorAndTheNameOnceForADeviceThatStopped)
+{
+    ASSERT_TRUE(emu.start({"--stop-after", "5"}));  // three sends, version and listing answer, then silence
+    for (const char* name : {"a.pex", "b.pex", "c.pex"})
+        link.writeFile(pcFile(name, "x"));
+    panel.refresh();
+    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 3);
+    selectRows({0, 1, 2});
+    ui.answers.push_back(MsgAnswer::Yes);
+    panel.deleteSelectedFiles();
+    // The first file that got no answer ends the run: one box, not one wait and box per file.
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("タイムアウト\r\na.pex"));
+    EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
+}
+
+TEST_F(Panel, RunStartsTheProgramThroughTheLauncher)
+{
+    ASSERT_TRUE(emu.start());
+    link.writeFile(pcFile("game.pex", "g"));
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    panel.refresh();
+    selectRows({0});
+    ui.answers.push_back(MsgAnswer::Yes);
+    panel.runCurrentFile();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択ファイルを実行します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].defaultButton, 2);
+    auto image = emu.image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->lastStarted, "game.pex");
+    QByteArray request;
+    EXPECT_EQ(image->read("exec.dat", request), 0);
+    EXPECT_EQ(request, "0,game.pex\r\n\r\n");
+    EXPECT_FALSE(QFile::exists(withTrailingSeparator(executableDir()) + "exec.dat"));
+    EXPECT_EQ(rows(), (QStringList{"game.pex=1", "exec.dat=14"}));  // refreshed: the request is there
+}
+
+TEST_F(Panel, RunNeedsALowerCasePexAndTheLauncher)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* n : {"game.pex", "data.dat"})
+        link.writeFile(pcFile(n, "x"));
+    putRaw("UPPER.PEX", "u");
+    panel.refresh();
+    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 3);
+    panel.show();
+    panel.deviceFileList()->setFocus();
+    for (int row : {1, 2}) {  // data.dat, UPPER.PEX: not programs; X says so, the menu has no 実行
+        selectRows({row});
+        const QString name = panel.deviceFileList()->topLevelItem(row)->text(0);
+        ui.shown.clear();
+        QTest::keyClick(panel.deviceFileList(), Qt::Key_X);
+        EXPECT_EQ(ui.shownTexts(), QStringList{name + QStringLiteral("\r\nはプログラム（.pex）ではないため実行出来ません")});
+        panel.showMenu(QPoint());
+        EXPECT_FALSE(panel.menu()->actions()[1]->isEnabled()) << name.toStdString();
+        EXPECT_TRUE(panel.menu()->actions()[0]->isEnabled()) << name.toStdString();
+    }
+    ui.shown.clear();
+    selectRows({0});
+    panel.runCurrentFile();  // no exec.srf beside the program: said, naming where it belongs
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("起動用のファイル exec.srf が見つからない為、実行出来ません\r\n") +
+                                           dirWithSeparator(program) + "exec.srf"});
+    EXPECT_TRUE(emu.image()->lastStarted.isEmpty());
+}
+
+TEST_F(Panel, DroppedFilesAreSentAfterOneQuestion)
+{
+    ASSERT_TRUE(emu.start());
+    QStringList files{pcFile("Z.PEX", "z"), pcFile("a.dat", "a"), pcFile("m.bin", "m")};
+    panel.sendFiles(files);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].defaultButton, 1);
+    EXPECT_EQ(deviceNames(), (QStringList{"z.pex", "a.dat", "m.bin"}));
+    EXPECT_EQ(rows().size(), 3);
+
+    ui.answers.push_back(MsgAnswer::No);
+    panel.sendFiles({pcFile("later.pex", "l")});
+    EXPECT_EQ(deviceNames().size(), 3);
+}
+
+TEST_F(Panel, DropEventCarriesTheFileList)
+{
+    ASSERT_TRUE(emu.start());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(pcFile("drop.pex", "d"))});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Real drops arrive as spontaneous events, which a test cannot post; hand
+    // the event to the panel's filter as Qt would.
+    QObject& filter = panel;
+    filter.eventFilter(panel.deviceFileList()->viewport(), &drop);
+    EXPECT_EQ(deviceNames(), QStringList{"drop.pex"});
+    QMimeData text;
+    text.setText("not files");
+    QDropEvent other(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    filter.eventFilter(panel.deviceFileList()->viewport(), &other);
+    EXPECT_EQ(ui.shown.size(), 1u);
+}
+
+TEST_F(Panel, FullDeviceDuringADropShowsTheMessageAndGoesOn)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "1"}));
+    panel.sendFiles({pcFile("big.pex", QByteArray(5000, 'b')), pcFile("small.pex", "s")});
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
+    EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
+    EXPECT_EQ(deviceNames(), QStringList{"small.pex"});
+}
+
+TEST_F(Panel, DeviceKilledDuringADropKeepsTheProgramWorking)
+{
+    ASSERT_TRUE(emu.start({"--stop-after", "0"}));
+    QString file = pcFile("keep.pex", QByteArray(3000, 'k'));
+    std::thread killer([this] {
+        QThread::msleep(300);
+        emu.killNow();
+    });
+    panel.sendFiles({file});
+    killer.join();
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("P/ECEとの接続が切れました（ケーブルを確かめて下さい）\r\n") + file);
+    EXPECT_EQ(readBytes(file), QByteArray(3000, 'k'));
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("未接続"));
+}
+
+TEST_F(Panel, XRunsTheFileCurrentWhenPressedNotATypeAheadMatch)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* n : {"game.pex", "xevious.pex"})
+        link.writeFile(pcFile(n, "p"));
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    panel.refresh();
+    selectRows({0});
+    ui.answers.push_back(MsgAnswer::Yes);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(panel.deviceFileList(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(panel.deviceFileList(), &release);
+    EXPECT_EQ(emu.image()->lastStarted, "game.pex");
+}
+
+TEST_F(Panel, UnwritableRunRequestStopsWithAMessage)
+{
+    ASSERT_TRUE(emu.start());
+    link.writeFile(pcFile("game.pex", "g"));
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    panel.refresh();
+    selectRows({0});
+    {
+        // A temporary folder that cannot be made, whoever runs the test: a file stands in its way.
+        const EnvironmentValue tmp("TMPDIR", pcFile("not-a-folder", "x").toLocal8Bit());
+        ui.answers.push_back(MsgAnswer::Yes);
+        panel.runCurrentFile();
+    }
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_TRUE(ui.shown[1].text.startsWith(QStringLiteral("実行要求 exec.dat を書き込めませんでした")));
+    EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
+    EXPECT_TRUE(emu.image()->lastStarted.isEmpty());
+    EXPECT_EQ(deviceNames(), QStringList{"game.pex"});  // no request sent either
+}
+
+TEST_F(Panel, FailedListingClearsTheFilesAndSaysSo)
+{
+    ASSERT_TRUE(emu.start());
+    link.writeFile(pcFile("a.pex", "a"));
+    panel.refresh();
+    ASSERT_EQ(rows(), QStringList{"a.pex=1"});
+    emu.kill();
+    ASSERT_TRUE(emu.start({"--stop-after", "1"}));  // the version answers, the listing does not
+    panel.refresh();
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(model.snapshot().listing.fileCount, 0);
+    EXPECT_EQ(model.snapshot().listing.freeBytes, 0);
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("ファイル一覧を取得できません: タイムアウト"));
+}
+
+// A listing longer than the first buffer is asked for again, whole: every
+// file shows, and the free space from its own line.
+TEST_F(Panel, ListingLongerThanTheFirstBufferShowsEveryFile)
+{
+    ASSERT_TRUE(emu.start({"--max-files", "400", "--sectors", "400"}));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("file%1.dat").arg(i, 3, 10, QChar(u'0')), "d")).isDone());
+    panel.refresh();
+    const QStringList onDevice = deviceNames();
+    ASSERT_EQ(onDevice.size(), 300);
+    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 300);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(panel.deviceFileList()->topLevelItem(i)->text(0), onDevice[i]) << i;
+    EXPECT_TRUE(model.snapshot().listing.complete);
+    EXPECT_EQ(model.snapshot().listing.freeSectors, 100);
+    EXPECT_EQ(panel.freeSpaceLabel()->text(), "100 sectors ( 409600 bytes ) Free");
+}
+
+TEST_F(Panel, ANamedPipeDroppedIsRefusedUnopened)
+{
+    ASSERT_TRUE(emu.start());
+    const QString pipe = dirWithSeparator(pc) + "pipe.pex";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Opening it would wait for a writer that never comes.
+    panel.sendFiles({pipe});
+    EXPECT_EQ(ui.shownTexts(), QStringList{pipe + QStringLiteral("\r\nはファイルではないため転送できません\r\nファイルは転送されませんでした")});
+    EXPECT_TRUE(deviceNames().isEmpty());
+}
+
+TEST_F(Panel, DropWithAFileThatIsNotThereOrCannotBeNamedSendsNothing)
+{
+    ASSERT_TRUE(emu.start());
+    const QString gone = dirWithSeparator(pc) + "gone.pex";
+    const QString longName = pcFile("a-name-longer-than-the-device-takes.pex", "l");
+    const QString folder = dirWithSeparator(pc) + "folder";
+    QDir().mkpath(folder);
+    struct Case {
+        QString bad;
+        QString why;
+    } cases[] = {
+        {gone, QStringLiteral("はファイルではないため転送できません")},
+        {folder, QStringLiteral("はファイルではないため転送できません")},
+        {longName, QStringLiteral("はP/ECEに転送できません。「a-name-longer-than-the-device-takes.pex」: "
+                                  "ファイル名が長すぎます（P/ECEのファイル名は24バイトまで）")},
+        {pcFile("a:b.pex", "c"), QStringLiteral("はP/ECEに転送できません。「a:b.pex」: ファイル名に「:」が含まれています")},
+        {pcFile("trailing.pex ", "t"), QStringLiteral("はP/ECEに転送できません。「trailing.pex 」: ファイル名に空白が含まれています")},
+    };
+    for (const Case& c : cases) {
+        ui.shown.clear();
+        panel.sendFiles({pcFile("here.pex", "h"), c.bad});
+        // Checked before the question: nothing asked, nothing sent, the file named.
+        EXPECT_EQ(ui.shownTexts(),
+                  QStringList{c.bad + QStringLiteral("\r\n") + c.why + QStringLiteral("\r\nファイルは転送されませんでした")});
+        EXPECT_TRUE(deviceNames().isEmpty());
+    }
+}
+
+// Once the list scrolls, every size still shows whole, right-aligned, and
+// the names give way.
+TEST_F(Panel, SizesKeepEveryDigitWhenTheListScrolls)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "512"}));
+    for (int i = 0; i < 30; ++i)
+        link.writeFile(pcFile(QStringLiteral("file%1.dat").arg(i, 2, 10, QChar('0')), QByteArray(12000 + i, 'x')));
+    panel.resize(233, 217);
+    panel.show();
+    panel.refresh();
+    QTreeWidget* list = panel.deviceFileList();
+    ASSERT_EQ(list->topLevelItemCount(), 30);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->isVisible(); }, 2000));
+    const int needed = list->fontMetrics().horizontalAdvance(QStringLiteral("12029"));
+    EXPECT_GE(list->columnWidth(1), needed + 6);
+    EXPECT_LE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
+    EXPECT_TRUE(list->topLevelItem(0)->textAlignment(1) & Qt::AlignRight);
+    EXPECT_EQ(list->topLevelItem(29)->text(1), "12029");
+}
+
+// Focus coming to the list makes a file current, not chosen: Delete and X
+// then do nothing; Space chooses it as in any list.
+TEST_F(Panel, FocusAloneChoosesNoDeviceFile)
+{
+    ASSERT_TRUE(emu.start());
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    for (const char* n : {"a.pex", "b.dat"})
+        link.writeFile(pcFile(n, n));
+    panel.refresh();
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.refreshButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), panel.deviceFileList());
+    QTest::keyClick(panel.deviceFileList(), Qt::Key_Delete);
+    QTest::keyClick(panel.deviceFileList(), Qt::Key_X);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_TRUE(emu.image()->lastStarted.isEmpty());
+
+    QTest::keyClick(panel.deviceFileList(), Qt::Key_Space);
+    ASSERT_EQ(panel.deviceFileList()->selectedItems().size(), 1);
+    ui.answers.push_back(MsgAnswer::No);
+    QTest::keyClick(panel.deviceFileList(), Qt::Key_Delete);
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("選択ファイルを削除します\r\nよろしいですか？")});
+    EXPECT_EQ(deviceNames(), (QStringList{"a.pex", "b.dat"}));
+}
+
+// Files dropped onto a list longer than it shows are scrolled into view once sent.
+TEST_F(Panel, DroppedFilesShowOnceSent)
+{
+    ASSERT_TRUE(emu.start());
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("file%1.dat").arg(i, 2, 10, QChar('0')), "x")).isDone());
+    panel.resize(233, 217);
+    panel.show();
+    panel.refresh();
+    QTreeWidget* list = panel.deviceFileList();
+    ui.answers.push_back(MsgAnswer::Yes);
+    panel.sendFiles({pcFile("new1.dat", "n"), pcFile("new2.dat", "n")});
+    ASSERT_EQ(list->topLevelItemCount(), 32);
+    for (int row : {30, 31}) {
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        EXPECT_TRUE(list->viewport()->rect().contains(rect)) << list->topLevelItem(row)->text(0).toStdString();
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The main window over a base directory of apps, with a real virtual device.
+#include "ui/app/mainwindow.h"
+#include "common/ini.h"
+#include "common/paths.h"
+#include "device/clock.h"
+#include "device/devicelink.h"
+#include "ui/device/devicepanel.h"
+#include "ui/favorites/applistmenu.h"
+#include "ui/favorites/favouritestree.h"
+#include "library/applistmodel.h"
+#include "ui/library/applistview.h"
+#include "ui/library/detailspanel.h"
+#include "pexwriter.h"
+#include "support/emulator.h"
+#include "ui/support/fakeui.h"
+#include "support/programstate.h"
+#include "support/testhooks.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(base.isValid() && program.isValid());
+        settings = librarySettings(resetProgramState(program), base, program);
+        window = std::make_unique<MainWindow>(settings);
+        window->setDeviceLink(link);
+    }
+    void TearDown() override { window.reset(); }
+
+    QString at(const QString& rel) const { return settings.baseDir + nativeSeparators(rel); }
+    void pex(const QString& rel, const QString& title, qint64 body = 0)
+    {
+        writeFile(at(rel), makePex(title, makeIconBlock([](int x, int y) { return (x + y) % 4; }), body));
+    }
+    void text(const QString& rel, const QByteArray& bytes) { writeFile(at(rel), bytes); }
+    FavouritesStore favourites() const { return FavouritesStore(settings.iniPath); }
+
+    // What start-up does for the window.
+    void openWindow() { window->populate(); }
+    // Clicks the app with this key as the user would.
+    void click(const QString& key)
+    {
+        ASSERT_TRUE(window->appList()->selectApp(key)) << key.toStdString();
+        window->showAppDetails(key);
+    }
+    QString detail(int row) const { return window->detailsPanel()->detailsList()->topLevelItem(row)->text(1); }
+    QStringList listed() const { return window->appList()->apps().keys(); }
+    QStringList deviceNames() const { return emu.fileNames(); }
+    // Every row of the device list, scrolled to, is on the screen as the list
+    // draws it: the window's last painting, not a fresh rendering. The window must be shown.
+    void expectDeviceRowsDrawn(const std::string& when)
+    {
+        QTreeWidget* list = window->devicePanel()->deviceFileList();
+        EXPECT_EQ(list->topLevelItemCount(), deviceNames().size()) << when;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            list->scrollToItem(list->topLevelItem(row));
+            expectDeviceRowShown(row, when);
+        }
+    }
+    // The row is inside the list's viewport as it stands, and drawn there.
+    void expectDeviceRowShown(int row, const std::string& when)
+    {
+        QTreeWidget* list = window->devicePanel()->deviceFileList();
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        ASSERT_TRUE(item) << when << ", row " << row;
+        QTest::qWait(20);
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+        const QPoint origin = list->viewport()->mapTo(window.get(), QPoint(0, 0));
+        const QImage fresh = list->viewport()->grab().toImage().convertToFormat(shown.format());
+        const QRect rect = list->visualItemRect(item);
+        ASSERT_TRUE(list->viewport()->rect().contains(rect))
+            << when << ": row " << row << " (" << item->text(0).toStdString() << ") lies outside the list";
+        EXPECT_EQ(shown.copy(rect.translated(origin)), fresh.copy(rect))
+            << when << ": row " << row << " (" << item->text(0).toStdString() << ") is not drawn";
+    }
+
+    EmulatorProcess emu;
+    QTemporaryDir base;
+    QTemporaryDir program;
+    ProgramFolder programFolder{program};
+    FakeUi ui;
+    Settings settings;
+    DeviceLink link{1500};
+    std::unique_ptr<MainWindow> window;
+};

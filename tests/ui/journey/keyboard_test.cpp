@@ -1,0 +1,108 @@
+// What the keyboard and the mouse choose: focus alone never chooses an app;
+// the details show exactly the app that 転送, 削除 and readme act on.
+#include "journeyfixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class Keyboard : public Journey {
+protected:
+    void showWindow()
+    {
+        openWindow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Tab from the favourites tree: the next stop is the app list.
+    void tabIntoTheAppList()
+    {
+        window->favouritesTree()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), window->appList());
+    }
+    void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    DetailsPanel* details() const { return window->detailsPanel(); }
+};
+
+}  // namespace
+
+TEST_F(Keyboard, FocusChoosesNothingAndReturnSpaceAndArrowsChoose)
+{
+    ASSERT_TRUE(emu.start());
+    pex("a/a.pex", "alone");
+    pex("b/b.pex", "b");
+    pex("c/c.pex", "c");
+    favourites().addApp("One", at("a/a.pex"));
+    favourites().setNames({"One"});
+    ASSERT_TRUE(link.writeFile(at("b/b.pex")).isDone());  // 削除 has something to remove for b
+    showWindow();
+    ASSERT_EQ(listed(), (QStringList{at("b/b"), at("c/c")}));
+
+    tabIntoTheAppList();
+    EXPECT_TRUE(window->appList()->selectedKey().isEmpty());
+    EXPECT_EQ(detail(0), "");
+    EXPECT_FALSE(details()->sendButton()->isEnabled());
+    EXPECT_FALSE(details()->uninstallButton()->isEnabled());
+
+    press(Qt::Key_Space);
+    EXPECT_EQ(window->appList()->selectedKey(), at("b/b"));
+    EXPECT_EQ(detail(0), "b");
+    EXPECT_TRUE(details()->sendButton()->isEnabled());
+    EXPECT_TRUE(details()->uninstallButton()->isEnabled());
+    press(Qt::Key_Right);
+    EXPECT_EQ(detail(0), "c");
+
+    // A favourite of one app: the arrow keys cannot reach it, Return can.
+    window->favouritesTree()->setFocus();
+    press(Qt::Key_Up);
+    ASSERT_EQ(window->listShown(), TreeNode::favouriteNamed("One"));
+    EXPECT_EQ(detail(0), "");
+    EXPECT_FALSE(details()->uninstallButton()->isEnabled());
+    tabIntoTheAppList();
+    EXPECT_EQ(detail(0), "");
+    press(Qt::Key_Return);
+    EXPECT_EQ(window->appList()->selectedKey(), at("a/a"));
+    EXPECT_EQ(detail(0), "alone");
+    EXPECT_TRUE(details()->sendButton()->isEnabled());
+
+    // What the details show is what 転送 sends.
+    QTest::mouseClick(details()->sendButton(), Qt::LeftButton);
+    EXPECT_EQ(deviceNames(), (QStringList{"b.pex", "a.pex"}));
+}
+
+TEST_F(Keyboard, ButtonsThatCannotActAreDisabledAndFailuresAreTold)
+{
+    ASSERT_TRUE(emu.start());
+    pex("r/r.pex", "r");
+    text("r/readme.txt", "doc");
+    text("r/r.mki", "[INSTALL]\r\nTITLE=r\r\nREADME=readme.txt\r\n[FILES]\r\nPEX=r.pex\r\nN=1\r\n");
+    favourites().setNames({"Empty"});
+    showWindow();
+
+    // 削除 with no app: nothing to ask about.
+    QTest::mouseClick(details()->uninstallButton(), Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty());
+
+    tabIntoTheAppList();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(details()->readmeButton()->isEnabled());
+    // Nothing on this desktop opens a text file: the user is told, naming it.
+    ui.desktopOpens = false;
+    QTest::mouseClick(details()->readmeButton(), Qt::LeftButton);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains("readme.txt"));
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("開けませんでした")));
+
+    // Another list: the readme of an app no longer shown cannot be opened.
+    window->favouritesTree()->setFocus();
+    press(Qt::Key_Up);
+    ASSERT_EQ(window->listShown(), TreeNode::favouriteNamed("Empty"));
+    EXPECT_FALSE(details()->readmeButton()->isEnabled());
+    EXPECT_FALSE(details()->uninstallButton()->isEnabled());
+}

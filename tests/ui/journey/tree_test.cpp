@@ -1,0 +1,516 @@
+#include "favorites/favouritesstore.h"
+#include "ui/favorites/favouritechooser.h"
+#include "ui/favorites/favouriteseditor.h"
+#include "journeyfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Answers the favourite chooser with this favourite (or cancels when empty).
+FakeUi::DialogDriver choose(const QString& favourite, QStringList* offered = nullptr, bool* okEnabled = nullptr)
+{
+    return [=](QDialog& dialog) {
+        auto& chooser = static_cast<FavouriteChooser&>(dialog);
+        if (offered)
+            for (int i = 0; i < chooser.favouriteList()->count(); ++i)
+                *offered << chooser.favouriteList()->item(i)->text();
+        if (okEnabled)
+            *okEnabled = chooser.okButton()->isEnabled();
+        if (favourite.isEmpty()) {
+            chooser.cancelButton()->click();
+        } else {
+            chooser.favouriteList()->setCurrentItem(chooser.favouriteList()->findItems(favourite, Qt::MatchExactly).value(0));
+            chooser.updateOkButton();
+            chooser.okButton()->click();
+        }
+        return dialog.result();
+    };
+}
+
+}  // namespace
+
+TEST_F(Journey, FilingAnAppMovesItIntoTheFavourite)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().setNames({"Games", "Tools"});
+    openWindow();
+    ASSERT_EQ(listed(), (QStringList{at("a/a"), at("b/b")}));
+    ASSERT_TRUE(window->appList()->selectApp(at("b/b")));
+    QStringList offered;
+    bool okEnabled = true;
+    ui.dialogs.push_back(choose("Tools", &offered, &okEnabled));
+    window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    EXPECT_EQ(offered, (QStringList{"Games", "Tools"}));
+    EXPECT_FALSE(okEnabled);  // the uncategorised list preselects nothing
+    EXPECT_EQ(ui.dialogTitles.back(), QStringLiteral("どこのお気に入りに登録しますか？"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+    EXPECT_EQ(favourites().installFiles("Tools"), QStringList{at("b/b.pex")});
+    window->showFavourite("Tools");
+    EXPECT_EQ(listed(), QStringList{at("b/b")});
+}
+
+TEST_F(Journey, EveryFilingTheSettingsFileRefusesIsTold)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().setNames({"Games"});
+    openWindow();
+    QFile::setPermissions(settings.iniPath, QFile::ReadOwner);
+    const QString failed = settings.iniPath + QStringLiteral("\r\nへの書き込みに失敗しました");
+    for (const char* app : {"a/a", "b/b"}) {
+        ASSERT_TRUE(window->appList()->selectApp(at(app)));
+        ui.dialogs.push_back(choose("Games"));
+        window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    }
+    QFile::setPermissions(settings.iniPath, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(ui.shownTexts(), (QStringList{failed, failed}));  // the second failure too, not only the first
+    EXPECT_TRUE(favourites().installFiles("Games").isEmpty());
+}
+
+TEST_F(Journey, AnAppWhosePathTheSettingsFileCannotHoldIsNotFiled)
+{
+    pex(QStringLiteral("zoë/a.pex"), "a");
+    favourites().setNames({"Games"});
+    openWindow();
+    ASSERT_TRUE(window->appList()->selectApp(at(QStringLiteral("zoë/a"))));
+    const QByteArray before = readBytes(settings.iniPath);
+    window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    ASSERT_EQ(ui.shown.size(), 1u);  // said before the chooser, naming the path
+    EXPECT_TRUE(ui.shown[0].text.startsWith(at(QStringLiteral("zoë/a.pex")) + QStringLiteral("\r\n")));
+    EXPECT_TRUE(ui.dialogTitles.empty());
+    EXPECT_EQ(readBytes(settings.iniPath), before);
+}
+
+TEST_F(Journey, CancelledChooserFilesNothing)
+{
+    pex("a/a.pex", "a");
+    favourites().setNames({"Games"});
+    openWindow();
+    window->appList()->selectApp(at("a/a"));
+    ui.dialogs.push_back(choose(""));
+    window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    EXPECT_TRUE(favourites().installFiles("Games").isEmpty());
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+}
+
+TEST_F(Journey, RemovingFromAFavouriteBringsTheAppBack)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().addApp("Games", at("a/a.pex"));
+    favourites().addApp("Games", at("b/b.pex"));
+    favourites().setNames({"Games"});
+    openWindow();
+    EXPECT_TRUE(listed().isEmpty());
+    window->favouritesTree()->selectNode(TreeNode::favouriteNamed("Games"));
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    ASSERT_EQ(listed(), (QStringList{at("a/a"), at("b/b")}));
+    window->appList()->selectApp(at("a/a"));
+    window->appListMenu()->removeFromFavouriteAction()->trigger();  // default answer: No
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("お気に入りから削除しますか？\r\n（ファイル自体は削除されません）"));
+    EXPECT_EQ(ui.shown[0].defaultButton, 2);
+    EXPECT_EQ(favourites().installFiles("Games").size(), 2);
+
+    ui.answers.push_back(MsgAnswer::Yes);
+    window->appListMenu()->removeFromFavouriteAction()->trigger();
+    EXPECT_EQ(listed(), QStringList{at("b/b")});
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
+    EXPECT_TRUE(QFile::exists(at("a/a.pex")));
+    window->showUncategorised();
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+}
+
+TEST_F(Journey, TreeClicks)
+{
+    pex("a/a.pex", "a");
+    favourites().addApp("Games", at("a/a.pex"));
+    favourites().setNames({"Games"});
+    openWindow();
+    EXPECT_TRUE(listed().isEmpty());
+
+    pex("late/late.pex", "late");  // appears on disk after the walk
+    window->favouritesTree()->selectNode(TreeNode::uncategorised());
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    EXPECT_TRUE(listed().isEmpty());  // re-clicking 未分類 does not reload
+
+    window->favouritesTree()->selectNode(TreeNode::favouriteNamed("Games"));
+    window->favouritesTree()->mouseButtonReleased(Qt::RightButton);  // only the left button switches
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
+
+    window->favouritesTree()->selectNode(TreeNode::root());
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);  // the root keeps what is shown
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+
+    window->showUncategorised();
+    EXPECT_EQ(listed(), QStringList{at("late/late")});  // coming from a favourite reloads
+
+    // Re-clicking the favourite shown reads it afresh.
+    window->showFavourite("Games");
+    favourites().addApp("Games", at("late/late.pex"));
+    window->favouritesTree()->selectNode(TreeNode::favouriteNamed("Games"));
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    EXPECT_EQ(listed(), (QStringList{at("a/a"), at("late/late")}));
+}
+
+// 削除 acts on the device: it is offered for the selected app while any of its files is there.
+TEST_F(Journey, RemoveButtonFollowsTheSelectedApp)
+{
+    ASSERT_TRUE(emu.start());
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    ASSERT_EQ(putRaw("a.pex", "another a"), 0);
+    favourites().setNames({"Empty"});
+    openWindow();
+    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
+    click(at("b/b"));
+    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());  // none of its files is on the device
+    click(at("a/a"));
+    EXPECT_TRUE(window->detailsPanel()->uninstallButton()->isEnabled());
+    window->showFavourite("Empty");
+    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
+    window->showUncategorised();
+    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
+}
+
+TEST_F(Journey, PopupMenuEnablingRules)
+{
+    favourites().setNames({"Empty", "Full"});
+    pex("f/f.pex", "f");
+    favourites().addApp("Full", at("f/f.pex"));
+    openWindow();
+    struct Case {
+        TreeNode node;
+        bool toFavourite;
+        bool fromFavourite;
+    } cases[] = {{TreeNode::uncategorised(), true, false},
+                 {TreeNode::favouriteNamed("Empty"), false, false},
+                 {TreeNode::favouriteNamed("Full"), false, true}};
+    for (const Case& c : cases) {
+        window->showList(c.node);
+        window->showAppListMenu(QPoint());
+        const std::string what = c.node.favourite.toStdString();
+        EXPECT_TRUE(window->appListMenu()->openFolderAction()->isEnabled()) << what;
+        EXPECT_EQ(window->appListMenu()->fileIntoFavouriteAction()->isEnabled(), c.toFavourite) << what;
+        EXPECT_EQ(window->appListMenu()->removeFromFavouriteAction()->isEnabled(), c.fromFavourite) << what;
+    }
+    // Commands on an empty list do nothing.
+    window->showFavourite("Empty");
+    window->appListMenu()->openFolderAction()->trigger();
+    window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    EXPECT_TRUE(ui.opened.empty());
+    EXPECT_TRUE(ui.dialogTitles.empty());
+}
+
+TEST_F(Journey, OpenTheAppsFolder)
+{
+    text("deep/dir/app.mki", "[FILES]\r\nPEX=app.pex\r\n");
+    pex("deep/dir/app.pex", "a");
+    openWindow();
+    window->appList()->selectApp(at("deep/dir/app"));
+    window->appListMenu()->openFolderAction()->trigger();
+    ASSERT_EQ(ui.opened.size(), 1u);
+    EXPECT_EQ(ui.opened[0], QUrl::fromLocalFile(QDir::cleanPath(at("deep/dir"))));
+}
+
+TEST_F(Journey, ChooserPreselectsTheFavouriteShownAndAsksTheWholeQuestion)
+{
+    favourites().setNames({"A", "B"});
+    FavouriteChooser shown(favourites().names(), "B", QStringLiteral("ブロックパズル"));
+    EXPECT_EQ(shown.windowTitle(), QStringLiteral("どこのお気に入りに登録しますか？"));
+    EXPECT_EQ(shown.question()->text(), QStringLiteral("「ブロックパズル」をどこのお気に入りに登録しますか？"));
+    shown.show();
+    // The whole question in sight, on as many lines as it takes.
+    const QRect needed = shown.question()->fontMetrics().boundingRect(
+        shown.question()->contentsRect(), Qt::TextWordWrap, shown.question()->text());
+    EXPECT_LE(needed.height(), shown.question()->contentsRect().height());
+    EXPECT_FALSE(shown.noFavouritesHint()->isVisible());
+    EXPECT_EQ(shown.favouriteList()->count(), 2);
+    ASSERT_NE(shown.favouriteList()->currentItem(), nullptr);
+    EXPECT_EQ(shown.favouriteList()->currentItem()->text(), "B");
+    EXPECT_TRUE(shown.okButton()->isEnabled());
+    shown.okButton()->click();
+    EXPECT_EQ(shown.chosen(), "B");
+
+    // With no favourites it says how to make one.
+    FavouriteChooser none({}, "default", "a");
+    none.show();
+    EXPECT_TRUE(none.noFavouritesHint()->isVisible());
+    EXPECT_TRUE(none.noFavouritesHint()->text().contains(QStringLiteral("お気に入りの編集")));
+    EXPECT_FALSE(none.okButton()->isEnabled());
+    none.okButton()->click();
+    EXPECT_NE(none.result(), QDialog::Accepted);
+    EXPECT_FALSE(none.chosen());
+}
+
+TEST_F(Journey, ListFollowsARenamedOrRemovedFavourite)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().addApp("Old", at("a/a.pex"));
+    favourites().setNames({"Old"});
+    openWindow();
+    window->showFavourite("Old");
+    ASSERT_EQ(listed(), QStringList{at("a/a")});
+
+    favourites().rename("Old", "New");
+    favourites().setNames({"New"});
+    window->rebuildTree();
+    window->favouritesEdited({{"Old", "New"}});
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("New"));
+    EXPECT_EQ(window->favouritesTree()->currentNode(), TreeNode::favouriteNamed("New"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+
+    favourites().remove("New");
+    favourites().setNames({});
+    window->rebuildTree();
+    window->favouritesEdited({});
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+    EXPECT_EQ(window->favouritesTree()->currentNode(), TreeNode::uncategorised());
+    EXPECT_EQ(listed(), (QStringList{at("a/a"), at("b/b")}));
+}
+
+TEST_F(Journey, EditMenuRebuildsTheTree)
+{
+    favourites().setNames({"One"});
+    openWindow();
+    favourites().setNames({"One", "Two"});
+    window->menus().editFavourites->trigger();
+    EXPECT_EQ(window->favouritesTree()->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+}
+
+TEST_F(Journey, FavouriteHoldingOneAppTwice)
+{
+    ASSERT_TRUE(emu.start());
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    writeBytes(settings.iniPath, ("[Favorite]\r\nN=1\r\n1=F\r\n[F]\r\nN=3\r\n1=" + at("a/a.pex") + "\r\n2=" +
+                         at("gone/gone.pex") + "\r\n3=" + at("a/a.pex") + "\r\n")
+                            .toUtf8());
+    clearIniCache();
+    openWindow();
+    EXPECT_EQ(listed(), QStringList{at("b/b")});
+    window->showFavourite("F");
+    EXPECT_EQ(listed(), QStringList{at("a/a")});  // once, and without the entry whose files are gone
+    window->appList()->selectApp(at("a/a"));
+    window->showAppDetails(at("a/a"));
+    window->detailsPanel()->sendButton()->click();
+    ui.answers.push_back(MsgAnswer::Yes);
+    window->detailsPanel()->uninstallButton()->click();
+    EXPECT_TRUE(deviceNames().isEmpty());
+    ui.answers.push_back(MsgAnswer::Yes);
+    window->appListMenu()->removeFromFavouriteAction()->trigger();
+    EXPECT_EQ(favourites().installFiles("F"), QStringList{at("gone/gone.pex")});
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(Journey, MouseOnTheTreeAndTheListReachesTheHandlers)
+{
+    pex("a/a.pex", "a");
+    favourites().addApp("Games", at("a/a.pex"));
+    favourites().setNames({"Games"});
+    pex("b/b.pex", "b");
+    openWindow();
+    window->show();
+    QTreeWidgetItem* games = window->favouritesTree()->topLevelItem(0)->child(0);
+    QRect rect = window->favouritesTree()->visualItemRect(games);
+    QTest::mouseClick(window->favouritesTree()->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+
+    QRect item = window->appList()->visualRect(window->appList()->apps().index(0));
+    QTest::mouseClick(window->appList()->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(window->appList()->selectedKey(), at("a/a"));
+    EXPECT_EQ(detail(0), "a");
+}
+
+TEST_F(Journey, ChooserOkFollowsTheKeyboardNotTheFocus)
+{
+    FavouriteChooser chooser({"A", "B"}, "default", "a");
+    chooser.show();
+    chooser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    chooser.cancelButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), chooser.favouriteList());
+    // Focus alone: nothing chosen, and Enter files nothing.
+    EXPECT_FALSE(chooser.okButton()->isEnabled());
+    QTest::keyClick(chooser.favouriteList(), Qt::Key_Return);
+    EXPECT_NE(chooser.result(), QDialog::Accepted);
+    EXPECT_FALSE(chooser.chosen());
+
+    QTest::keyClick(chooser.favouriteList(), Qt::Key_Down);
+    ASSERT_EQ(chooser.favouriteList()->selectedItems().size(), 1);
+    EXPECT_TRUE(chooser.okButton()->isEnabled());
+    QTest::keyClick(chooser.favouriteList(), Qt::Key_Return);
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.chosen(), chooser.favouriteList()->selectedItems().first()->text());
+}
+
+TEST_F(Journey, FavouritesNamedLikeTheFixedNodesAreFavouritesToo)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().addApp("default", at("a/a.pex"));
+    favourites().addApp("root", at("b/b.pex"));
+    favourites().setNames({"default", "root"});
+    openWindow();
+    EXPECT_TRUE(listed().isEmpty());  // both apps are filed
+    ASSERT_TRUE(window->favouritesTree()->selectNode(TreeNode::favouriteNamed("default")));
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("default"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+    ASSERT_TRUE(window->favouritesTree()->selectNode(TreeNode::favouriteNamed("root")));
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList{at("b/b")});
+    window->favouritesTree()->selectNode(TreeNode::uncategorised());
+    window->favouritesTree()->mouseButtonReleased(Qt::LeftButton);
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(Journey, EditorThroughTheMenuKeepsEveryFavouritesApps)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().addApp("Games", at("a/a.pex"));
+    favourites().addApp("Tools", at("b/b.pex"));
+    favourites().setNames({"Games", "Tools"});
+    openWindow();
+    window->showFavourite("Games");
+    ui.dialogs.push_back([](QDialog& dialog) {
+        auto& editor = static_cast<FavouritesEditor&>(dialog);
+        editor.nameList()->setCurrentRow(0);
+        editor.nameEdit()->setText("Play");
+        editor.replaceButton()->click();
+        editor.downButton()->click();
+        editor.okButton()->click();
+        return dialog.result();
+    });
+    window->menus().editFavourites->trigger();
+    EXPECT_EQ(ui.dialogTitles.back(), QStringLiteral("お気に入り編集"));
+    QTreeWidgetItem* root = window->favouritesTree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "Tools");
+    EXPECT_EQ(root->child(1)->text(0), "Play");
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Play"));
+    EXPECT_EQ(window->favouritesTree()->currentNode(), TreeNode::favouriteNamed("Play"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+    window->showFavourite("Tools");
+    EXPECT_EQ(listed(), QStringList{at("b/b")});
+}
+
+TEST_F(Journey, KeyboardReachesWhatTheMouseDoes)
+{
+    pex("a/a.pex", "a");
+    favourites().addApp("Games", at("a/a.pex"));
+    favourites().setNames({"Games"});
+    pex("b/b.pex", "b");
+    ASSERT_TRUE(emu.start());
+    openWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // The tree follows the arrow keys.
+    FavouritesTree* tree = window->favouritesTree();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Up);
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+    EXPECT_EQ(listed(), QStringList{at("b/b")});
+
+    // Enter and Space act on the current app as a click does.
+    AppListView* list = window->appList();
+    list->setFocus();
+    QSignalSpy clicks(list, &AppListView::appClicked);
+    list->setCurrentIndex(list->apps().index(0));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(list, key);
+    ASSERT_EQ(clicks.size(), 3);
+    EXPECT_EQ(clicks[0][0].toString(), at("b/b"));
+    EXPECT_EQ(detail(0), "b");
+    EXPECT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
+
+    // The menu key and Shift+F10 open the list's pop-up at the current app.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), list->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(list, &menuKey);
+    EXPECT_TRUE(window->appListMenu()->isVisible());
+    window->appListMenu()->hide();
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(window->appListMenu()->isVisible());
+    window->appListMenu()->hide();
+
+    // F5 reads the device again; Ctrl+Q ends the program. (The offscreen
+    // platform leaves the closed menu active: the window takes it back.)
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    writeBytes(dirWithSeparator(program) + "new.pex", "n");
+    ASSERT_TRUE(link.writeFile(dirWithSeparator(program) + "new.pex").isDone());
+    QTest::keyClick(window.get(), Qt::Key_F5);  // a button's shortcut clicks it a moment later
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->devicePanel()->deviceFileList()->topLevelItemCount() == 1; }, 3000));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+}
+
+
+// Another window or program changing the settings file: the tree follows,
+// keeping what it shows.
+TEST_F(Journey, TheTreeFollowsTheSettingsFileChangedElsewhere)
+{
+    pex("a/a.pex", "a");
+    favourites().setNames({"Games", "Tools"});
+    openWindow();
+    window->show();
+    window->showFavourite("Tools");
+    QTreeWidgetItem* root = window->favouritesTree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    FavouritesStore elsewhere(favourites().iniPath());
+    ASSERT_TRUE(elsewhere.setNames({"Games", "Tools", "BBB"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->favouritesTree()->topLevelItem(0)->childCount() == 3; }, 5000));
+    root = window->favouritesTree()->topLevelItem(0);
+    EXPECT_EQ(root->child(2)->text(0), "BBB");
+    EXPECT_FALSE(window->favouritesTree()->visualItemRect(root->child(2)).isEmpty());  // drawn, not only held
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Tools"));
+}
+
+// A favourite removed elsewhere while the chooser was open takes nothing:
+// no section appears that no list names, and the tree follows the file.
+TEST_F(Journey, FilingIntoAFavouriteRemovedElsewhereFilesNothing)
+{
+    pex("a/a.pex", "a");
+    favourites().setNames({"Games", "Tools"});
+    openWindow();
+    ASSERT_TRUE(window->appList()->selectApp(at("a/a")));
+    ui.dialogs.push_back([this](QDialog& dialog) {
+        FavouritesStore elsewhere(favourites().iniPath());
+        elsewhere.remove("Tools");
+        elsewhere.setNames({"Games"});
+        return choose("Tools")(dialog);
+    });
+    window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    ASSERT_EQ(ui.shownTexts().size(), 1);
+    EXPECT_TRUE(ui.shownTexts()[0].contains(QStringLiteral("お気に入り「Tools」は他のウィンドウかプログラムで削除されたため")));
+    EXPECT_TRUE(favourites().installFiles("Tools").isEmpty());
+    EXPECT_EQ(readIni("Tools", "N", "none", favourites().iniPath()), "none");
+    EXPECT_EQ(window->favouritesTree()->topLevelItem(0)->childCount(), 1);
+}
