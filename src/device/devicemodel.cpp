@@ -36,12 +36,9 @@ DeviceModel::DeviceModel(QObject* parent)
     connect(running_, &QFutureWatcher<std::optional<DeviceSnapshot>>::finished, this, &DeviceModel::probeDone);
 }
 
-DeviceModel::~DeviceModel()
-{
-    // A probe still running holds a copy of the link only; it is waited for so
-    // that nothing outlives the model.
-    running_->waitForFinished();
-}
+// A probe still running holds nothing of the model's (a copy of the link): it
+// ends on its own, and what it found goes nowhere.
+DeviceModel::~DeviceModel() = default;
 
 void DeviceModel::refresh()
 {

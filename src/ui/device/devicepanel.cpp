@@ -66,10 +66,13 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
             [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
     fileList_->setAccessibleName(QStringLiteral("P/ECE内のファイル"));
     // Over the empty list while no device answers; the list's own name stays.
-    notice_->setText(QStringLiteral("P/ECEが接続されていません\n\nP/ECEをUSBケーブルでつないで下さい。"
-                                    "仮想のP/ECEを使うときは pece-emu を起動して下さい。\n"
-                                    "つながると、一覧はひとりでに表示されます。"));
+    notice_->setText(QStringLiteral("P/ECEが接続されていません\n\nP/ECEをつないで下さい。"
+                                    "仮想のP/ECEは pece-emu を起動して下さい。"));
     notice_->setWordWrap(true);
+    // The narrow list takes the first line whole at a slightly smaller size.
+    QFont smaller = notice_->font();
+    smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+    notice_->setFont(smaller);
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setMargin(6);
     notice_->setAccessibleName(QStringLiteral("P/ECEが接続されていません"));
