@@ -413,7 +413,8 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         }
         log(QStringLiteral("P/ECE内ファイル削除完了."));
     }
-    const TransferOutcome sent = sendEach(link, paths, [&](const QString& path, const DeviceResult&) { log(fileNameOf(path)); });
+    const TransferOutcome sent =
+        sendEach(link, paths, [&](const QString& path, const DeviceResult&) { log(fileNameOf(path)); });
     RunResult result;
     for (const QString& path : sent.missedItems())
         result.notDone << fileNameOf(path);

@@ -186,12 +186,13 @@ int getFiles(Context& c, const Words& words)
     const int missing = tellMissing(c, words.plain, present);
     if (missing < 0)
         return notDone(c, words.plain);
-    const TransferOutcome outcome = fetchFiles(c.link, present, folder, [&c, &folder](const QString& name, const DeviceResult& result) {
+    const auto heard = [&c, &folder](const QString& name, const DeviceResult& result) {
         if (result.isDone())
             tellProgress(c, name);
         else if (result.kind() == DeviceResult::Kind::PcWriteFailed)  // the device did its part: the PC's disk is to blame
             failed(c, withTrailingSeparator(folder) + name + QStringLiteral(": ") + deviceResultText(result));
-    });
+    };
+    const TransferOutcome outcome = fetchFiles(c.link, present, folder, heard);
     const int status = transferStatus(c, outcome);
     return missing > 0 ? kPeceFailed : status;
 }

@@ -23,7 +23,9 @@ DeviceResult DeviceResult::fromCode(int code, bool fileAsked)
         break;
     default: break;
     }
-    return code > 1000 ? DeviceResult{Kind::Refused, Refusal::Other, code} : DeviceResult{Kind::Failed, Refusal::None, code};
+    if (code > 1000)
+        return {Kind::Refused, Refusal::Other, code};
+    return {Kind::Failed, Refusal::None, code};
 }
 
 QString deviceErrorText(const DeviceResult& result)

@@ -38,7 +38,10 @@ public:
     // link's or the PC's.
     bool isDeviceError() const { return code_ > 1000; }
 
-    friend bool operator==(const DeviceResult& a, const DeviceResult& b) { return a.code_ == b.code_ && a.kind_ == b.kind_; }
+    friend bool operator==(const DeviceResult& a, const DeviceResult& b)
+    {
+        return a.code_ == b.code_ && a.kind_ == b.kind_;
+    }
 
 private:
     DeviceResult(Kind kind, Refusal refusal, int code) : kind_(kind), refusal_(refusal), code_(code) {}

@@ -85,7 +85,7 @@ TEST_F(DeviceOps, PlainFailuresDoNotStopTheRun)
     EXPECT_EQ(outcome.done, QStringList{files[0]});
     ASSERT_EQ(outcome.failed.size(), 2);
     EXPECT_EQ(outcome.failed[0].file, files[1]);
-    EXPECT_EQ((outcome.failed[0].result).refusal(), DeviceResult::Refusal::NoEntryFree);
+    EXPECT_EQ(outcome.failed[0].result.refusal(), DeviceResult::Refusal::NoEntryFree);
     EXPECT_FALSE(outcome.stopped);
     EXPECT_EQ(outcome.missed(), 2);
     EXPECT_EQ(heard.size(), 3);  // every file is heard, with its result

@@ -124,13 +124,13 @@ TEST_F(Link, DeviceNamesNeverLeaveTheFolder)
 TEST_F(Link, DeviceErrors)
 {
     ASSERT_TRUE(emu.start({"--sectors", "2", "--max-files", "2"}));
-    EXPECT_EQ((link.writeFile(pcFile("big.pex", QByteArray(3 * 4096, 'b')))).refusal(), DeviceResult::Refusal::Full);
+    EXPECT_EQ(link.writeFile(pcFile("big.pex", QByteArray(3 * 4096, 'b'))).refusal(), DeviceResult::Refusal::Full);
     EXPECT_TRUE(deviceNames().isEmpty());
     EXPECT_TRUE(link.writeFile(pcFile("a.pex", "a")).isDone());
     EXPECT_TRUE(link.writeFile(pcFile("b.pex", "b")).isDone());
-    EXPECT_EQ((link.writeFile(pcFile("c.pex", "c"))).refusal(), DeviceResult::Refusal::NoEntryFree);
-    EXPECT_EQ((link.writeFile(pcFile("name with blank.pex", "x"))).refusal(), DeviceResult::Refusal::BadName);
-    EXPECT_EQ((link.writeFile(pcFile("abcdefghijklmnopqrstuvwxyz.pex", "x"))).refusal(), DeviceResult::Refusal::BadName);
+    EXPECT_EQ(link.writeFile(pcFile("c.pex", "c")).refusal(), DeviceResult::Refusal::NoEntryFree);
+    EXPECT_EQ(link.writeFile(pcFile("name with blank.pex", "x")).refusal(), DeviceResult::Refusal::BadName);
+    EXPECT_EQ(link.writeFile(pcFile("abcdefghijklmnopqrstuvwxyz.pex", "x")).refusal(), DeviceResult::Refusal::BadName);
     EXPECT_EQ(deviceErrorText(link.writeFile(pcFile("d.pex", "d"))),
               QStringLiteral("PFFS のディレクトリが一杯でファイルを書き込めない"));
 }
@@ -148,7 +148,7 @@ TEST_F(Link, DeviceThatStopsAnsweringTimesOut)
     ASSERT_TRUE(emu.start({"--stop-after", "1"}));
     BiosVersion v;
     EXPECT_TRUE(link.biosVersion(v).isDone());
-    EXPECT_EQ((link.writeFile(pcFile("a.pex", "a"))).kind(), DeviceResult::Kind::NoAnswer);
+    EXPECT_EQ(link.writeFile(pcFile("a.pex", "a")).kind(), DeviceResult::Kind::NoAnswer);
 }
 
 // A device that hangs up is a lost connection: told apart from one that stops answering.
@@ -156,7 +156,7 @@ TEST_F(Link, ADroppedConnectionIsALostConnection)
 {
     ASSERT_TRUE(emu.start({"--drop-after", "0"}));
     DeviceListing info;
-    EXPECT_EQ((link.listFiles(info)).kind(), DeviceResult::Kind::LinkLost);
+    EXPECT_EQ(link.listFiles(info).kind(), DeviceResult::Kind::LinkLost);
     EXPECT_EQ(deviceResultText(link.listFiles(info)), QStringLiteral("P/ECEとの接続が切れました（ケーブルを確かめて下さい）"));
     EXPECT_TRUE(link.listFiles(info).endsRun());
 }
@@ -171,7 +171,7 @@ TEST_F(Link, DeviceKilledDuringASend)
     });
     const DeviceResult result = link.writeFile(file);
     killer.join();
-    EXPECT_EQ((result).kind(), DeviceResult::Kind::LinkLost);  // the device went away mid-request
+    EXPECT_EQ(result.kind(), DeviceResult::Kind::LinkLost);  // the device went away mid-request
     EXPECT_EQ(readBytes(file), QByteArray(9000, 'k'));
     BiosVersion v;
     EXPECT_TRUE(link.biosVersion(v).isNoDevice());  // gone: no device
@@ -259,8 +259,8 @@ TEST_F(Link, CutRepliesAreFailedRequests)
     BiosVersion version;
     EXPECT_TRUE(link.biosVersion(version).isNoDevice());  // not a device with BIOS 0.00
     DeviceListing listing{3, 4, 5, {}};
-    EXPECT_EQ((link.listFiles(listing)).kind(), DeviceResult::Kind::NoAnswer);  // not an empty device
+    EXPECT_EQ(link.listFiles(listing).kind(), DeviceResult::Kind::NoAnswer);  // not an empty device
     EXPECT_EQ(listing.fileCount, 3);
-    EXPECT_EQ((link.listFiles(listing)).kind(), DeviceResult::Kind::NoAnswer);
+    EXPECT_EQ(link.listFiles(listing).kind(), DeviceResult::Kind::NoAnswer);
     EXPECT_EQ(listing.freeSectors, 4);
 }

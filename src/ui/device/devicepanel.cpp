@@ -87,7 +87,6 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
 void DevicePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    notice_->setGeometry(fileList_->viewport()->rect());
     updateMask();
 }
 
@@ -250,8 +249,11 @@ void DevicePanel::sendFiles(const QStringList& paths)
 
 bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == fileList_->viewport())
+    if (watched == fileList_->viewport()) {
+        if (event->type() == QEvent::Resize)
+            notice_->setGeometry(fileList_->viewport()->rect());
         return handleDrop(event);
+    }
     // X runs the file current when it was pressed: the list's type-ahead must
     // not first move to a file starting with "x".
     if (watched == fileList_ && event->type() == QEvent::KeyPress) {

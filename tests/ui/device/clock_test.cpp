@@ -152,7 +152,7 @@ TEST_F(ClockSetting, RefusedTimeShowsTheDeviceError)
 {
     ASSERT_TRUE(emu.start({"--stop-after", "1"}));  // tells its version, then never answers
     useClock(at(2026, 12, 13, 12, 34, 59, 900), 1);
-    EXPECT_EQ((window->setDeviceClock()).kind(), DeviceResult::Kind::NoAnswer);
+    EXPECT_EQ(window->setDeviceClock().kind(), DeviceResult::Kind::NoAnswer);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("タイムアウト"));
 }
