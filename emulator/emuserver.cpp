@@ -4,6 +4,9 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
+
+#include <chrono>
 
 EmuServer::EmuServer(FlashImage image, QString imagePath, FaultOptions faults, QObject* parent)
     : QObject(parent), image_(std::move(image)), imagePath_(std::move(imagePath)), faults_(faults)
@@ -48,6 +51,7 @@ void EmuServer::onConnection()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             buffers_.remove(socket);
+            busyUntil_.remove(socket);
             socket->deleteLater();
         });
     }
@@ -73,8 +77,26 @@ void EmuServer::onReadable(QLocalSocket* socket)
         }
         if (faults_.stopAfter >= 0 && served_ > faults_.stopAfter)
             continue;
-        socket->write(devlink::frame(handle(*request)));
+        reply(socket, 4 + request->size(), devlink::frame(handle(*request)));
     }
+}
+
+void EmuServer::reply(QLocalSocket* socket, qint64 requestBytes, const QByteArray& frame)
+{
+    if (faults_.bytesPerSecond <= 0 && faults_.latencyMs <= 0) {
+        socket->write(frame);
+        return;
+    }
+    if (!clock_.isValid())
+        clock_.start();
+    // Requests and replies share the cable: each waits for the one before it.
+    const qint64 carried = faults_.bytesPerSecond > 0 ? (requestBytes + frame.size()) * 1000 / faults_.bytesPerSecond : 0;
+    const qint64 start = std::max(clock_.elapsed(), busyUntil_.value(socket, 0));
+    const qint64 due = start + carried + faults_.latencyMs;
+    busyUntil_[socket] = due;
+    QTimer::singleShot(std::chrono::milliseconds(due - clock_.elapsed()), socket, [socket, frame] {
+        socket->write(frame);
+    });
 }
 
 bool EmuServer::commit() { return image_.save(imagePath_); }

@@ -2,6 +2,7 @@
 // Answers the device link for one device image.
 #include "flashimage.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 
@@ -11,6 +12,8 @@ class QLocalSocket;
 struct FaultOptions {
     int stopAfter = -1;  // stop answering after this many requests (-1: never)
     int dropAfter = -1;  // close the connection instead of answering after this many
+    int bytesPerSecond = 0;  // a slow link: each request and reply takes its bytes' time (0: no limit)
+    int latencyMs = 0;       // and each reply this much more
 };
 
 class EmuServer : public QObject {
@@ -29,6 +32,8 @@ public:
 private:
     void onConnection();
     void onReadable(QLocalSocket* socket);
+    // Sends a reply, late as the link's rate and latency make it.
+    void reply(QLocalSocket* socket, qint64 requestBytes, const QByteArray& frame);
     bool commit();
     // Runs a change of the image and saves it; a failed save undoes it.
     template <typename F>
@@ -40,4 +45,7 @@ private:
     int served_ = 0;
     QLocalServer* server_ = nullptr;
     QHash<QLocalSocket*, QByteArray> buffers_;
+    // A slow link: when each connection's last reply has gone out, in ms of clock_.
+    QHash<QLocalSocket*, qint64> busyUntil_;
+    QElapsedTimer clock_;
 };

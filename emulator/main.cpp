@@ -1,6 +1,7 @@
 // pece-emu: the virtual P/ECE. Owns a device image and answers the device link.
 //   pece-emu [--image FILE] [--sectors N] [--max-files N] [--bios X.YY]
-//            [--stop-after N] [--drop-after N]        run the device
+//            [--stop-after N] [--drop-after N]
+//            [--rate BYTES_PER_SECOND] [--latency MS]   run the device
 //   pece-emu status [--image FILE]                    BIOS, clock, last started program, space
 //   pece-emu ls [--image FILE]                        the files on the device
 #include "emuserver.h"
@@ -124,7 +125,13 @@ int main(int argc, char** argv)
         QStringLiteral("X.YY"));
     QCommandLineOption stopOption(QStringLiteral("stop-after"), QStringLiteral("Stop answering after N requests."), QStringLiteral("N"));
     QCommandLineOption dropOption(QStringLiteral("drop-after"), QStringLiteral("Drop the connection after N requests."), QStringLiteral("N"));
-    parser.addOptions({imageOption, sectorsOption, filesOption, biosOption, stopOption, dropOption});
+    QCommandLineOption rateOption(QStringLiteral("rate"),
+                                  QStringLiteral("Carry at most N bytes a second, both ways, as a slow cable does (default: no limit)."),
+                                  QStringLiteral("N"));
+    QCommandLineOption latencyOption(QStringLiteral("latency"),
+                                     QStringLiteral("Answer each request MS milliseconds late (default 0)."), QStringLiteral("MS"));
+    parser.addOptions({imageOption, sectorsOption, filesOption, biosOption, stopOption, dropOption, rateOption,
+                       latencyOption});
     parser.process(app);
 
     const QString path = parser.value(imageOption);
@@ -159,6 +166,10 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("--stop-after takes a number"));
     if (parser.isSet(dropOption) && !parseInt(parser.value(dropOption), 0, 1 << 30, faults.dropAfter))
         return fail(QStringLiteral("--drop-after takes a number"));
+    if (parser.isSet(rateOption) && !parseInt(parser.value(rateOption), 1, 1 << 30, faults.bytesPerSecond))
+        return fail(QStringLiteral("--rate takes a number of bytes a second"));
+    if (parser.isSet(latencyOption) && !parseInt(parser.value(latencyOption), 0, 60000, faults.latencyMs))
+        return fail(QStringLiteral("--latency takes a number of milliseconds up to 60000"));
 
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!image.save(path))

@@ -167,7 +167,8 @@ BackupFolder inspectBackupFolder(const QString& folder)
     return seen;
 }
 
-RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clearFirst, const RunLog& log)
+RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clearFirst, const RunLog& log,
+                       Progress& progress)
 {
     // The listing first: a device lost now must not cost the user the old backup.
     const DeviceSnapshot device = readDevice(link);
@@ -216,8 +217,15 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     if (!staging.isValid())
         return giveUp(pcFolderFailed(staging.errorString()));
     QString pcWhy;
-    const TransferOutcome copied =
-        fetchFiles(link, names, staging.path(), [&](const QString& name, const DeviceResult&) { log(name); }, &pcWhy);
+    QList<qint64> sizes;
+    for (const DeviceFile& file : listing.files.first(listing.listedCount()))
+        sizes << file.size;
+    const auto heard = [&](const QString& name, const DeviceResult&) { log(name); };
+    const TransferOutcome copied = fetchFiles(link, names, staging.path(), heard, &pcWhy, progress, sizes);
+    if (copied.interrupted) {
+        staging.remove();
+        return giveUp(ended(RunOutcome::Cancelled, copied.notTried));
+    }
     if (!copied.complete() || !listing.complete) {
         RunResult result = ended(RunOutcome::Incomplete, copied.missedItems());
         if (!listing.complete)
@@ -351,8 +359,21 @@ RestoreSet readRestoreSet(const QString& folder, bool skipStartup)
 
 }  // namespace
 
+// The files the device holds now, for a restore that stopped part-way; -1
+// when it cannot be read (it is gone).
+static int heldNow(const DeviceLink& link)
+{
+    const DeviceSnapshot device = readDevice(link);
+    return device.listed() ? device.listing.listedCount() : -1;
+}
+
+QStringList restorableFiles(const QString& folder, bool skipStartup)
+{
+    return QFileInfo(folder).isDir() ? readRestoreSet(folder, skipStartup).files : QStringList();
+}
+
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
-                        const RunLog& log)
+                        const RunLog& log, Progress& progress)
 {
     // The files are listed only when they are to be cleared.
     const DeviceSnapshot device = clearFirst ? readDevice(link) : readDeviceVersion(link);
@@ -404,26 +425,54 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
                              .arg(device.entryLimit())
                              .arg(capacity));
         // A file that would not go is no reason to stop; a device that went away is.
+        // Once clearing began it ends: a half-cleared device is no state to leave.
+        progress.setCurrent(QStringLiteral("P/ECE内のファイルを削除しています"));
         const TransferOutcome cleared = deleteFiles(link, doomed);
         if (cleared.stopped) {
             QStringList names;
             for (const QString& path : paths)
                 names << fileNameOf(path);
-            return ended(RunOutcome::SomeFailed, names);
+            RunResult result = ended(RunOutcome::SomeFailed, names);
+            result.cleared = true;
+            result.linkLost = true;
+            result.deviceHolds = heldNow(link);
+            return result;
         }
         log(QStringLiteral("P/ECE内ファイル削除完了."));
     }
     const TransferOutcome sent =
-        sendEach(link, paths, [&](const QString& path, const DeviceResult&) { log(fileNameOf(path)); });
+        sendEach(link, paths, [&](const QString& path, const DeviceResult&) { log(fileNameOf(path)); }, progress);
     RunResult result;
     for (const QString& path : sent.missedItems())
         result.notDone << fileNameOf(path);
     result.leftOut = set.hidden;
-    result.outcome = !result.notDone.isEmpty()  ? RunOutcome::SomeFailed
-                     : result.leftOut.isEmpty() ? RunOutcome::Done
-                                                : RunOutcome::LeftOut;
+    result.cleared = clearFirst;
+    result.linkLost = sent.stopped;
+    if (sent.interrupted || sent.stopped)
+        result.deviceHolds = heldNow(link);
+    result.outcome = sent.interrupted             ? RunOutcome::Cancelled
+                     : !result.notDone.isEmpty()  ? RunOutcome::SomeFailed
+                     : result.leftOut.isEmpty()   ? RunOutcome::Done
+                                                  : RunOutcome::LeftOut;
     return result;
 }
+
+namespace {
+
+// What a restore that stopped part-way left on the device, and what to do.
+QString restoreStateText(const RunResult& result)
+{
+    QString text;
+    if (result.cleared)
+        text += QStringLiteral("\r\nP/ECEのファイルは、リストアの前に消去してあります");
+    text += result.deviceHolds >= 0 ? QStringLiteral("\r\nP/ECEには今 %1 個のファイルがあります").arg(result.deviceHolds)
+                                    : QStringLiteral("\r\nP/ECEに今あるファイルは読めませんでした");
+    text += result.linkLost ? QStringLiteral("\r\nP/ECEをつなぎ直してから、もう一度リストアして下さい")
+                            : QStringLiteral("\r\n元に戻すには、もう一度リストアして下さい");
+    return text;
+}
+
+}  // namespace
 
 QString runOutcomeText(const RunResult& result, bool backup, const QString& folder)
 {
@@ -440,14 +489,24 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
         return QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした\r\n") + folder;
     case RunOutcome::SomeFailed:
     case RunOutcome::LeftOut: {
-        QString text = result.outcome == RunOutcome::LeftOut
-                           ? QStringLiteral("リストアは隠しファイルを除いて完了しました")
-                           : QStringLiteral("一部のファイルでエラーが発生しました");
+        QString text = result.outcome == RunOutcome::LeftOut ? QStringLiteral("リストアは隠しファイルを除いて完了しました")
+                       : result.linkLost ? QStringLiteral("P/ECEとの接続が切れたため、リストアは途中で止まりました")
+                                         : QStringLiteral("一部のファイルでエラーが発生しました");
         if (!result.notDone.isEmpty())
             text += QStringLiteral("\r\n転送できなかったファイル: ") + named(result.notDone);
         if (!result.leftOut.isEmpty())
             text += QStringLiteral("\r\nリストアしなかったファイル（隠しファイル）: ") + named(result.leftOut);
+        if (result.linkLost)
+            text += restoreStateText(result);
         return text;
+    }
+    case RunOutcome::Cancelled: {
+        if (backup)
+            return QStringLiteral("バックアップを中止しました。保存先は前のままです\r\n") + folder;
+        QString text = QStringLiteral("リストアを中止しました");
+        if (!result.notDone.isEmpty())
+            text += QStringLiteral("\r\n戻さなかったファイル: ") + named(result.notDone);
+        return text + restoreStateText(result);
     }
     case RunOutcome::Incomplete: {
         QString text = QStringLiteral("バックアップは完了しませんでした。保存先は前のままです\r\n") + folder;

@@ -9,6 +9,8 @@
 // exactly as it was. The folder keeps a record (".mokuren-backup") of the
 // files backups put there; clearing removes only those, never the user's
 // other files or folders.
+#include "common/progress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,8 @@ enum class RunOutcome {
     NothingToRestore,  // the folder is missing or empty: the device was not cleared
     Refused,           // checked before anything was touched: see refusal
     LeftOut,           // a restore sent every file but the hidden ones, named in leftOut
+    Cancelled,         // stopped by the user between two files: a backup leaves the folder as it
+                       // was; a restore leaves the device as notDone, cleared and deviceHolds say
 };
 
 struct RunResult {
@@ -33,6 +37,10 @@ struct RunResult {
     QString refusal;           // what stopped the run before it began: a file and why
     QStringList leftOut;       // a restore's hidden files, not sent
     bool pcSide = false;       // a backup's files did not go for the PC's folder: see refusal
+    // A restore that stopped part-way (the user, or a lost device):
+    bool cleared = false;      // the device had been cleared first
+    bool linkLost = false;     // the device went away or stopped answering
+    int deviceHolds = -1;      // the files the device holds now; -1 when it could not be read
 };
 
 // Hears each line of the progress log; called from the run's thread.
@@ -49,7 +57,8 @@ BackupFolder inspectBackupFolder(const QString& folder);
 // The device's files into folder (the folder as given; created with its
 // parents when missing). With clearFirst, the files earlier backups put there
 // and the device no longer has are removed once the new set is complete.
-RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clearFirst, const RunLog& log);
+RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clearFirst, const RunLog& log,
+                       Progress& progress = unwatched());
 
 // The folder's files onto the device, in name order (letter case ignored);
 // startup.pex left out when skipStartup; the device first cleared of all but
@@ -59,7 +68,11 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
 // fit the device: otherwise nothing is deleted or sent. Hidden files are left
 // out and named.
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
-                        const RunLog& log);
+                        const RunLog& log, Progress& progress = unwatched());
+
+// What a restore of the folder would send: its files, startup.pex left out
+// when skipStartup (what the question before a restore counts).
+QStringList restorableFiles(const QString& folder, bool skipStartup);
 
 // What the user is told of a run's outcome: the same words in the window and on the command line.
 QString runOutcomeText(const RunResult& result, bool backup, const QString& folder);

@@ -6,13 +6,30 @@
 
 #include <cstdio>
 
+#include <csignal>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
+namespace {
+
+// What Ctrl+C stops: the run in hand, between two files.
+Progress run;
+
+extern "C" void stopRun(int)
+{
+    run.requestStop();
+    // A second Ctrl+C ends pece at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::signal(SIGINT, stopRun);
     QTextStream out(stdout);
     QTextStream err(stderr);
 #ifndef _WIN32
@@ -20,7 +37,7 @@ int main(int argc, char** argv)
 #else
     const bool terminal = false;
 #endif
-    const int status = runPece(app.arguments().mid(1), out, err, terminal);
+    const int status = runPece(app.arguments().mid(1), out, err, terminal, run);
     out.flush();
     err.flush();
     return status;

@@ -28,8 +28,10 @@ const QString kNotConnected = QStringLiteral("P/ECEが接続されていませ�
 struct Context {
     QTextStream& out;
     QTextStream& err;
-    bool progress;
+    bool progress;  // err is a terminal: running names and a bar
     DeviceLink link;
+    Progress& run;
+    bool barShown = false;
 };
 
 // A command's words once its options are taken out.
@@ -80,12 +82,33 @@ int checkNames(Context& c, const QStringList& names, const QString& command)
     return kPeceOk;
 }
 
+// A running name on its own line, with the bar redrawn below it.
 void tellProgress(Context& c, const QString& line)
 {
     if (c.progress) {
-        c.err << line << "\n";
+        c.err << "\r\033[K" << line << "\n" << progressBarText(c.run.state());
+        c.barShown = true;
         c.err.flush();
     }
+}
+
+// The bar goes before the command's last words.
+void clearBar(Context& c)
+{
+    if (c.barShown) {
+        c.err << "\r\033[K";
+        c.barShown = false;
+    }
+}
+
+// Told when the user stopped a run: what was done stays, what was not is named.
+int stoppedStatus(Context& c, const QStringList& notTried, const QString& done = QString())
+{
+    clearBar(c);
+    c.err << QStringLiteral("pece: 中止しました") << (done.isEmpty() ? QString() : QStringLiteral("（%1）").arg(done)) << "\n";
+    for (const QString& file : notTried)
+        c.err << QStringLiteral("pece: %1: 行いませんでした\n").arg(file);
+    return kPeceStopped;
 }
 
 // Names each file sent, as the device calls it.
@@ -132,6 +155,9 @@ int listFiles(Context& c, const Words& words)
 // Each file that failed, told as the window tells it; the files a stopped run left out are named.
 int transferStatus(Context& c, const TransferOutcome& outcome)
 {
+    clearBar(c);
+    if (outcome.interrupted)
+        return stoppedStatus(c, outcome.notTried, QStringLiteral("%1 個のファイルは済んでいます").arg(outcome.done.size()));
     for (const FileFailure& failure : outcome.failed)
         if (!(outcome.stopped && failure.result.isNoDevice()) &&
             failure.result.kind() != DeviceResult::Kind::PcWriteFailed)  // told where it happened
@@ -192,15 +218,14 @@ int getFiles(Context& c, const Words& words)
         else if (result.kind() == DeviceResult::Kind::PcWriteFailed)  // the device did its part: the PC's disk is to blame
             failed(c, withTrailingSeparator(folder) + name + QStringLiteral(": ") + deviceResultText(result));
     };
-    const TransferOutcome outcome = fetchFiles(c.link, present, folder, heard);
+    const TransferOutcome outcome = fetchFiles(c.link, present, folder, heard, nullptr, c.run);
     const int status = transferStatus(c, outcome);
     return missing > 0 ? kPeceFailed : status;
 }
 
 int putFiles(Context& c, const Words& words)
 {
-    const TransferOutcome outcome =
-        sendFiles(c.link, words.plain, sentProgress(c));
+    const TransferOutcome outcome = sendFiles(c.link, words.plain, sentProgress(c), {}, c.run);
     if (const std::optional<SendRefusal>& refused = outcome.refused) {
         if (refused->why == SendRefusal::Why::NotAFile)
             return failed(c, QStringLiteral("%1: ファイルがありません").arg(refused->path));
@@ -218,7 +243,7 @@ int removeFiles(Context& c, const Words& words)
     const int missing = tellMissing(c, words.plain, present);
     if (missing < 0)
         return notDone(c, words.plain);
-    const int status = transferStatus(c, deleteFiles(c.link, present));
+    const int status = transferStatus(c, deleteFiles(c.link, present, {}, c.run));
     return missing > 0 ? kPeceFailed : status;
 }
 
@@ -251,8 +276,16 @@ int sendAppFiles(Context& c, const Words& words)
     if (!app)
         return failed(c, QStringLiteral("%1: P/ECEアプリではありません（情報ファイル .mki、ファイルセット .pfs、実行イメージ .pex を指定して下さい）")
                              .arg(path));
-    const SendAppOutcome outcome =
-        sendApp(c.link, *app, readSettings().baseDir, sentProgress(c));
+    const SendAppOutcome outcome = sendApp(c.link, *app, readSettings().baseDir, sentProgress(c), c.run);
+    if (outcome.transfer.interrupted) {
+        QString done = QStringLiteral("送ったファイルは消して、P/ECEは送る前のままです");
+        if (!outcome.replaced.isEmpty())
+            done = QStringLiteral("送る前からあって置き換えたファイル: %1").arg(outcome.replaced.join(QStringLiteral("、")));
+        if (!outcome.notTakenBack.isEmpty())
+            done += QStringLiteral("。消せなかったファイル: %1").arg(outcome.notTakenBack.join(QStringLiteral("、")));
+        stoppedStatus(c, {}, done);
+        return kPeceStopped;
+    }
     if (outcome.listingFailed())
         return deviceFailed(c, outcome.device.result);
     if (!outcome.check.connected)
@@ -270,11 +303,17 @@ int setClock(Context& c, const Words&)
             c.err << QStringLiteral("\rあと %1 秒で時計を合わせます ").arg(secondsLeft);
             c.err.flush();
         }
-        QThread::msleep(static_cast<unsigned long>(std::max(1, waitMs)));
-        return true;
+        // In short steps, so that Ctrl+C is heard at once.
+        for (int left = std::max(1, waitMs); left > 0 && !c.run.stopRequested(); left -= 50)
+            QThread::msleep(static_cast<unsigned long>(std::min(left, 50)));
+        return !c.run.stopRequested();
     });
     if (c.progress && outcome.status != ClockOutcome::Status::NoDevice)
         c.err << "\n";
+    if (outcome.status == ClockOutcome::Status::Cancelled) {
+        c.err << QStringLiteral("pece: 中止しました。P/ECEの時計は合わせていません\n");
+        return kPeceStopped;
+    }
     if (outcome.status != ClockOutcome::Status::Set)
         return deviceFailed(c, outcome.result);
     c.out << QStringLiteral("時計を %1 に合わせました\n").arg(outcome.time.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
@@ -283,7 +322,12 @@ int setClock(Context& c, const Words&)
 
 int outcomeStatus(Context& c, const RunResult& result, bool backup, const QString& folder)
 {
+    clearBar(c);
     switch (result.outcome) {
+    case RunOutcome::Cancelled:
+        c.err << "pece: " << runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": "))
+              << "\n";
+        return kPeceStopped;
     case RunOutcome::NoDevice: return failed(c, kNotConnected);
     case RunOutcome::NothingToRestore:
     case RunOutcome::SomeFailed:
@@ -312,8 +356,8 @@ int backUp(Context& c, const Words& words)
         return failed(c, QStringLiteral("%1 にはバックアップが置いたものではないファイルがあります（%2）: 消去しませんでした。"
                                         "--clear を付けずにバックアップするか、専用のフォルダにバックアップして下さい")
                              .arg(folder, seen.others.mid(0, 5).join(QStringLiteral("、"))));
-    const RunResult result = backupDevice(c.link, folder, clear,
-                                          [&c](const QString& name) { tellProgress(c, name); });
+    const RunResult result =
+        backupDevice(c.link, folder, clear, [&c](const QString& name) { tellProgress(c, name); }, c.run);
     return outcomeStatus(c, result, true, folder);
 }
 
@@ -326,7 +370,8 @@ int restore(Context& c, const Words& words)
         return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
     const RunResult result =
         restoreDevice(c.link, folder, words.flags.contains(QStringLiteral("--keep-startup")),
-                      words.flags.contains(QStringLiteral("--clear")), [&c](const QString& name) { tellProgress(c, name); });
+                      words.flags.contains(QStringLiteral("--clear")), [&c](const QString& name) { tellProgress(c, name); },
+                      c.run);
     return outcomeStatus(c, result, false, folder);
 }
 
@@ -385,9 +430,27 @@ QString commandHelp(const Command& command)
 
 }  // namespace
 
-int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bool progress)
+QString progressBarText(const Progress::State& state)
 {
-    Context c{out, err, progress, DeviceLink()};
+    constexpr int kWidth = 20;
+    const double part = state.bytesTotal > 0   ? double(state.bytesDone) / double(state.bytesTotal)
+                        : state.filesTotal > 0 ? double(state.filesDone) / double(state.filesTotal)
+                                               : 0.0;
+    const int filled = std::clamp(int(part * kWidth + 0.5), 0, kWidth);
+    const auto kib = [](qint64 bytes) { return QString::number((bytes + 1023) / 1024); };
+    QString text = QStringLiteral("[%1%2] %3/%4 ファイル  %5/%6 KiB")
+                       .arg(QString(filled, u'#'), QString(kWidth - filled, u'-'))
+                       .arg(state.filesDone)
+                       .arg(state.filesTotal)
+                       .arg(kib(state.bytesDone), kib(state.bytesTotal));
+    if (state.elapsedMs > 0 && state.bytesDone > 0)
+        text += QStringLiteral("  %1 KiB/s").arg(double(state.bytesDone) * 1000.0 / 1024.0 / double(state.elapsedMs), 0, 'f', 1);
+    return text;
+}
+
+int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bool progress, Progress& run)
+{
+    Context c{out, err, progress, DeviceLink(), run};
     if (arguments.isEmpty())
         return usage(c, QStringLiteral("コマンドを指定して下さい"));
     const QString& first = arguments.first();

@@ -1,8 +1,55 @@
 #pragma once
+// One contract for long work: how far along it is (files and bytes, done and
+// in all), what it is at, and whether its viewer asked it to stop. The work
+// updates it from its own thread and looks at stopRequested() between
+// requests; viewers (a progress window, pece's line on a terminal) read a
+// copy of it from theirs whenever they like.
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // Tells whoever shows progress what long work is at now; callable from the
 // work's thread.
 using ProgressReport = std::function<void(const QString&)>;
+
+class Progress {
+public:
+    struct State {
+        qint64 filesDone = 0;
+        qint64 filesTotal = 0;  // 0: not known (yet)
+        qint64 bytesDone = 0;
+        qint64 bytesTotal = 0;  // 0: not known (yet)
+        QString current;        // the item the work is at
+        qint64 elapsedMs = 0;   // since the totals were set
+        // Milliseconds left at the rate so far; -1 until it can be told.
+        qint64 remainingMs() const;
+    };
+
+    // The totals, once the work knows them; the clock for the estimate starts.
+    void setTotals(qint64 files, qint64 bytes);
+    // The work begins an item of this size.
+    void startItem(const QString& name, qint64 bytes = 0);
+    // The item begun last is done (or given up): its file and bytes count.
+    void finishItem();
+    // A message in place of an item's name ("P/ECE内のファイルを削除しています").
+    void setCurrent(const QString& text);
+
+    State state() const;
+
+    // Asked by the viewer, from any thread; the work stops at its next chance.
+    void requestStop() { stop_ = true; }
+    bool stopRequested() const { return stop_; }
+
+private:
+    mutable QMutex guard_;
+    State state_;
+    qint64 itemBytes_ = 0;
+    QElapsedTimer clock_;
+    std::atomic<bool> stop_{false};
+};
+
+// For work given no contract: one that nobody watches and nobody stops.
+Progress& unwatched();

@@ -13,16 +13,29 @@
 
 namespace {
 
-// Runs one device call per item, in order, until the device is gone or stops answering.
+// Runs one device call per item, in order, until the device is gone or stops
+// answering, or the user stops the run between two items.
 template <typename Call>
-TransferOutcome runEach(const QStringList& items, const FileProgress& progress, Call call)
+TransferOutcome runEach(const QStringList& items, const FileProgress& heard, Progress& progress,
+                        const std::function<qint64(qsizetype)>& bytesOf, Call call)
 {
     TransferOutcome outcome;
+    qint64 total = 0;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        total += bytesOf(i);
+    progress.setTotals(items.size(), total);
     for (qsizetype i = 0; i < items.size(); ++i) {
+        if (progress.stopRequested()) {
+            outcome.interrupted = true;
+            outcome.notTried = items.mid(i);
+            break;
+        }
         const QString& item = items[i];
+        progress.startItem(item, bytesOf(i));
         const DeviceResult result = call(item);
-        if (progress)
-            progress(item, result);
+        progress.finishItem();
+        if (heard)
+            heard(item, result);
         if (result.isDone()) {
             outcome.done << item;
             continue;
@@ -37,7 +50,7 @@ TransferOutcome runEach(const QStringList& items, const FileProgress& progress, 
     return outcome;
 }
 
-std::optional<SendRefusal> checkSendable(const QStringList& paths)
+std::optional<SendRefusal> checkSendableFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
         if (!QFileInfo(path).isFile())
@@ -48,22 +61,27 @@ std::optional<SendRefusal> checkSendable(const QStringList& paths)
     return std::nullopt;
 }
 
+// The PC file's size, for the bytes a send counts; a missing one counts nothing.
+qint64 pcFileBytes(const QString& path) { return std::max<qint64>(0, QFileInfo(path).size()); }
+
 }  // namespace
 
-TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, const FileProgress& progress,
-                          const Confirmation& confirm)
+std::optional<SendRefusal> sendRefusal(const QStringList& paths) { return checkSendableFiles(paths); }
+
+TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, const FileProgress& heard,
+                          const Confirmation& confirm, Progress& progress)
 {
     TransferOutcome outcome;
     // Every file is checked before anything is sent: a bad one found halfway
     // would leave the device with half of what was asked for.
-    outcome.refused = checkSendable(paths);
+    outcome.refused = checkSendableFiles(paths);
     if (outcome.refused)
         return outcome;
     if (confirm && !confirm()) {
         outcome.cancelled = true;
         return outcome;
     }
-    return sendEach(link, paths, progress);
+    return sendEach(link, paths, heard, progress);
 }
 
 QStringList sentNames(const TransferOutcome& outcome)
@@ -74,26 +92,32 @@ QStringList sentNames(const TransferOutcome& outcome)
     return names;
 }
 
-TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& progress)
+TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& heard,
+                         Progress& progress)
 {
-    return runEach(paths, progress, [&](const QString& path) { return link.writeFile(path); });
+    return runEach(
+        paths, heard, progress, [&](qsizetype i) { return pcFileBytes(paths[i]); },
+        [&](const QString& path) { return link.writeFile(path); });
 }
 
 TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
-                           const FileProgress& progress, QString* pcWhy)
+                           const FileProgress& heard, QString* pcWhy, Progress& progress, const QList<qint64>& sizes)
 {
-    return runEach(names, progress, [&](const QString& name) {
-        return link.readFile(name, folder, pcWhy && pcWhy->isEmpty() ? pcWhy : nullptr);
-    });
+    return runEach(
+        names, heard, progress, [&](qsizetype i) { return sizes.value(i, 0); },
+        [&](const QString& name) { return link.readFile(name, folder, pcWhy && pcWhy->isEmpty() ? pcWhy : nullptr); });
 }
 
-TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& progress)
+TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& heard,
+                            Progress& progress)
 {
-    return runEach(names, progress, [&](const QString& name) { return link.deleteFile(name); });
+    return runEach(
+        names, heard, progress, [](qsizetype) { return qint64(0); },
+        [&](const QString& name) { return link.deleteFile(name); });
 }
 
 SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,
-                       const FileProgress& progress)
+                       const FileProgress& heard, Progress& progress)
 {
     SendAppOutcome outcome;
     outcome.device = readDevice(link);
@@ -103,16 +127,26 @@ SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QStri
     outcome.check = checkAppSend(files, app.info().bios, outcome.device);
     if (!outcome.check.canSend)
         return outcome;
-    outcome.transfer = sendFiles(link, files.files, progress);
+    outcome.transfer = sendFiles(link, files.files, heard, {}, progress);
+    if (!outcome.transfer.interrupted)
+        return outcome;
+    // Stopped by the user: what this send added goes again, what it replaced is named.
+    QStringList added;
+    for (const QString& name : sentNames(outcome.transfer))
+        (outcome.device.sizeOf(name) < 0 ? added : outcome.replaced) << name;
+    const TransferOutcome undone = deleteFiles(link, added);
+    outcome.takenBack = undone.done;
+    outcome.notTakenBack = undone.missedItems();
     return outcome;
 }
 
-TransferOutcome uninstallApp(const DeviceLink& link, const AppRecord& app, const FileProgress& progress)
+TransferOutcome uninstallApp(const DeviceLink& link, const AppRecord& app, const FileProgress& heard,
+                             Progress& progress)
 {
     QStringList names;
     for (const QString& path : fileSetPaths(app))
         names << deviceNameFor(path);
-    return deleteFiles(link, names, progress);
+    return deleteFiles(link, names, heard, progress);
 }
 
 RunOnDeviceOutcome runOnDevice(const DeviceLink& link, const QString& deviceName, const QString& launcherPath,

@@ -8,6 +8,7 @@
 //
 // Threads: these run on the calling thread; callbacks are called there too.
 #include "device/devicelink.h"
+#include "common/progress.h"
 #include "device/devicename.h"
 #include "device/devicesnapshot.h"
 #include "device/sendcheck.h"
@@ -44,9 +45,10 @@ struct TransferOutcome {
     QStringList done;
     QList<FileFailure> failed;  // in order; when the run stopped, its last one ended it
     bool stopped = false;       // the device went away or stopped answering
-    QStringList notTried;       // files left out because the run stopped
+    bool interrupted = false;   // the user stopped the run between two files
+    QStringList notTried;       // files left out because the run stopped or was stopped
 
-    bool complete() const { return !refused && !cancelled && failed.isEmpty() && !stopped; }
+    bool complete() const { return !refused && !cancelled && failed.isEmpty() && !stopped && !interrupted; }
     // Files that did not go: those that failed and those not tried, in order.
     QStringList missedItems() const
     {
@@ -60,30 +62,48 @@ struct TransferOutcome {
     DeviceResult stopResult() const { return stopped && !failed.isEmpty() ? failed.back().result : DeviceResult(); }
 };
 
+// Every run below reports through progress (files and bytes, the file it is
+// at) and stops between two files once progress asks it to: the files not
+// tried are named, and interrupted is set.
+
+// Why a send of these PC files would be refused before anything goes (not a
+// file, a name the device does not take); nothing when they may go.
+std::optional<SendRefusal> sendRefusal(const QStringList& paths);
+
 // Sends PC files, each under its file name in lower case. Every path must be
 // a file with a name the device takes; otherwise nothing is sent.
-TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, const FileProgress& progress = {},
-                          const Confirmation& confirm = {});
+TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, const FileProgress& heard = {},
+                          const Confirmation& confirm = {}, Progress& progress = unwatched());
 
 // The device names of the files a send put on the device.
 QStringList sentNames(const TransferOutcome& outcome);
 
 // Sends PC files as they are, without checking them first (a restore sends
 // what a backup made).
-TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& progress = {});
+TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& heard = {},
+                         Progress& progress = unwatched());
 
 // Copies device files into a PC folder, each under its own name. pcWhy, when
-// given, gets the system's reason for the first PC file that could not be written.
+// given, gets the system's reason for the first PC file that could not be
+// written. sizes, when given, are the files' sizes as listed, for the bytes
+// progress counts.
 TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
-                           const FileProgress& progress = {}, QString* pcWhy = nullptr);
+                           const FileProgress& heard = {}, QString* pcWhy = nullptr, Progress& progress = unwatched(),
+                           const QList<qint64>& sizes = {});
 
 // Deletes device files, each by its name.
-TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& progress = {});
+TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& heard = {},
+                            Progress& progress = unwatched());
 
 struct SendAppOutcome {
     DeviceSnapshot device;  // the device as read before the send: a listing that failed stopped it
     SendCheck check;        // the app against the device as read now: BIOS, files, room
     TransferOutcome transfer;
+    // A send stopped by the user takes back the files it added: no half app
+    // stays on the device. Those it had replaced stay, named here.
+    QStringList takenBack;      // device names removed again
+    QStringList replaced;       // device names the send had already replaced
+    QStringList notTakenBack;   // added, but the device would not remove them again
     // The device answered but its files could not be listed.
     bool listingFailed() const { return device.connected() && !device.listed(); }
     bool sent() const { return !listingFailed() && check.canSend && transfer.complete(); }
@@ -93,10 +113,11 @@ struct SendAppOutcome {
 // the app's folder) count as missing. The device and the app's file set are
 // each read once.
 SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,
-                       const FileProgress& progress = {});
+                       const FileProgress& heard = {}, Progress& progress = unwatched());
 
 // Removes the app's file set from the device, each file by the name it was sent under.
-TransferOutcome uninstallApp(const DeviceLink& link, const AppRecord& app, const FileProgress& progress = {});
+TransferOutcome uninstallApp(const DeviceLink& link, const AppRecord& app, const FileProgress& heard = {},
+                             Progress& progress = unwatched());
 
 struct RunOnDeviceOutcome {
     enum class Status {

@@ -147,7 +147,14 @@ TEST_F(Pece, VersionListPutGetRemove)
     const QString big = pcFile("big.pex", QByteArray(5000, 'b'));
     const Outcome put = pece({"put", small, big}, true);
     EXPECT_EQ(put.status, 0) << put.err.toStdString();
-    EXPECT_EQ(put.err, "small.dat\nbig.pex\n");  // progress, as a terminal would get it
+    // As a terminal gets it: each name on a line of its own, the bar redrawn
+    // below it, and cleared at the end.
+    const QStringList drawn = put.err.split("\r\033[K");
+    ASSERT_EQ(drawn.size(), 4) << put.err.toStdString();
+    EXPECT_TRUE(drawn[1].startsWith("small.dat\n[")) << drawn[1].toStdString();
+    EXPECT_TRUE(drawn[2].startsWith(QStringLiteral("big.pex\n[####################] 2/2 ファイル  5/5 KiB")))
+        << drawn[2].toStdString();
+    EXPECT_EQ(drawn[3], "");
     EXPECT_EQ(deviceNames(), (QStringList{"small.dat", "big.pex"}));
 
     EXPECT_EQ(pece({"ls"}).out, "small.dat\nbig.pex\n");

@@ -272,8 +272,13 @@ TEST_F(Backup, ADeviceThatStopsAnsweringEndsTheRunAtTheFirstFileWithoutAnAnswer)
     EXPECT_EQ(restored.outcome, RunOutcome::SomeFailed);
     EXPECT_EQ(restored.notDone, (QStringList{"e.dat", "f.dat", "g.dat"}));
     EXPECT_EQ(tried, (QStringList{"a.dat", "e.dat"}));
+    EXPECT_TRUE(restored.linkLost);
+    EXPECT_EQ(restored.deviceHolds, -1);  // silent still: what it holds cannot be read
     EXPECT_EQ(runOutcomeText(restored, false, folder()),
-              QStringLiteral("一部のファイルでエラーが発生しました\r\n転送できなかったファイル: e.dat、f.dat、g.dat"));
+              QStringLiteral("P/ECEとの接続が切れたため、リストアは途中で止まりました\r\n"
+                             "転送できなかったファイル: e.dat、f.dat、g.dat\r\n"
+                             "P/ECEに今あるファイルは読めませんでした\r\n"
+                             "P/ECEをつなぎ直してから、もう一度リストアして下さい"));
 }
 
 TEST_F(Backup, RestoreSkipsStartupInAnyCaseAndSendsInNameOrder)
@@ -398,8 +403,12 @@ TEST_F(Backup, DeviceThatStopsDuringARestoreIsReported)
         writeBytes(folder() + name, name);
     writeBackupOptions(settings, {true, false, true, folder()});
     runDialog(true, folder());
+    // The link was lost, what the device holds cannot be read (it hangs up still), and what to do.
     EXPECT_EQ(ui.shownTexts().last(),
-              QStringLiteral("一部のファイルでエラーが発生しました\r\n転送できなかったファイル: b.dat、c.dat"));
+              QStringLiteral("P/ECEとの接続が切れたため、リストアは途中で止まりました\r\n"
+                             "転送できなかったファイル: b.dat、c.dat\r\n"
+                             "P/ECEに今あるファイルは読めませんでした\r\n"
+                             "P/ECEをつなぎ直してから、もう一度リストアして下さい"));
     EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));  // the PC side untouched
 }
 
