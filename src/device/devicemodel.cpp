@@ -55,11 +55,17 @@ void DeviceModel::apply(DeviceSnapshot snapshot)
         emit connectionChanged(snapshot_.connected());
 }
 
-DeviceModel::Operation::Operation(DeviceModel& model) : model_(model) { ++model_.busy_; }
+DeviceModel::Operation::Operation(DeviceModel& model, Progress* run) : model_(model), outer_(model.run_)
+{
+    ++model_.busy_;
+    if (run)
+        model_.run_ = run;
+}
 
 DeviceModel::Operation::~Operation()
 {
     --model_.busy_;
+    model_.run_ = outer_;
     model_.refresh();
 }
 

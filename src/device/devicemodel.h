@@ -5,6 +5,7 @@
 // away or comes back: it probes at most once per probe interval, off the
 // calling thread, never while an operation runs, and not at all while
 // watching is off (a minimised window).
+#include "common/progress.h"
 #include "device/devicelink.h"
 #include "device/devicesnapshot.h"
 
@@ -37,18 +38,22 @@ public:
     void refresh();
 
     // Marks an operation on the device: no probe runs while one lives, and its
-    // end refreshes the model.
+    // end refreshes the model. run: the operation's progress contract, for
+    // whoever wants to stop it (a window being closed).
     class Operation {
     public:
-        explicit Operation(DeviceModel& model);
+        explicit Operation(DeviceModel& model, Progress* run = nullptr);
         ~Operation();
         Operation(const Operation&) = delete;
         Operation& operator=(const Operation&) = delete;
 
     private:
         DeviceModel& model_;
+        Progress* outer_;
     };
     bool busy() const { return busy_ > 0; }
+    // The progress of the operation under way that can be stopped; null when none.
+    Progress* currentRun() const { return run_; }
 
     // Probing by itself, on or off; off at first.
     void setWatching(bool on);
@@ -75,6 +80,7 @@ private:
     DeviceLink link_;
     DeviceSnapshot snapshot_;
     int busy_ = 0;
+    Progress* run_ = nullptr;
     bool watching_ = false;
     int generation_ = 0;  // counts refreshes: a probe begun before one is stale
     int probes_ = 0;

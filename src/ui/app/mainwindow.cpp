@@ -6,6 +6,7 @@
 #include "ui/app/windowpos.h"
 #include "ui/backup/backupdialog.h"
 #include "ui/common/busywork.h"
+#include "ui/device/devicework.h"
 #include "ui/common/formlayout.h"
 #include "common/paths.h"
 #include "ui/common/pickers.h"
@@ -37,6 +38,7 @@
 #include "library/fileset.h"
 #include "library/libraryscan.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -76,6 +78,11 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     appListMenu_ = new AppListMenu(this);
     clockSetter_ = new ClockSetter(this, deviceModel_);
     connect(deviceModel_, &DeviceModel::changed, this, &MainWindow::deviceChanged);
+    // A window asked to close during a run closes once the run has stopped.
+    connect(deviceModel_, &DeviceModel::changed, this, [this] {
+        if (closeWanted_ && !deviceModel_->currentRun())
+            QTimer::singleShot(0, this, &MainWindow::closeAfterRun);
+    });
 
     connect(tree_, &FavouritesTree::nodeChosen, this, &MainWindow::showList);
     connect(appList_, &AppListView::appClicked, this, &MainWindow::showAppDetails);
@@ -376,12 +383,15 @@ void MainWindow::sendSelectedApp()
     if (!app || sendableKey_.isEmpty() || app->key != sendableKey_)
         return;
     // The device is read again: it may have changed since the app was shown.
+    // The record is the worker's own: the library may be read again meanwhile.
+    const AppRecord sent = *app;
     SendAppOutcome outcome;
-    {
-        const DeviceModel::Operation operation(*deviceModel_);
-        outcome = sendApp(deviceLink(), *app, settings_.baseDir);
-    }
-    if (outcome.listingFailed())
+    runDeviceWork(*deviceModel_, this, QStringLiteral("P/ECEに転送しています"), [&](Progress& progress) {
+        outcome = sendApp(deviceLink(), sent, settings_.baseDir, {}, progress);
+    });
+    if (outcome.transfer.interrupted)
+        showSendAppStopped(outcome, this);
+    else if (outcome.listingFailed())
         showMessage(deviceResultText(outcome.device.result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
     else if (!outcome.check.canSend)
         showMessage(outcome.check.reason(), MsgIcon::Critical, MsgButtons::Ok, 1, this);
@@ -399,11 +409,12 @@ void MainWindow::uninstallSelectedApp()
                      QStringLiteral("簡易アンインストール"), MsgIcon::Question, MsgButtons::YesNo, 2,
                      this) != MsgAnswer::Yes)
         return;
+    const AppRecord removed = *app;
     TransferOutcome outcome;
-    {
-        const DeviceModel::Operation operation(*deviceModel_);
-        outcome = uninstallApp(deviceLink(), *app);
-    }
+    runDeviceWork(*deviceModel_, this, QStringLiteral("P/ECEから削除しています"),
+                  [&](Progress& progress) { outcome = uninstallApp(deviceLink(), removed, {}, progress); });
+    if (outcome.interrupted)
+        showStoppedOutcome(outcome, false, this);
     showDeleteOutcome(outcome, false, this);
 }
 
@@ -460,8 +471,29 @@ void MainWindow::changeEvent(QEvent* event)
         watchDevice();  // nothing is probed for a minimised window
 }
 
+void MainWindow::closeAfterRun()
+{
+    // What the stopped run tells is read first.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(200, this, &MainWindow::closeAfterRun);
+        return;
+    }
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Quitting during a run asks; yes stops it as キャンセル does, and the
+    // window closes once it has stopped.
+    if (Progress* run = deviceModel_->currentRun()) {
+        event->ignore();
+        if (!closeWanted_ && showMessage(QStringLiteral("P/ECEとの転送中です。中止して終了しますか？"), MsgIcon::Question,
+                                         MsgButtons::YesNo, 2, this) == MsgAnswer::Yes) {
+            closeWanted_ = true;
+            run->requestStop();
+        }
+        return;
+    }
     if (!saveWindowPlacement(this, settings_.iniPath, QStringLiteral("WINDOW")))
         showWriteFailure(settings_.iniPath, this);
     clockSetter_->stop();

@@ -136,9 +136,12 @@ private:
     void markAppsOnDevice();
     // The device is probed by itself while the window is on the screen.
     void watchDevice();
+    void closeAfterRun();
+
 
     Settings settings_;
     DeviceModel* deviceModel_ = nullptr;
+    bool closeWanted_ = false;  // quitting was asked for during a run
     AppLibrary library_;
     FavouritesStore favourites_;
     AppReader reader_;

@@ -8,6 +8,7 @@
 #include "ui/common/uiservices.h"
 #include "device/deviceops.h"
 #include "ui/device/devicereport.h"
+#include "ui/device/devicework.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -163,10 +164,10 @@ void DevicePanel::deleteSelectedFiles()
     if (!confirm(QStringLiteral("選択ファイルを削除します"), 2))
         return;
     TransferOutcome outcome;
-    {
-        const DeviceModel::Operation operation(*model_);
-        outcome = deleteFiles(link(), names);
-    }
+    runDeviceWork(*model_, window(), QStringLiteral("P/ECEのファイルを削除しています"),
+                  [&](Progress& progress) { outcome = deleteFiles(link(), names, {}, progress); });
+    if (outcome.interrupted)
+        showStoppedOutcome(outcome, false, this);
     showDeleteOutcome(outcome, true, this);
 }
 
@@ -231,17 +232,22 @@ void DevicePanel::sendFiles(const QStringList& paths)
     if (paths.isEmpty())
         return;
     fileList_->setFocus();
-    std::optional<DeviceModel::Operation> operation;
-    const TransferOutcome outcome = ::sendFiles(link(), paths, {}, [&] {
-        if (showMessage(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"),
-                        MsgIcon::Question, MsgButtons::YesNo, 1, this) == MsgAnswer::No)
-            return false;
-        operation.emplace(*model_);
-        return true;
-    });
-    operation.reset();  // the device is read again before the outcome is told
-    if (outcome.cancelled)
+    // Checked, and asked, before anything goes: a bad file found halfway would
+    // leave half of what was dropped.
+    if (const std::optional<SendRefusal> refused = sendRefusal(paths)) {
+        TransferOutcome outcome;
+        outcome.refused = refused;
+        showSendOutcome(outcome, this);
         return;
+    }
+    if (showMessage(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"), MsgIcon::Question,
+                    MsgButtons::YesNo, 1, this) == MsgAnswer::No)
+        return;
+    TransferOutcome outcome;
+    runDeviceWork(*model_, window(), QStringLiteral("P/ECEに転送しています"),
+                  [&](Progress& progress) { outcome = ::sendFiles(link(), paths, {}, {}, progress); });
+    if (outcome.interrupted)
+        showStoppedOutcome(outcome, true, this);
     showSendOutcome(outcome, this);
     if (!outcome.refused)
         showFiles(sentNames(outcome));

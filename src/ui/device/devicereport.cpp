@@ -12,6 +12,15 @@ QString refusalText(const SendRefusal& refused)
     return refused.path + QStringLiteral("\r\n") + why + QStringLiteral("\r\nファイルは転送されませんでした");
 }
 
+// A few names, then how many more.
+QString someNames(const QStringList& names)
+{
+    QStringList shown = names.mid(0, 10);
+    if (names.size() > 10)
+        shown << QStringLiteral("ほか %1 件").arg(names.size() - 10);
+    return shown.join(QStringLiteral("、"));
+}
+
 }  // namespace
 
 void showSendOutcome(const TransferOutcome& outcome, QWidget* owner)
@@ -36,4 +45,32 @@ void showDeleteOutcome(const TransferOutcome& outcome, bool withNames, QWidget* 
         showMessage(deviceErrorText(failure.result) + (withNames ? QStringLiteral("\r\n") + failure.file : QString()),
                     MsgIcon::Critical, MsgButtons::Ok, 1, owner);
     }
+}
+
+void showStoppedOutcome(const TransferOutcome& outcome, bool sending, QWidget* owner)
+{
+    QStringList done = outcome.done;
+    if (sending)
+        done = sentNames(outcome);
+    QString text = sending ? QStringLiteral("転送を中止しました") : QStringLiteral("削除を中止しました");
+    if (!done.isEmpty())
+        text += (sending ? QStringLiteral("\r\n転送したファイル: ") : QStringLiteral("\r\n削除したファイル: ")) +
+                someNames(done);
+    if (!outcome.notTried.isEmpty())
+        text += (sending ? QStringLiteral("\r\n転送しなかったファイル: ") : QStringLiteral("\r\n残したファイル: ")) +
+                someNames(outcome.notTried);
+    showMessage(text, MsgIcon::Information, MsgButtons::Ok, 1, owner);
+}
+
+void showSendAppStopped(const SendAppOutcome& outcome, QWidget* owner)
+{
+    QString text = QStringLiteral("転送を中止しました");
+    text += outcome.replaced.isEmpty()
+                ? QStringLiteral("\r\nこの転送で加えたファイルは消して、P/ECEは転送の前のままです")
+                : QStringLiteral("\r\nこの転送で加えたファイルは消しました。前からあって置き換えたファイル: ") +
+                      someNames(outcome.replaced);
+    if (!outcome.notTakenBack.isEmpty())
+        text += QStringLiteral("\r\n消せなかったファイル（P/ECEに残っています）: ") + someNames(outcome.notTakenBack);
+    showMessage(text, outcome.notTakenBack.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation, MsgButtons::Ok, 1,
+                owner);
 }

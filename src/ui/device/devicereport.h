@@ -13,3 +13,8 @@ void showSendOutcome(const TransferOutcome& outcome, QWidget* owner);
 // withNames; a missing file or a lost device shows nothing here, the refreshed
 // panel tells.
 void showDeleteOutcome(const TransferOutcome& outcome, bool withNames, QWidget* owner);
+
+// A run the user stopped: what was done and what was not, by name.
+void showStoppedOutcome(const TransferOutcome& outcome, bool sending, QWidget* owner);
+// A send of an app the user stopped: what it took back and what it had replaced.
+void showSendAppStopped(const SendAppOutcome& outcome, QWidget* owner);

@@ -1,0 +1,195 @@
+// Long work stopped by its viewer: each run stops between two files, at any
+// point, into the state it names, on the PC and on the device.
+#include "backup/backuprun.h"
+#include "common/paths.h"
+#include "device/deviceops.h"
+#include "library/appreader.h"
+#include "support/devicefixture.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+#include <thread>
+
+namespace {
+
+using Cancel = DeviceFixture;
+
+// Every file below a folder, relative, sorted.
+QStringList filesUnder(const QString& dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(dir).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+// A run's listener that asks the run to stop once it heard this many files.
+FileProgress stopAfter(Progress& progress, int files)
+{
+    auto heard = std::make_shared<int>(0);
+    return [&progress, files, heard](const QString&, const DeviceResult&) {
+        if (++*heard >= files)
+            progress.requestStop();
+    };
+}
+
+}  // namespace
+
+TEST_F(Cancel, CopyDeleteAndSendStopBetweenFilesNamingTheRest)
+{
+    ASSERT_TRUE(emu.start());
+    const QStringList names{"a.dat", "b.dat", "c.dat", "d.dat"};
+    QStringList paths;
+    for (const QString& name : names)
+        paths << pcFile(name, name.toLatin1());
+    for (int after = 1; after <= 3; ++after) {
+        SCOPED_TRACE(after);
+        Progress sending;
+        const TransferOutcome sent = sendFiles(link, paths, stopAfter(sending, after), {}, sending);
+        EXPECT_TRUE(sent.interrupted);
+        EXPECT_FALSE(sent.complete());
+        EXPECT_EQ(sent.done, paths.mid(0, after));
+        EXPECT_EQ(sent.notTried, paths.mid(after));
+        EXPECT_EQ(deviceNames(), names.mid(0, after));
+        EXPECT_EQ(sending.state().filesDone, after);
+        EXPECT_EQ(sending.state().filesTotal, 4);
+
+        ASSERT_TRUE(sendFiles(link, paths).complete());
+        QTemporaryDir into;
+        Progress copying;
+        const TransferOutcome copied = fetchFiles(link, names, into.path(), stopAfter(copying, after), nullptr, copying);
+        EXPECT_TRUE(copied.interrupted);
+        EXPECT_EQ(copied.notTried, names.mid(after));
+        EXPECT_EQ(filesUnder(into.path()), names.mid(0, after));  // whole files, none half
+
+        Progress deleting;
+        const TransferOutcome deleted = deleteFiles(link, names, stopAfter(deleting, after), deleting);
+        EXPECT_TRUE(deleted.interrupted);
+        EXPECT_EQ(deleted.done, names.mid(0, after));
+        EXPECT_EQ(deviceNames(), names.mid(after));
+        ASSERT_TRUE(deleteFiles(link, names.mid(after)).complete());
+    }
+}
+
+// A stopped send of an app leaves no half app: what it added goes again,
+// what it replaced is named (its old bytes are gone for good).
+TEST_F(Cancel, AStoppedSendOfAnAppTakesBackWhatItAdded)
+{
+    ASSERT_TRUE(emu.start());
+    const QString list = pcFile("game.pfs", "game.pex\r\ngame.dat\r\ngame.pid\r\n");
+    pcFile("game.pex", "new pex");
+    pcFile("game.dat", "new dat");
+    pcFile("game.pid", "new pid");
+    const std::optional<AppRecord> app = AppReader(QString()).read(list);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(putRaw("game.dat", "old dat") == 0 && putRaw("other.dat", "keep") == 0);
+    for (int after = 1; after <= 2; ++after) {
+        SCOPED_TRACE(after);
+        Progress progress;
+        const SendAppOutcome outcome = sendApp(link, *app, QString(), stopAfter(progress, after), progress);
+        EXPECT_TRUE(outcome.transfer.interrupted);
+        EXPECT_FALSE(outcome.sent());
+        EXPECT_EQ(outcome.takenBack, QStringList{"game.pex"});
+        EXPECT_EQ(outcome.replaced, after >= 2 ? QStringList{"game.dat"} : QStringList{});
+        EXPECT_TRUE(outcome.notTakenBack.isEmpty());
+        EXPECT_EQ(deviceNames(), (QStringList{"game.dat", "other.dat"}));
+    }
+}
+
+// A stopped backup leaves the folder as it was, whenever it is stopped; a
+// stopped restore says what the device holds and what to do.
+TEST_F(Cancel, BackupAndRestoreStopIntoTheStateTheyName)
+{
+    ASSERT_TRUE(emu.start());
+    for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"})
+        ASSERT_TRUE(link.writeFile(pcFile(name, QByteArray(3000, name[0]))).isDone());
+    const QString folder = dirWithSeparator(pc) + "backup/";
+    ASSERT_EQ(backupDevice(link, folder, false, [](const QString&) {}).outcome, RunOutcome::Done);
+    writeBytes(folder + "a.dat", "the user's own edit");
+    const QStringList before = filesUnder(folder);
+    for (int after = 0; after <= 3; ++after) {
+        SCOPED_TRACE(after);
+        Progress progress;
+        if (after == 0)
+            progress.requestStop();
+        int heard = 0;
+        const RunResult result = backupDevice(
+            link, folder, true, [&](const QString&) { if (++heard >= after) progress.requestStop(); }, progress);
+        EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+        EXPECT_EQ(filesUnder(folder), before);
+        EXPECT_EQ(readBytes(folder + "a.dat"), "the user's own edit");
+        EXPECT_EQ(runOutcomeText(result, true, folder),
+                  QStringLiteral("バックアップを中止しました。保存先は前のままです\r\n") + folder);
+    }
+
+    const QString source = dirWithSeparator(pc) + "restore/";
+    for (const char* name : {"e.dat", "f.dat", "g.dat"})
+        writeBytes(source + name, name);
+    Progress progress;
+    int heard = 0;
+    const RunResult restored = restoreDevice(
+        link, source, false, true,
+        [&](const QString& line) { if (line.endsWith(".dat") && ++heard >= 1) progress.requestStop(); }, progress);
+    EXPECT_EQ(restored.outcome, RunOutcome::Cancelled);
+    EXPECT_EQ(restored.notDone, (QStringList{"f.dat", "g.dat"}));
+    EXPECT_TRUE(restored.cleared);
+    EXPECT_EQ(restored.deviceHolds, 1);
+    EXPECT_EQ(deviceNames(), QStringList{"e.dat"});
+    EXPECT_EQ(runOutcomeText(restored, false, source),
+              QStringLiteral("リストアを中止しました\r\n戻さなかったファイル: f.dat、g.dat\r\n"
+                             "P/ECEのファイルは、リストアの前に消去してあります\r\n"
+                             "P/ECEには今 1 個のファイルがあります\r\n元に戻すには、もう一度リストアして下さい"));
+}
+
+// From another thread, as the window's キャンセル asks, against a slow link:
+// the run ends soon after, between two files, and the device holds whole files only.
+TEST_F(Cancel, AStopFromAnotherThreadEndsASlowRunBetweenFiles)
+{
+    ASSERT_TRUE(emu.start({"--rate", "40000"}));
+    QStringList paths;
+    for (int i = 0; i < 8; ++i)
+        paths << pcFile(QStringLiteral("f%1.dat").arg(i), QByteArray(8000, char('a' + i)));
+    Progress progress;
+    std::thread viewer([&] {
+        while (progress.state().filesDone < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        progress.requestStop();
+    });
+    const TransferOutcome sent = sendFiles(link, paths, {}, {}, progress);
+    viewer.join();
+    EXPECT_TRUE(sent.interrupted);
+    EXPECT_GE(sent.done.size(), 2);
+    EXPECT_LT(sent.done.size(), 8);
+    EXPECT_EQ(sent.done.size() + sent.notTried.size(), 8);
+    const auto image = emu.image();
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->files.size(), sent.done.size());
+    for (const FlashFile& file : image->files)
+        EXPECT_EQ(file.data.size(), 8000) << file.name.constData();
+}
+
+TEST(ProgressContract, CountsFilesAndBytesAndEstimatesOnceItCan)
+{
+    Progress progress;
+    EXPECT_EQ(progress.state().remainingMs(), -1);
+    progress.setTotals(3, 3000);
+    progress.startItem("a", 1000);
+    EXPECT_EQ(progress.state().current, "a");
+    EXPECT_EQ(progress.state().bytesDone, 0);
+    progress.finishItem();
+    const Progress::State state = progress.state();
+    EXPECT_EQ(state.filesDone, 1);
+    EXPECT_EQ(state.bytesDone, 1000);
+    Progress::State later = state;
+    later.elapsedMs = 1000;  // a third in a second: two seconds left
+    EXPECT_EQ(later.remainingMs(), 2000);
+    later.elapsedMs = 100;  // too early to tell
+    EXPECT_EQ(later.remainingMs(), -1);
+    EXPECT_FALSE(progress.stopRequested());
+    progress.requestStop();
+    EXPECT_TRUE(progress.stopRequested());
+}
