@@ -2,6 +2,7 @@
 
 #include "backup/backuprun.h"
 #include "ui/common/busywork.h"
+#include "ui/common/progressview.h"
 #include "common/paths.h"
 #include "ui/common/pickers.h"
 #include "ui/common/place.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -33,7 +36,9 @@ BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWi
       browseFolderButton_(place(new QPushButton(QStringLiteral("..."), this), 252, 128, 21, 18)),
       runButton_(place(new QPushButton(QStringLiteral("実行"), this), 16, 152, 97, 25)),
       cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 160, 152, 97, 25)),
-      progressLog_(place(new QPlainTextEdit(this), 0, 0, 281, 185))
+      progressLog_(place(new QPlainTextEdit(this), 0, 44, 281, 104)),
+      progressBar_(place(new QProgressBar(this), 8, 6, 265, 16)),
+      progressCount_(place(new QLabel(this), 8, 24, 265, 17))
 {
     // No close box: the dialog is left through its buttons, and not at all during a run.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -50,6 +55,13 @@ BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWi
     folderEdit_->setAccessibleName(QStringLiteral("転送フォルダ"));
     progressLog_->setFrameStyle(QFrame::NoFrame);
     progressLog_->hide();
+    // Over the options while a run goes: the bar, then the names as they go by.
+    progressBar_->setRange(0, 1000);
+    progressBar_->setAccessibleName(QStringLiteral("全ファイル転送の進み具合"));
+    progressBar_->hide();
+    progressCount_->setTextFormat(Qt::PlainText);
+    progressCount_->setAutoFillBackground(true);
+    progressCount_->hide();
     cancelButton_->setAutoDefault(false);
     browseFolderButton_->setAutoDefault(false);
     browseFolderButton_->setAccessibleName(QStringLiteral("... 保存先のフォルダを選ぶ"));
@@ -89,8 +101,40 @@ void BackupDialog::optionChosen()
 
 void BackupDialog::reject()
 {
-    if (!running_)
-        QDialog::reject();
+    // During a run, キャンセル and Esc stop it between two files; the dialog
+    // closes once it has stopped, telling how it ended.
+    if (running_) {
+        if (run_ && !run_->stopRequested()) {
+            run_->requestStop();
+            cancelButton_->setEnabled(false);
+        }
+        return;
+    }
+    QDialog::reject();
+}
+
+void BackupDialog::showProgress()
+{
+    if (!run_)
+        return;
+    const Progress::State state = run_->state();
+    const double part = state.bytesTotal > 0   ? double(state.bytesDone) / double(state.bytesTotal)
+                        : state.filesTotal > 0 ? double(state.filesDone) / double(state.filesTotal)
+                                               : 0.0;
+    progressBar_->setValue(static_cast<int>(std::clamp(part, 0.0, 1.0) * 1000));
+    QString text = state.filesTotal > 0 ? QStringLiteral("%1 / %2").arg(state.filesDone).arg(state.filesTotal) : QString();
+    if (const QString left = timeLeftText(state.remainingMs()); !left.isEmpty())
+        text += QStringLiteral("  ") + left;
+    progressCount_->setText(text);
+}
+
+QString BackupDialog::restoreDetail(const QString& folder, bool skipStartup, bool clearDevice)
+{
+    QString detail = QStringLiteral("リストアするフォルダ: ") + folder;
+    detail += QStringLiteral("\r\nP/ECEに送るファイル: %1 個").arg(restorableFiles(folder, skipStartup).size());
+    if (clearDevice)
+        detail += QStringLiteral("\r\nP/ECE内のファイルは、startup.pex を除いてすべて先に消去します");
+    return detail;
 }
 
 namespace {
@@ -141,9 +185,11 @@ void BackupDialog::run()
     if (!writeBackupOptions(settings_, options))
         showWriteFailure(settings_.iniPath, this);
     const bool backup = backupOption_->isChecked();
-    if (showDetailedMessage(QStringLiteral("実行します、よろしいですか？"),
-                            backup && options.clearFolder ? clearingDetail(options.folder) : QString(), MsgIcon::Question,
-                            MsgButtons::OkCancel, 1, this) != MsgAnswer::Ok)
+    const QString detail = !backup              ? restoreDetail(options.folder, options.skipStartup, options.clearDevice)
+                           : options.clearFolder ? clearingDetail(options.folder)
+                                                 : QString();
+    if (showDetailedMessage(QStringLiteral("実行します、よろしいですか？"), detail, MsgIcon::Question, MsgButtons::OkCancel,
+                            1, this) != MsgAnswer::Ok)
         return;
 
     const DeviceLink link = link_;
@@ -151,15 +197,29 @@ void BackupDialog::run()
     runButton_->setEnabled(false);
     runButton_->setDefault(false);
     progressLog_->clear();
-    progressLog_->show();
-    progressLog_->raise();
+    for (QWidget* shown : std::initializer_list<QWidget*>{progressLog_, progressBar_, progressCount_}) {
+        shown->show();
+        shown->raise();
+    }
+    cancelButton_->raise();
+    Progress progress;
+    run_ = &progress;
+    showProgress();
+    QTimer tick;
+    tick.setInterval(100);
+    connect(&tick, &QTimer::timeout, this, &BackupDialog::showProgress);
+    tick.start();
     RunResult result;
     const RunLog log = [this](const QString& line) { emit logLine(line); };
     runOffThread([&] {
-        result = backup ? backupDevice(link, options.folder, options.clearFolder, log)
-                        : restoreDevice(link, options.folder, options.skipStartup, options.clearDevice, log);
+        result = backup ? backupDevice(link, options.folder, options.clearFolder, log, progress)
+                        : restoreDevice(link, options.folder, options.skipStartup, options.clearDevice, log, progress);
     });
     QCoreApplication::processEvents();  // the log's last lines
+    tick.stop();
+    showProgress();
+    run_ = nullptr;
+    cancelButton_->setEnabled(true);
     running_ = false;
     runButton_->setEnabled(true);
     runButton_->setDefault(true);
@@ -169,5 +229,7 @@ void BackupDialog::run()
                                                                   : MsgIcon::Exclamation;
     showMessage(runOutcomeText(result, backup, options.folder), icon, MsgButtons::Ok, 1, this);
     progressLog_->hide();
+    progressBar_->hide();
+    progressCount_->hide();
     accept();
 }

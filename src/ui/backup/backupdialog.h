@@ -4,6 +4,7 @@
 // grows a line per file; the dialog cannot be closed until it ends.
 #include "backup/backupoptions.h"
 #include "common/settings.h"
+#include "common/progress.h"
 #include "device/devicelink.h"
 
 #include <QDialog>
@@ -13,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -36,6 +38,9 @@ public:
     QPushButton* runButton() const { return runButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QPlainTextEdit* progressLog() const { return progressLog_; }
+    QProgressBar* progressBar() const { return progressBar_; }
+    // "3 / 12  あと 5 秒" during a run.
+    QLabel* progressCount() const { return progressCount_; }
     QGroupBox* backupFrame() const { return backupFrame_; }
     QGroupBox* restoreFrame() const { return restoreFrame_; }
     QLabel* folderLabel() const { return folderLabel_; }
@@ -53,6 +58,10 @@ private:
     // What the question before a backup that clears names: the folder, the
     // earlier backup's files, and anything else it holds.
     static QString clearingDetail(const QString& folder);
+    // What the question before a restore names: the folder, how many files go,
+    // and that the device is cleared first when it is.
+    static QString restoreDetail(const QString& folder, bool skipStartup, bool clearDevice);
+    void showProgress();
 
     Settings settings_;
     DeviceLink link_;
@@ -71,4 +80,7 @@ private:
     QPushButton* runButton_;
     QPushButton* cancelButton_;
     QPlainTextEdit* progressLog_;
+    QProgressBar* progressBar_;
+    QLabel* progressCount_;
+    Progress* run_ = nullptr;  // the run under way
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
@@ -103,7 +104,10 @@ TEST_F(Backup, DialogLayoutAndStartStates)
         {"browse", dialog.browseFolderButton(), {252, 128, 21, 18}},
         {"run", dialog.runButton(), {16, 152, 97, 25}},
         {"cancel", dialog.cancelButton(), {160, 152, 97, 25}},
-        {"log", dialog.progressLog(), {0, 0, 281, 185}},
+        // During a run: the bar and the count over the options, the names below them.
+        {"bar", dialog.progressBar(), {8, 6, 265, 16}},
+        {"count", dialog.progressCount(), {8, 24, 265, 17}},
+        {"log", dialog.progressLog(), {0, 44, 281, 104}},
     };
     for (const Place& p : places)
         EXPECT_EQ(p.widget->geometry(), p.rect) << p.what;
@@ -412,22 +416,78 @@ TEST_F(Backup, DeviceThatStopsDuringARestoreIsReported)
     EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));  // the PC side untouched
 }
 
-TEST_F(Backup, TheDialogCannotBeClosedDuringARun)
+// Esc during a backup stops it between two files: the dialog stays until it
+// has stopped, then says the folder is as it was, and it is.
+TEST_F(Backup, EscDuringABackupStopsItAndLeavesTheFolderAsItWas)
 {
-    ASSERT_TRUE(emu.start());
-    deviceFiles({{"a.dat", "a"}, {"b.dat", "b"}});
+    emu.kill();
+    ASSERT_TRUE(emu.start({"--rate", "20000"}));
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i), QByteArray(6000, char('a' + i)))).isDone());
+    writeBytes(folder() + "mine.txt", "the user's");
     BackupDialog dialog(settings, link);
     dialog.folderEdit()->setText(folder());
+    dialog.show();
     QList<int> endings;
     QObject::connect(&dialog, &QDialog::finished, &dialog, [&](int result) { endings << result; });
-    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&] { dialog.reject(); });  // as Escape would
-    bool closedMidRun = false;
-    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&] { closedMidRun = closedMidRun || !endings.isEmpty(); });
+    bool shownMidRun = false;
+    QStringList countsSeen;
+    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&] {
+        countsSeen << dialog.progressCount()->text();
+        if (countsSeen.size() == 2) {
+            shownMidRun = dialog.progressBar()->isVisible() && dialog.progressBar()->value() > 0;
+            QWidget* focused = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+            QTest::keyClick(focused, Qt::Key_Escape);
+            EXPECT_TRUE(endings.isEmpty());  // not closed: stopping
+            EXPECT_FALSE(dialog.cancelButton()->isEnabled());
+        }
+    });
     ui.answers.push_back(MsgAnswer::Ok);
-    dialog.runButton()->click();
-    EXPECT_FALSE(closedMidRun);
+    QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
+    EXPECT_TRUE(shownMidRun);
+    EXPECT_TRUE(countsSeen.value(1).endsWith("/ 6") || countsSeen.value(1).contains("/ 6 ")) << countsSeen.join('|').toStdString();
     EXPECT_EQ(endings, QList<int>{QDialog::Accepted});
-    EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat"}));
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップを中止しました。保存先は前のままです\r\n") + folder());
+    EXPECT_EQ(filesUnder(folder()), QStringList{"mine.txt"});
+}
+
+// A click on キャンセル during a restore stops it between two files; the box
+// names what was not put back, that the device was cleared, what it holds,
+// and to restore again. The question before it named the folder and the count.
+TEST_F(Backup, CancelDuringARestoreSaysWhatTheDeviceHolds)
+{
+    emu.kill();
+    ASSERT_TRUE(emu.start({"--rate", "20000"}));
+    deviceFiles({{"old.dat", "old"}});
+    for (int i = 0; i < 5; ++i)
+        writeBytes(folder() + QStringLiteral("r%1.dat").arg(i), QByteArray(6000, char('k' + i)));
+    writeBackupOptions(settings, {false, true, false, folder()});
+    BackupDialog dialog(settings, link);
+    dialog.show();
+    dialog.restoreOption()->setChecked(true);
+    int sent = 0;
+    QObject::connect(&dialog, &BackupDialog::logLine, &dialog, [&](const QString& line) {
+        if (line.endsWith(".dat") && ++sent == 2)
+            QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    });
+    ui.answers.push_back(MsgAnswer::Ok);
+    QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
+    ASSERT_GE(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("リストアするフォルダ: ") + folder() +
+                                      QStringLiteral("\r\nP/ECEに送るファイル: 5 個\r\n"
+                                                     "P/ECE内のファイルは、startup.pex を除いてすべて先に消去します"));
+    const QStringList held = deviceNames();
+    ASSERT_GE(held.size(), 2);
+    ASSERT_LT(held.size(), 5);
+    QStringList notBack;
+    for (int i = held.size(); i < 5; ++i)
+        notBack << QStringLiteral("r%1.dat").arg(i);
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("リストアを中止しました\r\n戻さなかったファイル: ") +
+                                          notBack.join(QStringLiteral("、")) +
+                                          QStringLiteral("\r\nP/ECEのファイルは、リストアの前に消去してあります\r\n"
+                                                         "P/ECEには今 %1 個のファイルがあります\r\n"
+                                                         "元に戻すには、もう一度リストアして下さい")
+                                              .arg(held.size()));
 }
 
 // While a run goes, Enter and the run button start nothing: one run, one question.
