@@ -77,6 +77,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     statusStrip_->addWidget(details_->checkStatus(), 1);
     appListMenu_ = new AppListMenu(this);
     clockSetter_ = new ClockSetter(this, deviceModel_);
+    statusStrip_->addPermanentWidget(clockSetter_->statusWidget());
     connect(deviceModel_, &DeviceModel::changed, this, &MainWindow::deviceChanged);
     // A window asked to close during a run closes once the run has stopped.
     connect(deviceModel_, &DeviceModel::changed, this, [this] {

@@ -6,11 +6,42 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
 #include <QWidget>
 
 #include <optional>
 
-ClockSetter::ClockSetter(QWidget* window, DeviceModel* device) : QObject(window), window_(window), device_(device) {}
+ClockSetter::ClockSetter(QWidget* window, DeviceModel* device)
+    : QObject(window),
+      window_(window),
+      device_(device),
+      status_(new QWidget(window)),
+      secondsLeft_(new QLabel(status_)),
+      cancelButton_(new QToolButton(status_))
+{
+    auto* row = new QHBoxLayout(status_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(secondsLeft_);
+    row->addWidget(cancelButton_);
+    secondsLeft_->setAccessibleDescription(QStringLiteral("P/ECEの時刻設定までの秒数"));
+    cancelButton_->setText(QStringLiteral("キャンセル"));
+    cancelButton_->setAutoRaise(true);
+    cancelButton_->setAccessibleName(QStringLiteral("時刻設定をキャンセル"));
+    cancelButton_->setFocusPolicy(Qt::TabFocus);
+    status_->hide();
+    connect(cancelButton_, &QToolButton::clicked, this, &ClockSetter::cancel);
+}
+
+void ClockSetter::cancel()
+{
+    if (state_ != State::Waiting)
+        return;
+    state_ = State::Cancelling;
+    if (wait_)
+        wait_->exit();
+}
 
 void ClockSetter::stop()
 {
@@ -23,7 +54,14 @@ void ClockSetter::stop()
 
 DeviceResult ClockSetter::setAtNextMinute()
 {
-    // A second request while a countdown runs would set the clock twice.
+    // A second request while a countdown runs would set the clock twice: it
+    // asks whether to stop the wait instead.
+    if (state_ == State::Waiting) {
+        if (showMessage(QStringLiteral("P/ECEの時刻設定を待っています\r\n待つのをやめますか？"), MsgIcon::Question,
+                        MsgButtons::YesNo, 2, window_) == MsgAnswer::Yes)
+            cancel();
+        return DeviceResult::done();
+    }
     if (state_ != State::Idle)
         return DeviceResult::done();
     const QString saved = window_->windowTitle();
@@ -37,6 +75,8 @@ DeviceResult ClockSetter::setAtNextMinute()
         if (secondsLeft != lastShown) {
             lastShown = secondsLeft;
             window_->setWindowTitle(countdownTitle(saved, 60 - secondsLeft));
+            secondsLeft_->setText(QStringLiteral("時刻設定まで あと %1 秒").arg(secondsLeft));
+            status_->show();
         }
         QEventLoop wait;
         QTimer tick;
@@ -49,10 +89,17 @@ DeviceResult ClockSetter::setAtNextMinute()
         wait_ = nullptr;
         return state_ == State::Waiting;
     });
-    if (outcome.status == ClockOutcome::Status::Cancelled)
+    status_->hide();
+    if (outcome.status == ClockOutcome::Status::Cancelled && state_ == State::Stopped)
         return DeviceResult::done();  // stopped by the window's closing: the clock is not touched
     operation.reset();
     window_->setWindowTitle(saved);
+    if (outcome.status == ClockOutcome::Status::Cancelled) {
+        state_ = State::Idle;
+        showMessage(QStringLiteral("時刻設定を中止しました。P/ECEの時計は変えていません"), MsgIcon::Information,
+                    MsgButtons::Ok, 1, window_);
+        return DeviceResult::done();
+    }
     // Done only when the device took the time.
     if (outcome.status == ClockOutcome::Status::Set)
         showMessage(QStringLiteral("時刻設定完了"), MsgIcon::Information, MsgButtons::Ok, 1, window_);

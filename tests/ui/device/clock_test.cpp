@@ -4,7 +4,11 @@
 #include "ui/support/fakeui.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -123,17 +127,57 @@ TEST_F(ClockSetting, ClosingTheWindowStopsTheWait)
     EXPECT_EQ(state(), ClockSetter::State::Stopped);
 }
 
-TEST_F(ClockSetting, ASecondRequestDuringTheCountdownIsIgnored)
+// 時刻設定 chosen again while the wait runs asks whether to stop it: no goes
+// on waiting (the clock is set once), yes stops it and says the clock was not set.
+TEST_F(ClockSetting, ASecondRequestDuringTheCountdownAsksWhetherToStop)
 {
     ASSERT_TRUE(emu.start());
-    useClock(at(2026, 12, 13, 12, 34, 57), 3);
-    std::optional<DeviceResult> inner;
-    QTimer::singleShot(50, window.get(), [&] { inner = window->setDeviceClock(); });
+    const QString question = QStringLiteral("P/ECEの時刻設定を待っています\r\n待つのをやめますか？");
+    struct Case {
+        MsgAnswer answer;
+        int hour;  // what the clock is set to; the device's hour after
+        int deviceHour;
+        QString last;
+    } cases[] = {
+        {MsgAnswer::No, 12, 12, QStringLiteral("時刻設定完了")},
+        {MsgAnswer::Yes, 13, 12, QStringLiteral("時刻設定を中止しました。P/ECEの時計は変えていません")},
+    };
+    for (const Case& c : cases) {
+        ui.shown.clear();
+        useClock(at(2026, 12, 13, c.hour, 34, 57), 3);
+        QTimer::singleShot(50, window.get(), [&] {
+            ui.answers.push_back(c.answer);
+            window->menus().setClock->trigger();
+        });
+        window->setDeviceClock();
+        EXPECT_EQ(ui.shownTexts(), (QStringList{question, c.last}));
+        EXPECT_TRUE(emu.image()->clock.set);
+        EXPECT_EQ(emu.image()->clock.hour, c.deviceHour);
+        EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
+        EXPECT_EQ(state(), ClockSetter::State::Idle);
+    }
+}
+
+// The status bar counts the seconds down beside キャンセル; a click on it
+// stops the wait, the clock untouched, and says so.
+TEST_F(ClockSetting, TheStatusBarCountsDownAndCanStopTheWait)
+{
+    ASSERT_TRUE(emu.start());
+    window->show();
+    useClock(at(2026, 12, 13, 12, 34, 30), 1);
+    QStringList seen;
+    QTimer::singleShot(1200, window.get(), [&] {
+        ClockSetter* setter = window->clockSetter();
+        if (setter->statusWidget()->isVisible())
+            seen << setter->secondsLeftLabel()->text();
+        QTest::mouseClick(setter->cancelButton(), Qt::LeftButton);
+    });
     window->setDeviceClock();
-    ASSERT_TRUE(inner);
-    EXPECT_TRUE(inner->isDone());
-    EXPECT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(titles.last(), "MOKUREN Ver 0.21");
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("時刻設定まで あと 2"))) << seen[0].toStdString();  // 29 or 28
+    EXPECT_FALSE(window->clockSetter()->statusWidget()->isVisible());
+    EXPECT_FALSE(emu.image()->clock.set);
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("時刻設定を中止しました。P/ECEの時計は変えていません")});
 }
 
 TEST_F(ClockSetting, NoDeviceSaysSoInsteadOfCompletion)
