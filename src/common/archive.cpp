@@ -395,8 +395,9 @@ QString safeRelativePath(const QString& entryName)
 }
 
 UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString& folder, const UnpackLimits& limits,
-                        const std::function<void(const QString&)>& onEntry)
+                        Progress& progress, qint64 totalEntries)
 {
+    progress.setTotals(totalEntries, 0);
     Utf8LocaleScope locale;
     std::optional<Opened> opened = openArchive(path, format);
     if (!opened)
@@ -415,8 +416,9 @@ UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString
         const QString relative = safeRelativePath(e.name);
         if (relative.isEmpty() && !(e.isFolder && !e.name.contains(QLatin1String(".."))))
             return {UnpackError::UnsafeName, e.name};
-        if (onEntry)
-            onEntry(e.name);
+        if (progress.stopRequested())
+            return {UnpackError::Stopped, e.name};
+        progress.startItem(e.name);
         QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
         if (e.isFolder) {
             if (!makeFolders(folder, parts))
@@ -459,6 +461,7 @@ UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString
             if (!failed.ok())
                 return failed;
         }
+        progress.finishItem();
         int header = archive_read_next_header(a, &entry);
         if (header == ARCHIVE_EOF)
             return {};

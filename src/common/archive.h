@@ -2,6 +2,8 @@
 // Reading LZH and ZIP archives (self-extracting ones too) and unpacking them
 // safely: nothing is ever written outside the folder given.
 #include <QList>
+#include "common/progress.h"
+
 #include <QString>
 
 #include <atomic>
@@ -38,6 +40,7 @@ enum class UnpackError {
     TooManyEntries,
     TooLarge,
     WriteFailed,    // the disk is full, a name the file system refuses
+    Stopped,        // the user stopped it between two entries
 };
 
 struct UnpackResult {
@@ -82,9 +85,11 @@ QString lzhRootedName(const QString& entryName);
 std::optional<QString> unreadableLzhMethod(const QString& path);
 
 // Unpacks every entry into folder (which must exist), keeping inner folders
-// and overwriting files there. Stops at the first problem; what it wrote then
-// stays for the caller to remove. onEntry hears each entry's name.
+// and overwriting files there. Stops at the first problem, or between two
+// entries once progress asks it to; what it wrote then stays for the caller
+// to remove. progress counts the entries (out of totalEntries, when known)
+// and the bytes written.
 UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString& folder, const UnpackLimits& limits,
-                        const std::function<void(const QString&)>& onEntry = {});
+                        Progress& progress = unwatched(), qint64 totalEntries = 0);
 
 }  // namespace archives

@@ -9,11 +9,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
-
-// Tells whoever shows progress what long work is at now; callable from the
-// work's thread.
-using ProgressReport = std::function<void(const QString&)>;
 
 class Progress {
 public:

@@ -155,7 +155,7 @@ bool makesAppFolder(const QString& archivePath)
 }
 
 ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QString& baseDir, const UnpackLimits& limits,
-                          const ProgressReport& onEntry, bool holdUpdate)
+                          Progress& progress, bool holdUpdate)
 {
     ArchiveCheck check;
     check.appFolder = appFolderFor(path, baseDir);
@@ -198,7 +198,8 @@ ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QStri
         check.unpack = {UnpackError::WriteFailed, baseDir};
         return check;
     }
-    check.unpack = archives::unpackInto(path, format, check.held->path(), limits, onEntry);
+    check.unpack = archives::unpackInto(path, format, check.held->path(), limits, progress,
+                                        static_cast<qint64>(listing->entries.size()));
     if (!check.unpack.ok()) {
         check.held.reset();
         return check;
@@ -293,9 +294,9 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
         outcome.status = Status::NotStorable;  // refused before anything is unpacked
         return;
     }
-    const auto unpack = [&](const ProgressReport& report) {
+    const auto unpack = [&](Progress& progress) {
         for (const ArchiveFormat format : seen.formats) {
-            check = checkArchive(path, format, setup.baseDir, setup.limits, report, true);
+            check = checkArchive(path, format, setup.baseDir, setup.limits, progress, true);
             if (check.found != ArchiveCheck::Found::NoArchive)
                 break;
         }
@@ -303,7 +304,7 @@ void unpackApp(const QString& path, const IntakeExamination& seen, const IntakeS
     if (setup.runLong)
         setup.runLong(unpack);
     else
-        unpack({});
+        unpack(unwatched());
     outcome.unpack = check.unpack;
     if (check.found == ArchiveCheck::Found::NoArchive) {
         outcome.status = Status::NotAnArchive;

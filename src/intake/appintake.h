@@ -70,7 +70,7 @@ struct ArchiveCheck {
 // With holdUpdate, an app folder that is already there is left alone: the
 // unpacked app is held in check.held, for placeHeld once the user agrees.
 ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QString& baseDir,
-                          const UnpackLimits& limits = {}, const ProgressReport& onEntry = {}, bool holdUpdate = false);
+                          const UnpackLimits& limits = {}, Progress& progress = unwatched(), bool holdUpdate = false);
 // Puts a held app in its folder (the folder's other files stay); sets check.unpack.
 void placeHeld(ArchiveCheck& check, const QString& baseDir);
 
@@ -123,7 +123,7 @@ struct IntakeSetup {
     std::function<bool(const QString& appFolder, const QStringList& files)> confirmReplace;
     // Runs step 2 (the window: off its thread behind a busy indicator). Runs
     // it here and now when not set.
-    std::function<void(const std::function<void(const ProgressReport&)>&)> runLong;
+    std::function<void(const std::function<void(Progress&)>&)> runLong;
 };
 
 // The whole intake of one file: examine, unpack, file.

@@ -38,9 +38,14 @@ protected:
             askedFor = installFile;
             return answer;
         };
-        setup.runLong = [this](const std::function<void(const ProgressReport&)>& work) {
+        setup.runLong = [this](const std::function<void(Progress&)>& work) {
             ++longRuns;
-            work([this](const QString& entry) { heard << entry; });
+            Progress progress;
+            if (stopAtOnce)
+                progress.requestStop();
+            work(progress);
+            entriesDone = progress.state().filesDone;
+            entriesInAll = progress.state().filesTotal;
         };
     }
     QString pcPath(const QString& rel) const { return dirWithSeparator(pc) + rel; }
@@ -61,7 +66,9 @@ protected:
     int asked = 0;
     QString askedFor;  // the install file the last question was about
     int longRuns = 0;
-    QStringList heard;
+    bool stopAtOnce = false;
+    qint64 entriesDone = 0;
+    qint64 entriesInAll = 0;
 };
 
 TEST_F(IntakeOperation, ExaminingTellsTheKindAndTheFormatsToTry)
@@ -109,7 +116,8 @@ TEST_F(IntakeOperation, AnArchiveIsUnpackedGivenAnInfoFileAndFiled)
     EXPECT_EQ(outcome.appFolder, setup.baseDir + "game" + kSep);
     EXPECT_EQ(outcome.installFile, outcome.appFolder + "Game.mki");
     EXPECT_EQ(longRuns, 1);
-    EXPECT_EQ(heard.size(), 2);  // each entry reported as it is unpacked
+    EXPECT_EQ(entriesDone, 2);  // each entry counted as it is unpacked
+    EXPECT_EQ(entriesInAll, 2);
     EXPECT_EQ(readIni("FILES", "PEX", "", outcome.installFile), "game.pex");
     EXPECT_EQ(readIni("INSTALL", "README", "", outcome.installFile), QStringLiteral(".") + kSep + "readme.txt");
     EXPECT_EQ(store.installFiles("Games"), QStringList{outcome.installFile});
@@ -271,8 +279,35 @@ TEST_F(IntakeOperation, AnArchiveOfTooManyEntriesIsRefusedUnread)
     const IntakeOutcome outcome = takeIn(pcPath("many.zip"));
     EXPECT_EQ(outcome.status, Status::UnpackFailed);
     EXPECT_EQ(outcome.unpack.error, UnpackError::TooManyEntries);
-    EXPECT_TRUE(heard.isEmpty());  // not one entry unpacked
+    EXPECT_EQ(entriesDone, 0);  // not one entry unpacked
     EXPECT_TRUE(QDir(base.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// Unpacking stopped by the user leaves the library as it was, a new app and
+// an update alike: no app folder, no half unpacked folder, the old files kept.
+TEST_F(IntakeOperation, AStoppedUnpackLeavesTheLibraryAsItWas)
+{
+    writeFile(pcPath("src/Game.PEX"), image("Title"));
+    writeFile(pcPath("src/readme.txt"), "read me");
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath("game.zip"), {"Game.PEX", "readme.txt"}));
+    stopAtOnce = true;
+    IntakeOutcome outcome = takeIn(pcPath("game.zip"));
+    EXPECT_EQ(outcome.status, Status::UnpackFailed);
+    EXPECT_EQ(outcome.unpack.error, UnpackError::Stopped);
+    EXPECT_TRUE(QDir(base.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(store.installFiles("Games").isEmpty());
+
+    stopAtOnce = false;
+    ASSERT_EQ(takeIn(pcPath("game.zip")).status, Status::Filed);
+    const QStringList before = QDir(setup.baseDir + "game").entryList(QDir::Files);
+    writeFile(pcPath("src/readme.txt"), "read me, again");
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath("game.zip"), {"Game.PEX", "readme.txt"}));
+    stopAtOnce = true;
+    outcome = takeIn(pcPath("game.zip"));
+    EXPECT_EQ(outcome.unpack.error, UnpackError::Stopped);
+    EXPECT_EQ(readBytes(setup.baseDir + "game" + kSep + "readme.txt"), "read me");
+    EXPECT_EQ(QDir(setup.baseDir + "game").entryList(QDir::Files), before);
+    EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"game"});
 }
 
 // A disk that fills while the updated folder is built leaves the old one as it was.

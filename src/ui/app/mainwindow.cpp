@@ -6,6 +6,7 @@
 #include "ui/app/windowpos.h"
 #include "ui/backup/backupdialog.h"
 #include "ui/common/busywork.h"
+#include "ui/common/progressview.h"
 #include "ui/device/devicework.h"
 #include "ui/common/formlayout.h"
 #include "common/paths.h"
@@ -532,8 +533,9 @@ void MainWindow::addApp(const QString& path)
     setup.confirmReplace = [this](const QString& appFolder, const QStringList& files) {
         return confirmAppUpdate(appFolder, files, this);
     };
-    setup.runLong = [this](const std::function<void(const ProgressReport&)>& work) {
-        runBusy(this, QStringLiteral("書庫を展開しています"), work);
+    setup.runLong = [this](const std::function<void(Progress&)>& work) {
+        Progress progress;
+        runWithProgress(this, QStringLiteral("書庫を展開しています"), progress, [&] { work(progress); });
     };
     const IntakeOutcome outcome = takeInApp(path, favourites_, setup);
     showIntakeOutcome(outcome, path, settings_.iniPath, this);

@@ -1,8 +1,6 @@
 #include "ui/common/busywork.h"
 
 #include <QEventLoop>
-#include <QMutex>
-#include <QProgressDialog>
 #include <QTimer>
 
 #include <atomic>
@@ -25,34 +23,4 @@ void runOffThread(const std::function<void()>& work)
     poll.start();
     wait.exec();
     worker.join();
-}
-
-void runBusy(QWidget* owner, const QString& title, const std::function<void(const ProgressReport&)>& work)
-{
-    QProgressDialog indicator(title, QString(), 0, 0, owner);
-    indicator.setWindowTitle(QStringLiteral("MOKUREN"));
-    indicator.setWindowModality(Qt::WindowModal);
-    indicator.setMinimumDuration(400);
-    indicator.setAutoReset(false);
-    indicator.setAutoClose(false);
-
-    QMutex guard;
-    QString latest;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &indicator, [&] {
-        {
-            QMutexLocker lock(&guard);
-            if (!latest.isEmpty())
-                indicator.setLabelText(title + QStringLiteral("\n") + latest);
-        }
-        indicator.setValue(0);  // keeps the busy bar moving and shows the indicator when due
-    });
-    poll.start();
-    runOffThread([&] {
-        work([&](const QString& now) {
-            QMutexLocker lock(&guard);
-            latest = now;
-        });
-    });
 }

@@ -23,6 +23,7 @@ QString unpackFailureText(const UnpackResult& result, const QString& archive)
     case UnpackError::TooManyEntries:
     case UnpackError::TooLarge: return QStringLiteral("展開すると大きすぎるため、この書庫は展開しません\r\n") + archive;
     case UnpackError::WriteFailed: return QStringLiteral("展開したファイルを書き込めませんでした\r\n") + result.detail;
+    case UnpackError::Stopped: return QStringLiteral("展開を中止しました。ライブラリは元のままです\r\n") + archive;
     }
     return {};
 }
