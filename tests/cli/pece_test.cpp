@@ -5,9 +5,14 @@
 #include "support/processrun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTextStream>
+#include <QThread>
 
 #include <functional>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -623,4 +628,55 @@ TEST_F(Pece, EveryFailureIsToldInOneLanguage)
             EXPECT_TRUE(o.err.contains(QStringLiteral("%1: P/ECEのファイル一覧を読めなかったため、行いませんでした").arg(name)))
                 << command << ": " << o.err.toStdString();
     }
+}
+
+// Ctrl+C during a backup or a put stops it between two files, with the
+// window's guarantees: the backup folder as it was, whole files on the device.
+TEST_F(Pece, CtrlCStopsARunBetweenFilesWithStatus130)
+{
+    ASSERT_TRUE(emu.start({"--rate", "20000"}));
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(link.writeFile(pcFile(QStringLiteral("f%1.dat").arg(i), QByteArray(6000, char('a' + i)))).isDone());
+    const QString program = QFileInfo(QStringLiteral(PECE_EMU_PATH)).absolutePath() + "/pece";
+    const QString folder = pcFolder("nightly");
+    writeBytes(folder + "/mine.txt", "the user's");
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QString said;
+    } cases[] = {
+        {"backup", {"backup", folder}, QStringLiteral("バックアップを中止しました。保存先は前のままです")},
+        {"put", {"put", pcFile("p0.dat", QByteArray(6000, 'p')), pcFile("p1.dat", QByteArray(6000, 'q')),
+                 pcFile("p2.dat", QByteArray(6000, 'r')), pcFile("p3.dat", QByteArray(6000, 's'))},
+         QStringLiteral("中止しました")},
+    };
+    for (const Case& c : cases) {
+        QProcess pece;
+        pece.start(program, c.arguments);
+        ASSERT_TRUE(pece.waitForStarted()) << c.what;
+        // A file into the run: the staging folder is there, or the first file is on the device.
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < 10000 &&
+               QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty() &&
+               !deviceNames().contains("p0.dat"))
+            QThread::msleep(20);
+        QThread::msleep(150);
+        ::kill(static_cast<pid_t>(pece.processId()), SIGINT);
+        ASSERT_TRUE(pece.waitForFinished(10000)) << c.what;
+        EXPECT_EQ(pece.exitStatus(), QProcess::NormalExit) << c.what;
+        EXPECT_EQ(pece.exitCode(), 130) << c.what;
+        const QString err = QString::fromUtf8(pece.readAllStandardError());
+        EXPECT_TRUE(err.contains(c.said)) << c.what << ": " << err.toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"mine.txt"});
+    const auto image = emu.image();
+    ASSERT_TRUE(image);
+    int put = 0;
+    for (const FlashFile& file : image->files) {
+        EXPECT_EQ(file.data.size(), 6000) << file.name.constData();
+        put += file.name.startsWith("p") ? 1 : 0;
+    }
+    EXPECT_GE(put, 1);
+    EXPECT_LT(put, 4);
 }

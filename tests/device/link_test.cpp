@@ -264,3 +264,22 @@ TEST_F(Link, CutRepliesAreFailedRequests)
     EXPECT_EQ(link.listFiles(listing).kind(), DeviceResult::Kind::NoAnswer);
     EXPECT_EQ(listing.freeSectors, 4);
 }
+
+// A slow link to test with: every request waits for its bytes at the rate,
+// and for the latency; the results are the same.
+TEST_F(Link, ASlowLinkTakesItsTimeAndGivesTheSameResults)
+{
+    ASSERT_TRUE(emu.start({"--rate", "50000", "--latency", "200"}));
+    QElapsedTimer took;
+    took.start();
+    BiosVersion v;
+    EXPECT_TRUE(link.biosVersion(v).isDone());
+    EXPECT_GE(took.elapsed(), 200);
+    const QByteArray content(50000, 's');
+    took.start();
+    EXPECT_TRUE(link.writeFile(pcFile("slow.dat", content)).isDone());
+    EXPECT_GE(took.elapsed(), 1000 + 200);  // 50,000 bytes at 50,000 a second, and the latency
+    QTemporaryDir back;
+    EXPECT_TRUE(link.readFile("slow.dat", back.path()).isDone());
+    EXPECT_EQ(readBytes(back.path() + "/slow.dat"), content);
+}
