@@ -15,71 +15,23 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "benchdevice.h"
 #include "benchutil.h"
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 
 namespace {
 
-constexpr int kFiles = 96;
-constexpr int kSectors = 128;
-// 32 files of two sectors and 64 of one: the device's files and sectors both full.
-int bytesOfFile(int i) { return i % 3 == 0 ? 6000 : 3000; }
-
-// The device's flash is not the PC's disk: its image goes to memory when the
-// machine has a tmpfs, so the figures are the program's transfers, not the
-// virtual device rewriting its image file on the PC's disk for every change.
-QString flashFolderPattern()
-{
-    const QFileInfo shm(QStringLiteral("/dev/shm"));
-    return shm.isDir() && shm.isWritable() ? QStringLiteral("/dev/shm/pece-bench-flash-XXXXXX")
-                                           : QDir::tempPath() + QStringLiteral("/pece-bench-flash-XXXXXX");
-}
-
-struct Device {
-    QTemporaryDir runtime{QStringLiteral("/tmp/pece-bench-XXXXXX")};  // a socket's path must stay short
-    QTemporaryDir flash{flashFolderPattern()};
-    QTemporaryDir pc;
-    QProcess emulator;
-    QStringList names;
-    bool ready = false;
-};
-
-void setUp(Device& dev)
-{
-    {
-        QFile::setPermissions(dev.runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dev.runtime.path().toLocal8Bit());
-        dev.emulator.start(QStringLiteral(PECE_EMU_PATH),
-                           {QStringLiteral("--image"), dev.flash.path() + QStringLiteral("/flash.img"),
-                            QStringLiteral("--sectors"), QString::number(kSectors)});
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && !dev.ready) {
-            QLocalSocket probe;
-            probe.connectToServer(devlink::socketPath());
-            dev.ready = probe.waitForConnected(200);
-            if (!dev.ready)
-                QThread::msleep(20);
-        }
-        const DeviceLink link;
-        QDir().mkpath(dev.pc.path() + QStringLiteral("/src"));
-        for (int i = 0; i < kFiles; ++i) {
-            QString name = QStringLiteral("file%1.dat").arg(i, 2, 10, QChar(u'0'));
-            QFile f(dev.pc.path() + QStringLiteral("/src/") + name);
-            if (f.open(QIODevice::WriteOnly))
-                f.write(QByteArray(bytesOfFile(i), static_cast<char>('a' + i % 26)));
-            f.close();
-            if (link.writeFile(f.fileName()).isDone())
-                dev.names << name;
-        }
-    }
-}
+using Device = BenchDevice;
+constexpr int kFiles = kBenchFiles;
 
 Device& device()
 {
     static Device d;
-    static bool once = (setUp(d), true);
+    static bool once = (d.start() && (d.fill(), true));
     Q_UNUSED(once);
     return d;
 }
@@ -157,10 +109,45 @@ void BM_BackupAndRestoreWholeDevice(benchmark::State& state)
 }
 BENCHMARK(BM_BackupAndRestoreWholeDevice)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// What reporting progress costs: a backup whose progress a viewer reads every
+// millisecond from another thread, against one that nobody watches.
+void BM_ProgressCost(benchmark::State& state)
+{
+    Device& dev = device();
+    if (!dev.ready || dev.names.size() != kFiles) {
+        state.SkipWithError("the virtual device did not start or fill");
+        return;
+    }
+    const DeviceLink link;
+    const QString folder = dev.pc.path() + QStringLiteral("/watched");
+    const RunLog quiet = [](const QString&) {};
+    double watched = 0, alone = 0;
+    bool allWent = true;
+    for (auto _ : state) {
+        alone += secondsOf([&] { allWent = allWent && backupDevice(link, folder, true, quiet).outcome == RunOutcome::Done; });
+        Progress progress;
+        std::atomic<bool> done{false};
+        std::thread viewer([&] {
+            while (!done) {
+                benchmark::DoNotOptimize(progress.state());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        watched += secondsOf([&] {
+            allWent = allWent && backupDevice(link, folder, true, quiet, progress).outcome == RunOutcome::Done;
+        });
+        done = true;
+        viewer.join();
+    }
+    if (!allWent)
+        state.SkipWithError("a file did not go across");
+    state.counters["x_progress"] = watched / alone;  // goal: at most 1.03
+}
+BENCHMARK(BM_ProgressCost)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 int main(int argc, char** argv)
 {
     int result = runBenchmarks(argc, argv);
-    device().emulator.kill();
-    device().emulator.waitForFinished(5000);
+    device().stop();
     return result;
 }

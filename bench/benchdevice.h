@@ -1,0 +1,28 @@
+#pragma once
+// A virtual device for the benchmarks: a pece-emu process on a private
+// runtime folder, its flash in memory where the machine has a tmpfs, filled
+// with 96 files over 128 sectors (both full).
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+inline constexpr int kBenchFiles = 96;
+inline constexpr int kBenchSectors = 128;
+
+struct BenchDevice {
+    QTemporaryDir runtime{QStringLiteral("/tmp/pece-bench-XXXXXX")};  // a socket's path must stay short
+    QTemporaryDir flash;
+    QTemporaryDir pc;  // "src/" holds a copy of every file on the device
+    QProcess emulator;
+    QStringList names;
+    qint64 bytes = 0;  // on the device in all
+    bool ready = false;
+
+    BenchDevice();
+    ~BenchDevice();
+    // Starts the device (again) on the same image with these options; whether it answers.
+    bool start(const QStringList& options = {});
+    void stop();
+    // Fills the device with the benchmark's files.
+    void fill();
+};
