@@ -57,15 +57,17 @@ void DeviceModel::apply(DeviceSnapshot snapshot)
 
 DeviceModel::Operation::Operation(DeviceModel& model, Progress* run) : model_(model), outer_(model.run_)
 {
-    ++model_.busy_;
+    if (++model_.busy_ == 1)
+        emit model_.busyChanged(true);
     if (run)
         model_.run_ = run;
 }
 
 DeviceModel::Operation::~Operation()
 {
-    --model_.busy_;
     model_.run_ = outer_;
+    if (--model_.busy_ == 0)
+        emit model_.busyChanged(false);
     model_.refresh();
 }
 

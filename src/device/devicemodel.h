@@ -69,6 +69,9 @@ signals:
     void changed();
     // The device was found (true) or lost (false).
     void connectionChanged(bool connected);
+    // An operation began (true) or the last one ended (false): one at a time,
+    // so the device commands wait meanwhile.
+    void busyChanged(bool busy);
 
 private:
     void apply(DeviceSnapshot snapshot);

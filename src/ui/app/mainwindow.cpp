@@ -47,6 +47,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QStatusBar>
 
 MainWindow::MainWindow(const Settings& settings, QWidget* parent)
@@ -80,6 +82,16 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     clockSetter_ = new ClockSetter(this, deviceModel_);
     statusStrip_->addPermanentWidget(clockSetter_->statusWidget());
     connect(deviceModel_, &DeviceModel::changed, this, &MainWindow::deviceChanged);
+    // One device operation at a time: while one runs (the clock's wait leaves
+    // the window usable) the other device commands wait; 時刻設定 stays, to ask.
+    connect(deviceModel_, &DeviceModel::busyChanged, this, [this](bool busy) {
+        device_->setEnabled(!busy);
+        menus_.backup->setEnabled(!busy);
+        if (busy) {
+            details_->sendButton()->setEnabled(false);
+            details_->uninstallButton()->setEnabled(false);
+        }
+    });
     // A window asked to close during a run closes once the run has stopped.
     connect(deviceModel_, &DeviceModel::changed, this, [this] {
         if (closeWanted_ && !deviceModel_->currentRun())

@@ -1,9 +1,11 @@
 #include "ui/app/mainwindow.h"
 #include "ui/device/clocksetter.h"
+#include "ui/device/devicepanel.h"
 #include "support/devicefixture.h"
 #include "ui/support/fakeui.h"
 
 #include <QElapsedTimer>
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -166,13 +168,21 @@ TEST_F(ClockSetting, TheStatusBarCountsDownAndCanStopTheWait)
     window->show();
     useClock(at(2026, 12, 13, 12, 34, 30), 1);
     QStringList seen;
+    bool othersWaited = false;
     QTimer::singleShot(1200, window.get(), [&] {
         ClockSetter* setter = window->clockSetter();
         if (setter->statusWidget()->isVisible())
             seen << setter->secondsLeftLabel()->text();
+        // One device operation at a time: the others wait; 時刻設定 stays, to ask.
+        othersWaited = !window->devicePanel()->isEnabled() && !window->menus().backup->isEnabled() &&
+                       window->menus().setClock->isEnabled();
         QTest::mouseClick(setter->cancelButton(), Qt::LeftButton);
     });
+    EXPECT_TRUE(window->menus().backup->isEnabled());
     window->setDeviceClock();
+    EXPECT_TRUE(othersWaited);
+    EXPECT_TRUE(window->devicePanel()->isEnabled());
+    EXPECT_TRUE(window->menus().backup->isEnabled());
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].startsWith(QStringLiteral("時刻設定まで あと 2"))) << seen[0].toStdString();  // 29 or 28
     EXPECT_FALSE(window->clockSetter()->statusWidget()->isVisible());
