@@ -90,13 +90,21 @@ void EmuServer::reply(QLocalSocket* socket, qint64 requestBytes, const QByteArra
     if (!clock_.isValid())
         clock_.start();
     // Requests and replies share the cable: each waits for the one before it.
-    const qint64 carried = faults_.bytesPerSecond > 0 ? (requestBytes + frame.size()) * 1000 / faults_.bytesPerSecond : 0;
-    const qint64 start = std::max(clock_.elapsed(), busyUntil_.value(socket, 0));
-    const qint64 due = start + carried + faults_.latencyMs;
-    busyUntil_[socket] = due;
-    QTimer::singleShot(std::chrono::milliseconds(due - clock_.elapsed()), socket, [socket, frame] {
-        socket->write(frame);
-    });
+    // The request is taken in at the rate; the reply goes out at the rate too,
+    // piece by piece, as a cable carries it.
+    const qint64 rate = faults_.bytesPerSecond;
+    const qint64 taken = rate > 0 ? requestBytes * 1000 / rate : 0;
+    qint64 at = std::max(clock_.elapsed(), busyUntil_.value(socket, 0)) + taken + faults_.latencyMs;
+    constexpr qint64 kPieceMs = 20;
+    const qsizetype piece = rate > 0 ? std::max<qsizetype>(1, rate * kPieceMs / 1000) : frame.size();
+    for (qsizetype from = 0; from < frame.size(); from += piece) {
+        const QByteArray part = frame.mid(from, piece);
+        if (rate > 0)
+            at += std::max<qint64>(1, part.size() * 1000 / rate);
+        QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, at - clock_.elapsed())), socket,
+                           [socket, part] { socket->write(part); });
+    }
+    busyUntil_[socket] = at;
 }
 
 bool EmuServer::commit() { return image_.save(imagePath_); }

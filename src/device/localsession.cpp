@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -32,6 +33,11 @@ std::optional<QByteArray> LocalSocketSession::exchange(const QByteArray& frame)
         return std::nullopt;
     if (connection_->write(frame) != frame.size())
         return std::nullopt;
+    // The device reads what is sent before it answers: on a slow link a large
+    // request takes its time first. Then each piece of the reply must follow
+    // within the reply timeout.
+    int wait = replyTimeoutMs_ + static_cast<int>(std::min<qint64>(
+                                     qint64(frame.size()) * 1000 / devlink::kSlowestLinkBytesPerSecond, 10 * 60 * 1000));
     QByteArray buffer;
     while (true) {
         bool tooLarge = false;
@@ -39,9 +45,10 @@ std::optional<QByteArray> LocalSocketSession::exchange(const QByteArray& frame)
             return body;
         if (tooLarge)
             return std::nullopt;
-        if (connection_->bytesAvailable() == 0 && !connection_->waitForReadyRead(replyTimeoutMs_))
+        if (connection_->bytesAvailable() == 0 && !connection_->waitForReadyRead(wait))
             return std::nullopt;
         buffer += connection_->readAll();
+        wait = replyTimeoutMs_;
     }
 }
 

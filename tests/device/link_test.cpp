@@ -283,3 +283,16 @@ TEST_F(Link, ASlowLinkTakesItsTimeAndGivesTheSameResults)
     EXPECT_TRUE(link.readFile("slow.dat", back.path()).isDone());
     EXPECT_EQ(readBytes(back.path() + "/slow.dat"), content);
 }
+
+// A file that takes longer to cross a slow link than the reply timeout is not
+// a device that stopped answering: the request is given its bytes' time, and
+// a reply that keeps coming is waited for.
+TEST_F(Link, AFileSlowerThanTheReplyTimeoutStillGoesBothWays)
+{
+    ASSERT_TRUE(emu.start({"--rate", "3000"}));
+    const QByteArray content(6000, 'z');  // two seconds each way, beyond the 1.5 s timeout
+    EXPECT_TRUE(link.writeFile(pcFile("big.dat", content)).isDone());
+    QTemporaryDir back;
+    EXPECT_TRUE(link.readFile("big.dat", back.path()).isDone());
+    EXPECT_EQ(readBytes(back.path() + "/big.dat"), content);
+}

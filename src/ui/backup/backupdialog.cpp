@@ -125,6 +125,8 @@ void BackupDialog::showProgress()
     QString text = state.filesTotal > 0 ? QStringLiteral("%1 / %2").arg(state.filesDone).arg(state.filesTotal) : QString();
     if (const QString left = timeLeftText(state.remainingMs()); !left.isEmpty())
         text += QStringLiteral("  ") + left;
+    if (!state.current.isEmpty() && state.filesDone < state.filesTotal)
+        text += QStringLiteral("  ") + state.current;
     progressCount_->setText(text);
 }
 

@@ -39,7 +39,7 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     QPlainTextEdit* progressLog() const { return progressLog_; }
     QProgressBar* progressBar() const { return progressBar_; }
-    // "3 / 12  あと 5 秒" during a run.
+    // "3 / 12  あと 5 秒  name" during a run: the files done, the time left, the file at hand.
     QLabel* progressCount() const { return progressCount_; }
     QGroupBox* backupFrame() const { return backupFrame_; }
     QGroupBox* restoreFrame() const { return restoreFrame_; }
