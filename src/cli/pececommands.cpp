@@ -307,7 +307,7 @@ int setClock(Context& c, const Words&)
         for (int left = std::max(1, waitMs); left > 0 && !c.run.stopRequested(); left -= 50)
             QThread::msleep(static_cast<unsigned long>(std::min(left, 50)));
         return !c.run.stopRequested();
-    });
+    }, c.run);
     if (c.progress && outcome.status != ClockOutcome::Status::NoDevice)
         c.err << "\n";
     if (outcome.status == ClockOutcome::Status::Cancelled) {

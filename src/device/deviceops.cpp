@@ -200,7 +200,7 @@ RunOnDeviceOutcome runOnDevice(const DeviceLink& link, const QString& deviceName
     return outcome;
 }
 
-ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait)
+ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait, Progress& progress)
 {
     ClockOutcome outcome;
     // Found out now rather than after up to a minute's wait.
@@ -215,7 +215,10 @@ ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait)
     // waits for the next one: the right time or none.
     QDateTime now = clockSource().now();
     for (; now.time().second() != 0; now = clockSource().now()) {
-        if (!wait(60 - now.time().second(), clockSource().realMs(1000 - now.time().msec()) + 1)) {
+        const int secondsLeft = 60 - now.time().second();
+        progress.setCurrent(QStringLiteral("あと %1 秒").arg(secondsLeft));
+        if (progress.stopRequested() || !wait(secondsLeft, clockSource().realMs(1000 - now.time().msec()) + 1) ||
+            progress.stopRequested()) {
             outcome.status = ClockOutcome::Status::Cancelled;
             return outcome;
         }

@@ -146,7 +146,8 @@ struct ClockOutcome {
 // Waits for the next minute, then sets the device's clock to it (seconds 0).
 // wait is called whenever the seconds change, with the seconds left and the
 // real milliseconds until the next change; it waits (up to) that long and
-// returns false to give up. A device that does not answer is found out before
-// the wait.
+// returns false to give up. progress shows the seconds left ("あと 42 秒") and
+// gives up the wait once asked to stop. A device that does not answer is found
+// out before the wait.
 using ClockWait = std::function<bool(int secondsLeft, int waitMs)>;
-ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait);
+ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait, Progress& progress = unwatched());

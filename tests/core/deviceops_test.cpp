@@ -325,3 +325,28 @@ TEST_F(DeviceOps, SendAppChecksTheDirectoryTheDeviceSays)
     ASSERT_TRUE(link.biosVersion(version).isDone());
     EXPECT_EQ(version.entryLimit, 3);
 }
+
+// The clock's wait reports the seconds left through the progress contract,
+// and a stop asked there gives it up with the clock untouched.
+TEST_F(DeviceOps, TheClocksWaitShowsTheSecondsLeftAndStopsWhenAsked)
+{
+    ASSERT_TRUE(emu.start());
+    SteppedClock clock(QDateTime(QDate(2026, 12, 13), QTime(12, 34, 50, 0)));
+    const InstalledClock installed(&clock);
+    Progress progress;
+    QStringList seen;
+    const ClockOutcome outcome = setClockAtNextMinute(
+        link,
+        [&](int, int waitMs) {
+            clock.advance(waitMs);
+            seen << progress.state().current;
+            if (seen.size() == 2)
+                progress.requestStop();
+            return true;
+        },
+        progress);
+    EXPECT_EQ(outcome.status, ClockOutcome::Status::Cancelled);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("あと 10 秒"), QStringLiteral("あと 9 秒")}));
+    EXPECT_FALSE(emu.image()->clock.set);
+}

@@ -39,6 +39,8 @@ void ClockSetter::cancel()
     if (state_ != State::Waiting)
         return;
     state_ = State::Cancelling;
+    if (run_)
+        run_->requestStop();
     if (wait_)
         wait_->exit();
 }
@@ -67,6 +69,9 @@ DeviceResult ClockSetter::setAtNextMinute()
     const QString saved = window_->windowTitle();
     state_ = State::Waiting;
     int lastShown = -1;
+    Progress run;
+    run_ = &run;
+    // Not a run to ask about when the window closes: closing ends the wait, the clock untouched.
     std::optional<DeviceModel::Operation> operation(std::in_place, *device_);
 
     // Each wait lets the window's events through until the seconds change:
@@ -88,7 +93,8 @@ DeviceResult ClockSetter::setAtNextMinute()
         wait.exec();
         wait_ = nullptr;
         return state_ == State::Waiting;
-    });
+    }, run);
+    run_ = nullptr;
     status_->hide();
     if (outcome.status == ClockOutcome::Status::Cancelled && state_ == State::Stopped)
         return DeviceResult::done();  // stopped by the window's closing: the clock is not touched

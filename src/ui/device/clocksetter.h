@@ -36,6 +36,7 @@ public:
 private:
     QWidget* window_;
     DeviceModel* device_;
+    Progress* run_ = nullptr;  // the wait under way
     QWidget* status_;
     QLabel* secondsLeft_;
     QToolButton* cancelButton_;
