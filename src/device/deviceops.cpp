@@ -50,7 +50,12 @@ TransferOutcome runEach(const QStringList& items, const FileProgress& heard, Pro
     return outcome;
 }
 
-std::optional<SendRefusal> checkSendableFiles(const QStringList& paths)
+// The PC file's size, for the bytes a send counts; a missing one counts nothing.
+qint64 pcFileBytes(const QString& path) { return std::max<qint64>(0, QFileInfo(path).size()); }
+
+}  // namespace
+
+std::optional<SendRefusal> sendRefusal(const QStringList& paths)
 {
     for (const QString& path : paths) {
         if (!QFileInfo(path).isFile())
@@ -61,20 +66,13 @@ std::optional<SendRefusal> checkSendableFiles(const QStringList& paths)
     return std::nullopt;
 }
 
-// The PC file's size, for the bytes a send counts; a missing one counts nothing.
-qint64 pcFileBytes(const QString& path) { return std::max<qint64>(0, QFileInfo(path).size()); }
-
-}  // namespace
-
-std::optional<SendRefusal> sendRefusal(const QStringList& paths) { return checkSendableFiles(paths); }
-
 TransferOutcome sendFiles(const DeviceLink& link, const QStringList& paths, const FileProgress& heard,
                           const Confirmation& confirm, Progress& progress)
 {
     TransferOutcome outcome;
     // Every file is checked before anything is sent: a bad one found halfway
     // would leave the device with half of what was asked for.
-    outcome.refused = checkSendableFiles(paths);
+    outcome.refused = sendRefusal(paths);
     if (outcome.refused)
         return outcome;
     if (confirm && !confirm()) {
