@@ -47,6 +47,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QStatusBar>
@@ -77,6 +78,8 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     tree_->setAccessibleName(QStringLiteral("お気に入り"));
     appList_->setAccessibleName(QStringLiteral("アプリの一覧"));
     statusStrip_->addWidget(device_->freeSpaceLabel(), 1);
+    statusStrip_->addWidget(device_->usageBar());
+    statusStrip_->addWidget(device_->fileCountLabel());
     statusStrip_->addWidget(details_->checkStatus(), 1);
     appListMenu_ = new AppListMenu(this);
     clockSetter_ = new ClockSetter(this, deviceModel_);
@@ -112,24 +115,26 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
             &MainWindow::fileSelectedAppIntoFavourite);
     connect(appListMenu_->removeFromFavouriteAction(), &QAction::triggered, this,
             &MainWindow::removeSelectedAppFromFavourite);
+    connect(appListMenu_->sendAction(), &QAction::triggered, this, &MainWindow::sendSelectedApp);
     buildMenus();
 }
 
 void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
-    menus_.file = bar->addMenu(QStringLiteral("ファイル"));
+    // Access keys on the menu bar: Alt+F, Alt+T, Alt+S.
+    menus_.file = bar->addMenu(QStringLiteral("ファイル(&F)"));
     menus_.addApps = menus_.file->addAction(QStringLiteral("アプリの追加"));
     menus_.file->addSeparator();
     menus_.exit = menus_.file->addAction(QStringLiteral("終了"));
     menus_.exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    menus_.tools = bar->addMenu(QStringLiteral("ツール"));
+    menus_.tools = bar->addMenu(QStringLiteral("ツール(&T)"));
     menus_.backup = menus_.tools->addAction(QStringLiteral("全ファイル転送"));
     menus_.setClock = menus_.tools->addAction(QStringLiteral("時刻設定"));
     menus_.openBaseDir = menus_.tools->addAction(QStringLiteral("基準ディレクトリを開く"));
 
-    menus_.settings = bar->addMenu(QStringLiteral("設定"));
+    menus_.settings = bar->addMenu(QStringLiteral("設定(&S)"));
     menus_.editFavourites = menus_.settings->addAction(QStringLiteral("お気に入りの編集"));
     menus_.editSettings = menus_.settings->addAction(QStringLiteral("環境設定"));
 
@@ -310,7 +315,9 @@ void MainWindow::showList(const TreeNode& node)
 
 void MainWindow::showAppListMenu(const QPoint& globalPos)
 {
-    appListMenu_->prepare(listShown_.kind == TreeNode::Uncategorised, appList_->apps().rowCount() > 0);
+    const AppRecord* app = selectedApp();
+    appListMenu_->prepare(listShown_.kind == TreeNode::Uncategorised, appList_->apps().rowCount() > 0,
+                          app && !sendableKey_.isEmpty() && app->key == sendableKey_ && !deviceModel_->busy());
     if (!globalPos.isNull())
         appListMenu_->popup(globalPos);
 }

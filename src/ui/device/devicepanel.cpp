@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 
@@ -36,6 +37,8 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
       freeSpaceLabel_(new QLabel(this)),
       menu_(new QMenu(this)),
       notice_(new QLabel(fileList_->viewport())),
+      usageBar_(new QProgressBar(this)),
+      fileCount_(new QLabel(this)),
       model_(model)
 {
     titleLabel_->setAlignment(Qt::AlignCenter);
@@ -60,6 +63,13 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
     // The same actions as the Delete and X keys.
     deleteAction_ = menu_->addAction(QStringLiteral("削除"));
     runAction_ = menu_->addAction(QStringLiteral("実行"));
+    // The keys shown beside them; they act in the open menu only (the list takes its own keys).
+    deleteAction_->setShortcut(QKeySequence(Qt::Key_Delete));
+    runAction_->setShortcut(QKeySequence(Qt::Key_X));
+    for (QAction* action : {deleteAction_, runAction_}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+    }
     connect(deleteAction_, &QAction::triggered, this, &DevicePanel::deleteSelectedFiles);
     connect(runAction_, &QAction::triggered, this, &DevicePanel::runCurrentFile);
     fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -78,6 +88,14 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
     notice_->setMargin(6);
     notice_->setAccessibleName(QStringLiteral("P/ECEが接続されていません"));
     notice_->hide();
+    // The room at a glance; hidden while it is not known.
+    usageBar_->setRange(0, 100);
+    usageBar_->setFormat(QStringLiteral("使用 %p%"));
+    usageBar_->setAccessibleName(QStringLiteral("P/ECEの使用量"));
+    usageBar_->setMaximumSize(110, 14);
+    usageBar_->hide();
+    fileCount_->setAccessibleDescription(QStringLiteral("P/ECEのファイル数と上限"));
+    fileCount_->hide();
     connect(model_, &DeviceModel::changed, this, &DevicePanel::showDevice);
     refreshButton_->setAccessibleName(QStringLiteral("←更新"));
     refreshButton_->setAccessibleDescription(QStringLiteral("P/ECEのファイル一覧を読み直す"));
@@ -105,6 +123,7 @@ void DevicePanel::showDevice()
     fileList_->clear();
     notice_->setGeometry(fileList_->viewport()->rect());
     notice_->setVisible(!device.connected());
+    showRoom(device);
     if (!device.connected()) {
         biosLabel_->setText(QStringLiteral("Ver0.00"));
         freeSpaceLabel_->setText(QStringLiteral("未接続"));
@@ -127,6 +146,19 @@ void DevicePanel::showDevice()
     freeSpaceLabel_->setText(listing.complete ? freeSpaceText(listing)
                                               : QStringLiteral("ファイル一覧が途中で切れています（%1 件まで）")
                                                     .arg(listing.listedCount()));
+}
+
+void DevicePanel::showRoom(const DeviceSnapshot& device)
+{
+    const int total = device.totalSectors();
+    usageBar_->setVisible(total > 0);
+    if (total > 0) {
+        const int used = total - device.freeSectors();
+        usageBar_->setValue(static_cast<int>(qint64(used) * 100 / total));
+        usageBar_->setToolTip(QStringLiteral("%1 / %2 セクタ使用").arg(used).arg(total));
+    }
+    fileCount_->setVisible(device.listed());
+    fileCount_->setText(QStringLiteral("%1 / %2 ファイル").arg(device.listing.fileCount).arg(device.entryLimit()));
 }
 
 void DevicePanel::showFiles(const QStringList& names)
@@ -264,6 +296,13 @@ bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
     // not first move to a file starting with "x".
     if (watched == fileList_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Shift+F10 opens the pop-up menu as the Menu key does, at the current file.
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            const QTreeWidgetItem* current = fileList_->currentItem();
+            const QRect at = current ? fileList_->visualItemRect(current) : QRect();
+            showMenu(fileList_->viewport()->mapToGlobal(current ? at.bottomLeft() : QPoint(0, 0)));
+            return true;
+        }
         if (key->key() == Qt::Key_X && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
             return true;
     }

@@ -10,6 +10,7 @@ class FormLayout;
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -48,6 +49,10 @@ public:
     QLabel* freeSpaceLabel() const { return freeSpaceLabel_; }
     // Over the list while no device answers: what to do.
     QLabel* notConnectedNotice() const { return notice_; }
+    // For the status bar, beside the free space: the sectors used (its value
+    // the used percentage) and the files against the entry limit ("12 / 96").
+    QProgressBar* usageBar() const { return usageBar_; }
+    QLabel* fileCountLabel() const { return fileCount_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +61,7 @@ protected:
 private:
     // Shows the model's snapshot.
     void showDevice();
+    void showRoom(const DeviceSnapshot& device);
     void updateMask();
     // The file 実行 acts on: the current one when it is selected.
     const QTreeWidgetItem* chosenFile() const;
@@ -70,6 +76,8 @@ private:
     QLabel* freeSpaceLabel_;
     QMenu* menu_;
     QLabel* notice_;
+    QProgressBar* usageBar_;
+    QLabel* fileCount_;
     QAction* deleteAction_ = nullptr;
     QAction* runAction_ = nullptr;
     DeviceModel* model_;

@@ -19,7 +19,9 @@ FavouritesEditor::FavouritesEditor(FavouritesStore& store, QWidget* parent)
       downButton_(place(new QPushButton(QStringLiteral("▽"), this), 192, 40, 57, 25)),
       replaceButton_(place(new QPushButton(QStringLiteral("置換"), this), 192, 144, 57, 25)),
       addButton_(place(new QPushButton(QStringLiteral("追加"), this), 192, 174, 57, 23)),
-      okButton_(place(new QPushButton(QStringLiteral("OK"), this), 96, 208, 65, 25))
+      okButton_(place(new QPushButton(QStringLiteral("OK"), this), 96, 208, 65, 25)),
+      removeButton_(place(new QPushButton(QStringLiteral("削除"), this), 192, 112, 57, 25)),
+      cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 168, 208, 81, 25))
 {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -30,8 +32,14 @@ FavouritesEditor::FavouritesEditor(FavouritesStore& store, QWidget* parent)
     nameEdit_->setAccessibleName(QStringLiteral("お気に入り名"));
     upButton_->setAccessibleName(QStringLiteral("△ 上へ移動"));
     downButton_->setAccessibleName(QStringLiteral("▽ 下へ移動"));
-    for (QPushButton* b : {upButton_, downButton_, replaceButton_, addButton_})
+    for (QPushButton* b : {upButton_, downButton_, replaceButton_, addButton_, removeButton_, cancelButton_})
         b->setAutoDefault(false);
+    removeButton_->setAccessibleName(QStringLiteral("削除 選んだお気に入りを削除"));
+    // Tab goes down the list's column, then the buttons top to bottom, OK and キャンセル last.
+    const QList<QWidget*> order{nameList_,      nameEdit_,   upButton_, downButton_, removeButton_,
+                                replaceButton_, addButton_,  okButton_, cancelButton_};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     okButton_->setDefault(true);
     setMovesEnabled(false);
 
@@ -53,11 +61,13 @@ FavouritesEditor::FavouritesEditor(FavouritesStore& store, QWidget* parent)
     connect(replaceButton_, &QPushButton::clicked, this, &FavouritesEditor::replaceName);
     connect(addButton_, &QPushButton::clicked, this, &FavouritesEditor::addName);
     connect(okButton_, &QPushButton::clicked, this, &FavouritesEditor::confirm);
+    connect(removeButton_, &QPushButton::clicked, this, &FavouritesEditor::removeName);
+    connect(cancelButton_, &QPushButton::clicked, this, &FavouritesEditor::reject);
 }
 
 void FavouritesEditor::setMovesEnabled(bool enabled)
 {
-    for (QPushButton* b : {upButton_, downButton_, replaceButton_})
+    for (QPushButton* b : {upButton_, downButton_, replaceButton_, removeButton_})
         b->setEnabled(enabled);
 }
 
@@ -129,17 +139,10 @@ void FavouritesEditor::replaceName()
     const QString name = nameEdit_->text();
     const int row = chosenRow();
     if (name.isEmpty()) {
-        if (row >= 0) {
-            if (!confirmRemoval(nameList_->item(row)->text()))
-                return;
-            if (!store_.remove(nameList_->item(row)->text())) {
-                showWriteFailure(store_.iniPath(), this);
-                return;
-            }
-            delete nameList_->takeItem(row);
-            sectionsChanged_ = true;
-        }
-    } else if (row >= 0 && acceptable(name, row)) {
+        removeName();
+        return;
+    }
+    if (row >= 0 && acceptable(name, row)) {
         const QString old = nameList_->item(row)->text();
         if (old != name) {
             if (!store_.rename(old, name)) {
@@ -156,6 +159,35 @@ void FavouritesEditor::replaceName()
     }
     if (nameList_->count() == 0)
         setMovesEnabled(false);
+}
+
+void FavouritesEditor::removeName()
+{
+    const int row = chosenRow();
+    if (row < 0)
+        return;
+    if (!confirmRemoval(nameList_->item(row)->text()))
+        return;
+    if (!store_.remove(nameList_->item(row)->text())) {
+        showWriteFailure(store_.iniPath(), this);
+        return;
+    }
+    delete nameList_->takeItem(row);
+    sectionsChanged_ = true;
+    nameEdit_->clear();
+    if (nameList_->count() == 0)
+        setMovesEnabled(false);
+}
+
+QStringList FavouritesEditor::keptNames() const
+{
+    // The names as opened, renamed and removed as the store already has them.
+    const QStringList now = names();
+    QStringList kept;
+    for (const QString& name : namesAtOpen_)
+        if (const QString current = renamed_.value(name, name); now.contains(current) && !kept.contains(current))
+            kept << current;
+    return kept;
 }
 
 bool FavouritesEditor::confirmRemoval(const QString& favourite)
@@ -182,9 +214,9 @@ void FavouritesEditor::moveName(int step)
     nameList_->setCurrentRow(to);
 }
 
-void FavouritesEditor::writeNames()
+void FavouritesEditor::writeNames(const QStringList& names)
 {
-    const FavouritesStore::NamesMerge merge = store_.mergeNames(namesAtOpen_, names(), renamed_);
+    const FavouritesStore::NamesMerge merge = store_.mergeNames(namesAtOpen_, names, renamed_);
     if (!merge.written) {
         showWriteFailure(store_.iniPath(), this);
         return;
@@ -198,16 +230,22 @@ void FavouritesEditor::writeNames()
 
 void FavouritesEditor::confirm()
 {
-    writeNames();
+    writeNames(names());
     sectionsChanged_ = false;
     accept();
 }
 
 void FavouritesEditor::reject()
 {
-    // The sections already moved: the list of names follows them.
+    // A new order or new names not yet kept with OK: asked before they go.
+    const QStringList kept = keptNames();
+    if (names() != kept &&
+        showMessage(QStringLiteral("並べ替えや追加したお気に入りは、まだ保存されていません\r\n保存せずに閉じますか？"),
+                    MsgIcon::Question, MsgButtons::YesNo, 2, this) != MsgAnswer::Yes)
+        return;
+    // The sections already moved: the list of names follows them, without what was dropped.
     if (sectionsChanged_)
-        writeNames();
+        writeNames(kept);
     sectionsChanged_ = false;
     QDialog::reject();
 }

@@ -23,6 +23,8 @@ public:
     // Renames the selected favourite, or removes it when the text box is empty
     // (asking first when it holds apps).
     void replaceName();
+    // "削除": removes the selected favourite (asking first when it holds apps).
+    void removeName();
     // Moves the selected name up (-1) or down (+1).
     void moveName(int step);
     // "OK": writes the list of names and closes.
@@ -35,8 +37,11 @@ public:
     QPushButton* replaceButton() const { return replaceButton_; }
     QPushButton* addButton() const { return addButton_; }
     QPushButton* okButton() const { return okButton_; }
+    QPushButton* removeButton() const { return removeButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
-    // The close button or Escape: closes without "OK".
+    // キャンセル, the close button or Escape: closes without "OK", asking first
+    // when a new order or new names would be dropped.
     void reject() override;
 
 protected:
@@ -52,8 +57,10 @@ private:
     bool acceptable(const QString& name, int exceptRow);
     void setMovesEnabled(bool enabled);
 
-    // Writes the session's names onto the file's list as it is now; tells of clashes.
-    void writeNames();
+    // Writes these names onto the file's list as it is now; tells of clashes.
+    void writeNames(const QStringList& names);
+    // The names as opened with the renames and removals (which the store already has).
+    QStringList keptNames() const;
 
     FavouritesStore& store_;
     QStringList namesAtOpen_;
@@ -66,4 +73,6 @@ private:
     QPushButton* replaceButton_;
     QPushButton* addButton_;
     QPushButton* okButton_;
+    QPushButton* removeButton_;
+    QPushButton* cancelButton_;
 };

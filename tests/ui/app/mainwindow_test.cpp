@@ -157,7 +157,8 @@ TEST_F(Window, MenusCarryTheirCaptions)
     QStringList bar;
     for (QAction* a : window.menuBar()->actions())
         bar << a->text();
-    EXPECT_EQ(bar, (QStringList{QStringLiteral("ファイル"), QStringLiteral("ツール"), QStringLiteral("設定")}));
+    // With access keys: Alt+F, Alt+T, Alt+S.
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("ツール(&T)"), QStringLiteral("設定(&S)")}));
     const MainWindow::Menus& menus = window.menus();
     EXPECT_EQ(captions(menus.file), (QStringList{QStringLiteral("アプリの追加"), "-", QStringLiteral("終了")}));
     EXPECT_EQ(captions(menus.tools), (QStringList{QStringLiteral("全ファイル転送"), QStringLiteral("時刻設定"),
@@ -166,7 +167,8 @@ TEST_F(Window, MenusCarryTheirCaptions)
               (QStringList{QStringLiteral("お気に入りの編集"), QStringLiteral("環境設定")}));
     EXPECT_EQ(captions(window.appListMenu()), (QStringList{QStringLiteral("保存ディレクトリを開く"),
                                                             QStringLiteral("お気に入りへ"),
-                                                            QStringLiteral("お気に入りから削除")}));
+                                                            QStringLiteral("お気に入りから削除"), "-",
+                                                            QStringLiteral("転送")}));
 }
 
 TEST_F(Window, OpensAsDrawnAndItsListsGrowWithIt)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -242,7 +244,7 @@ TEST_F(Editor, FocusChoosesNoNameAndEnterAddsOrRenames)
     editor.show();
     editor.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
-    editor.okButton()->setFocus();
+    editor.cancelButton()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // wraps round to the list
     ASSERT_EQ(QApplication::focusWidget(), editor.nameList());
     EXPECT_TRUE(editor.nameEdit()->text().isEmpty());
@@ -325,4 +327,72 @@ TEST_F(Editor, AFavouriteChangedOnBothSidesIsTold)
     EXPECT_EQ(store.installFiles("Apps"), QStringList{"/t.pex"});
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(ui.shown[0].text.contains("Songs") && ui.shown[0].text.contains("Tools")) << ui.shown[0].text.toStdString();
+}
+
+// 削除 removes the chosen favourite, with the question when it holds apps.
+TEST_F(Editor, TheRemoveButtonRemovesTheChosenFavourite)
+{
+    FavouritesEditor editor(store);
+    EXPECT_FALSE(editor.removeButton()->isEnabled());  // nothing chosen yet
+    select(editor, 0);  // Games: two apps
+    ui.answers.push_back(MsgAnswer::No);
+    QTest::mouseClick(editor.removeButton(), Qt::LeftButton);
+    EXPECT_EQ(listed(editor), (QStringList{"Games", "Tools", "Music"}));
+    EXPECT_TRUE(ui.shownTexts().value(0).startsWith(QStringLiteral("お気に入り「Games」には 2 個のアプリが登録されています")));
+    ui.answers.push_back(MsgAnswer::Yes);
+    QTest::mouseClick(editor.removeButton(), Qt::LeftButton);
+    EXPECT_EQ(listed(editor), (QStringList{"Tools", "Music"}));
+    EXPECT_TRUE(store.installFiles("Games").isEmpty());
+    select(editor, 1);  // Music: empty, no question
+    QTest::mouseClick(editor.removeButton(), Qt::LeftButton);
+    EXPECT_EQ(listed(editor), QStringList{"Tools"});
+    EXPECT_EQ(ui.shown.size(), 2u);
+    QTest::mouseClick(editor.okButton(), Qt::LeftButton);
+    EXPECT_EQ(store.names(), QStringList{"Tools"});
+}
+
+// キャンセル, Esc or the close box with a new order or new names asks before
+// dropping them; what went to the store at once (a rename) stays either way.
+TEST_F(Editor, ClosingWithUnsavedChangesAsks)
+{
+    const QString question = QStringLiteral("並べ替えや追加したお気に入りは、まだ保存されていません\r\n保存せずに閉じますか？");
+    struct Case {
+        const char* how;
+        std::function<void(FavouritesEditor&)> close;
+    } cases[] = {
+        {"キャンセル", [](FavouritesEditor& e) { QTest::mouseClick(e.cancelButton(), Qt::LeftButton); }},
+        {"Esc", [](FavouritesEditor& e) { QTest::keyClick(e.nameList(), Qt::Key_Escape); }},
+        {"close box", [](FavouritesEditor& e) { e.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        store.setNames({"Games", "Tools", "Music"});
+        ui.shown.clear();
+        FavouritesEditor editor(store);
+        editor.show();
+        select(editor, 1);
+        type(editor, "Utilities");
+        QTest::mouseClick(editor.replaceButton(), Qt::LeftButton);  // at once, in the store
+        type(editor, "New");
+        QTest::mouseClick(editor.addButton(), Qt::LeftButton);
+        select(editor, 2);
+        QTest::mouseClick(editor.upButton(), Qt::LeftButton);
+        ASSERT_EQ(listed(editor), (QStringList{"Games", "Music", "Utilities", "New"}));
+
+        ui.answers.push_back(MsgAnswer::No);
+        c.close(editor);
+        EXPECT_TRUE(editor.isVisible());  // kept open, nothing dropped
+        EXPECT_EQ(ui.shownTexts(), QStringList{question});
+        ui.answers.push_back(MsgAnswer::Yes);
+        c.close(editor);
+        EXPECT_FALSE(editor.isVisible());
+        EXPECT_EQ(store.names(), (QStringList{"Games", "Utilities", "Music"}));
+    }
+    // Nothing unsaved: it closes without a word.
+    ui.shown.clear();
+    FavouritesEditor editor(store);
+    editor.show();
+    QTest::mouseClick(editor.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_TRUE(ui.shown.empty());
 }

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -140,4 +141,31 @@ TEST_F(DeviceShown, AppsOnTheDeviceAreMarked)
     QTest::mouseClick(window->detailsPanel()->uninstallButton(), Qt::LeftButton);
     EXPECT_TRUE(deviceNames().isEmpty());
     EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
+}
+
+// The device's room at a glance beside the free space: the sectors used as a
+// bar a screen reader hears as "P/ECEの使用量" with the used percentage, and
+// the files against the entry limit; nothing of it without a device.
+TEST_F(DeviceShown, TheRoomShowsAsABarAndTheFilesAgainstTheLimit)
+{
+    ASSERT_TRUE(emu.start({"--sectors", "10", "--max-files", "8"}));
+    ASSERT_EQ(putRaw("a.dat", QByteArray(3 * 4096, 'a')), 0);  // three sectors of ten
+    ASSERT_EQ(putRaw("b.dat", "b"), 0);                        // and one
+    showWindow();
+    QProgressBar* bar = panel()->usageBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 40);
+    EXPECT_EQ(bar->text(), QStringLiteral("使用 40%"));
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("P/ECEの使用量"));
+    EXPECT_EQ(heard->valueInterface()->currentValue().toInt(), 40);
+    EXPECT_EQ(panel()->fileCountLabel()->text(), QStringLiteral("2 / 8 ファイル"));
+    EXPECT_TRUE(panel()->fileCountLabel()->isVisible());
+    EXPECT_EQ(panel()->freeSpaceLabel()->text(), "6 sectors ( 24576 bytes ) Free");  // as the Part words it
+
+    emu.kill();
+    window->devicePanel()->refresh();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(panel()->fileCountLabel()->isVisible());
 }

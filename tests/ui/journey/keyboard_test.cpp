@@ -1,9 +1,13 @@
 // What the keyboard and the mouse choose: focus alone never chooses an app;
 // the details show exactly the app that 転送, 削除 and readme act on.
 #include "journeyfixture.h"
+#include "ui/device/devicepanel.h"
+#include "ui/favorites/applistmenu.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -105,4 +109,36 @@ TEST_F(Keyboard, ButtonsThatCannotActAreDisabledAndFailuresAreTold)
     ASSERT_EQ(window->listShown(), TreeNode::favouriteNamed("Empty"));
     EXPECT_FALSE(details()->readmeButton()->isEnabled());
     EXPECT_FALSE(details()->uninstallButton()->isEnabled());
+}
+
+// The keyboard reaches the pop-up menus: Shift+F10 on the device list opens
+// its menu as the Menu key does, the keys of its commands shown beside them;
+// 転送 in the app list's menu sends the app its checks passed for.
+TEST_F(Keyboard, PopUpMenusByKeyboardShowTheirKeysAndOfferSend)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(putRaw("game.pex", "g"), 0);
+    pex("a/a.pex", "a");
+    showWindow();
+    QTreeWidget* files = window->devicePanel()->deviceFileList();
+    files->setFocus();
+    files->setCurrentItem(files->topLevelItem(0));
+    QTest::keyClick(files, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = window->devicePanel()->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 1000));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_X));
+    EXPECT_TRUE(actions[1]->isEnabled());  // game.pex is a program
+    menu->hide();
+
+    window->showAppListMenu(QPoint());
+    EXPECT_FALSE(window->appListMenu()->sendAction()->isEnabled());  // no app chosen
+    tabIntoTheAppList();
+    press(Qt::Key_Space);
+    window->showAppListMenu(QPoint());
+    ASSERT_TRUE(window->appListMenu()->sendAction()->isEnabled());
+    window->appListMenu()->sendAction()->trigger();
+    EXPECT_EQ(deviceNames(), (QStringList{"game.pex", "a.pex"}));
 }
