@@ -394,6 +394,8 @@ QString safeRelativePath(const QString& entryName)
     return parts.join(u'/');
 }
 
+QString libraryVersion() { return QString::fromLatin1(archive_version_details()).section(u' ', 1, 1); }
+
 UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString& folder, const UnpackLimits& limits,
                         Progress& progress, qint64 totalEntries)
 {

@@ -84,6 +84,9 @@ QString lzhRootedName(const QString& entryName);
 // self-extractor's stub too; nullopt when there is none.
 std::optional<QString> unreadableLzhMethod(const QString& path);
 
+// The libarchive this build runs on ("3.6.2").
+QString libraryVersion();
+
 // Unpacks every entry into folder (which must exist), keeping inner folders
 // and overwriting files there. Stops at the first problem, or between two
 // entries once progress asks it to; what it wrote then stays for the caller

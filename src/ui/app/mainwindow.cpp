@@ -1,6 +1,7 @@
 #include "ui/app/mainwindow.h"
 
 #include "favorites/favouriteapps.h"
+#include "ui/app/helpwindows.h"
 #include "ui/app/settingsdialog.h"
 #include "ui/app/windowaccessible.h"
 #include "ui/app/windowpos.h"
@@ -137,6 +138,13 @@ void MainWindow::buildMenus()
     menus_.settings = bar->addMenu(QStringLiteral("設定(&S)"));
     menus_.editFavourites = menus_.settings->addAction(QStringLiteral("お気に入りの編集"));
     menus_.editSettings = menus_.settings->addAction(QStringLiteral("環境設定"));
+
+    menus_.help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    menus_.usage = menus_.help->addAction(QStringLiteral("使い方"));
+    menus_.usage->setShortcut(QKeySequence(Qt::Key_F1));
+    menus_.about = menus_.help->addAction(QStringLiteral("バージョン情報"));
+    connect(menus_.usage, &QAction::triggered, this, &MainWindow::showUsage);
+    connect(menus_.about, &QAction::triggered, this, &MainWindow::showAbout);
 
     connect(menus_.addApps, &QAction::triggered, this, &MainWindow::addAppFromFile);
     connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
@@ -453,6 +461,24 @@ void MainWindow::backUpOrRestore()
 }
 
 void MainWindow::openBaseDir() { shellOpen(settings_.baseDir, this); }
+
+void MainWindow::showUsage()
+{
+    const QString readme = readmePath();
+    if (readme.isEmpty()) {
+        showMessage(QStringLiteral("使い方の説明（README）が見つかりません。man mokuren でも読めます"), MsgIcon::Exclamation,
+                    MsgButtons::Ok, 1, this);
+        return;
+    }
+    UsageViewer viewer(readme, this);
+    uiServices().execDialog(viewer);
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog about(settings_, this);
+    uiServices().execDialog(about);
+}
 
 void MainWindow::editSettings()
 {

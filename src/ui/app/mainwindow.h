@@ -41,6 +41,9 @@ public:
         QMenu* settings = nullptr;
         QAction* editFavourites = nullptr;
         QAction* editSettings = nullptr;
+        QMenu* help = nullptr;
+        QAction* usage = nullptr;
+        QAction* about = nullptr;
     };
 
     explicit MainWindow(const Settings& settings, QWidget* parent = nullptr);
@@ -104,6 +107,9 @@ public:
     // ツール → 全ファイル転送.
     void backUpOrRestore();
     void editSettings();
+    // ヘルプ → 使い方 and バージョン情報.
+    void showUsage();
+    void showAbout();
 
     const Settings& settings() const { return settings_; }
     const AppLibrary& library() const { return library_; }

@@ -1,3 +1,4 @@
+#include "ui/app/helpwindows.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/settingsdialog.h"
 #include "ui/app/startup.h"
@@ -10,6 +11,7 @@
 #include "ui/favorites/favouriteseditor.h"
 #include "favorites/favouritesstore.h"
 #include "ui/favorites/favouritestree.h"
+#include "common/pubfnc.h"
 #include "library/applistmodel.h"
 #include "ui/library/applistview.h"
 #include "ui/library/detailspanel.h"
@@ -26,6 +28,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -158,13 +161,16 @@ TEST_F(Window, MenusCarryTheirCaptions)
     for (QAction* a : window.menuBar()->actions())
         bar << a->text();
     // With access keys: Alt+F, Alt+T, Alt+S.
-    EXPECT_EQ(bar, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("ツール(&T)"), QStringLiteral("設定(&S)")}));
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("ツール(&T)"), QStringLiteral("設定(&S)"),
+                                QStringLiteral("ヘルプ(&H)")}));
     const MainWindow::Menus& menus = window.menus();
     EXPECT_EQ(captions(menus.file), (QStringList{QStringLiteral("アプリの追加"), "-", QStringLiteral("終了")}));
     EXPECT_EQ(captions(menus.tools), (QStringList{QStringLiteral("全ファイル転送"), QStringLiteral("時刻設定"),
                                                    QStringLiteral("基準ディレクトリを開く")}));
     EXPECT_EQ(captions(menus.settings),
               (QStringList{QStringLiteral("お気に入りの編集"), QStringLiteral("環境設定")}));
+    EXPECT_EQ(captions(menus.help), (QStringList{QStringLiteral("使い方"), QStringLiteral("バージョン情報")}));
+    EXPECT_EQ(menus.usage->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(captions(window.appListMenu()), (QStringList{QStringLiteral("保存ディレクトリを開く"),
                                                             QStringLiteral("お気に入りへ"),
                                                             QStringLiteral("お気に入りから削除"), "-",
@@ -529,4 +535,46 @@ TEST_F(Window, AppListFilledInOneChangeWithItemsOfOneSize)
         EXPECT_EQ(list->visualRect(list->apps().index(row)).size(), first) << row;
     EXPECT_GE(first.height(), 32 + 2 * list->fontMetrics().lineSpacing());
     EXPECT_LE(first.width(), list->gridSize().width());
+}
+
+// ヘルプ: バージョン情報 names the version, the libraries, the licence and where
+// the settings and the library live, and opens the settings folder; 使い方
+// shows the README.
+TEST_F(Window, HelpTellsTheVersionAndWhereThingsAreAndShowsTheReadme)
+{
+    MainWindow window(settings);
+    QString about;
+    bool opened = false;
+    ui.dialogs.push_back([&](QDialog& dialog) {
+        auto* shown = qobject_cast<AboutDialog*>(&dialog);
+        if (!shown)
+            return int(QDialog::Rejected);
+        about = shown->text()->text();
+        QTest::mouseClick(shown->openSettingsFolderButton(), Qt::LeftButton);
+        opened = !ui.opened.empty();
+        return int(QDialog::Accepted);
+    });
+    window.menus().about->trigger();
+    EXPECT_TRUE(about.startsWith(QStringLiteral("MOKUREN Ver ") + versionNumberText())) << about.toStdString();
+    EXPECT_TRUE(about.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())));
+    EXPECT_TRUE(about.contains(QRegularExpression(QStringLiteral("libarchive \\d+\\.\\d+"))));
+    EXPECT_TRUE(about.contains(QStringLiteral("ライセンス")));
+    EXPECT_TRUE(about.contains(QDir::toNativeSeparators(settings.iniPath)));
+    EXPECT_TRUE(about.contains(QDir::toNativeSeparators(settings.baseDir)));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(ui.opened.back().toLocalFile(), QFileInfo(settings.iniPath).absolutePath());
+
+    // No README where the program looks: said, with where else to read.
+    window.menus().usage->trigger();
+    EXPECT_EQ(ui.shownTexts().value(0),
+              QStringLiteral("使い方の説明（README）が見つかりません。man mokuren でも読めます"));
+    writeBytes(dirWithSeparator(programDir) + "README.md", "# MOKUREN\n\nHow to use it.\n");
+    QString usage;
+    ui.dialogs.push_back([&](QDialog& dialog) {
+        if (auto* viewer = qobject_cast<UsageViewer*>(&dialog))
+            usage = viewer->textView()->toPlainText();
+        return int(QDialog::Accepted);
+    });
+    window.menus().usage->trigger();
+    EXPECT_EQ(usage, "# MOKUREN\n\nHow to use it.\n");
 }
