@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QLineEdit>
 #include <QPixmapCache>
 
 namespace {
@@ -86,6 +87,53 @@ void BM_StartUp(benchmark::State& state)
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// One keystroke in the search field over the 10,000-app list, to the list
+// filtered and repainted (keystroke_ms: the mean, goal at most 16, a frame;
+// slowest_ms the slowest of them). first_ms is the first search of a start,
+// which folds every title, file name and maker once.
+void BM_SearchKeystroke(benchmark::State& state)
+{
+    GeneratedLibrary& lib = generatedLibrary();
+    pointSettingsAt(lib);
+    clearIniCache();
+    std::unique_ptr<MainWindow> window = startUp();
+    if (!window) {
+        state.SkipWithError("the window did not start");
+        return;
+    }
+    window->show();
+    QCoreApplication::processEvents();
+    QLineEdit* field = window->searchField();
+    const auto keystroke = [&](const QString& text) {
+        return secondsOf([&] {
+            field->setText(text);
+            window->appList()->viewport()->repaint();
+        });
+    };
+    const double first = keystroke(QStringLiteral("a"));
+    const int shownForA = window->appList()->shownCount();
+    keystroke(QString());
+    // Typing a word and taking it back, one key at a time.
+    const QStringList typed = {QStringLiteral("a"), QStringLiteral("ap"), QStringLiteral("app"), QStringLiteral("app1"),
+                               QStringLiteral("app"), QStringLiteral("ap"), QStringLiteral("a"), QString()};
+    double total = 0, slowest = 0;
+    qint64 keys = 0;
+    for (auto _ : state) {
+        for (const QString& text : typed) {
+            const double seconds = keystroke(text);
+            total += seconds;
+            slowest = std::max(slowest, seconds);
+            ++keys;
+        }
+    }
+    state.counters["apps"] = window->appList()->apps().rowCount();
+    state.counters["shown_for_a"] = shownForA;
+    state.counters["first_ms"] = 1000 * first;
+    state.counters["keystroke_ms"] = 1000 * total / static_cast<double>(keys);  // goal: at most 16
+    state.counters["slowest_ms"] = 1000 * slowest;
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

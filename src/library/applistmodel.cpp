@@ -1,5 +1,8 @@
 #include "library/applistmodel.h"
 
+#include "common/paths.h"
+#include "library/appsearch.h"
+
 int AppListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(items_.size());
@@ -19,6 +22,16 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole: return item.icon.image();
     case KeyRole: return item.key;
     case MarkedRole: return marked_.contains(PathKey{item.key});
+    case SearchRole: {
+        if (searched_.size() != items_.size())
+            searched_.resize(items_.size());
+        QString& text = searched_[static_cast<size_t>(index.row())];
+        if (text.isNull()) {
+            const QString maker = makerOf_ ? makerOf_(item.key) : QString();
+            text = foldForSearch(item.title + u'\n' + fileNameOf(item.key) + u'\n' + maker);
+        }
+        return text;
+    }
     default: return {};
     }
 }
@@ -28,6 +41,7 @@ void AppListModel::clear()
     beginResetModel();
     items_.clear();
     rows_.clear();
+    searched_.clear();
     endResetModel();
 }
 

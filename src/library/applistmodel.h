@@ -9,6 +9,7 @@
 #include "common/nocasekey.h"
 #include "library/lazyicon.h"
 
+#include <functional>
 #include <vector>
 
 class AppListModel : public QAbstractListModel {
@@ -17,6 +18,9 @@ public:
     static constexpr int KeyRole = Qt::UserRole;
     // true for an app whose files the device holds.
     static constexpr int MarkedRole = Qt::UserRole + 1;
+    // What a search looks in, folded (foldForSearch): the title, the install
+    // file's name and the maker.
+    static constexpr int SearchRole = Qt::UserRole + 2;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -50,6 +54,8 @@ public:
     // The apps to mark (by key, compared without regard to case); kept while
     // the list is filled again, until the next call.
     void setMarked(const QStringList& keys);
+    // Where the maker of an app (by key) is found, for searches.
+    void setMakerLookup(std::function<QString(const QString& key)> lookup) { makerOf_ = std::move(lookup); }
     bool isMarked(const QString& key) const { return marked_.contains(PathKey{key}); }
 
 private:
@@ -61,5 +67,9 @@ private:
     std::vector<Item> items_;
     QHash<PathKey, int> rows_;
     QSet<PathKey> marked_;
+    std::function<QString(const QString&)> makerOf_;
+    // SearchRole's texts by row, made on the first search: a list nobody
+    // searches costs nothing for them.
+    mutable std::vector<QString> searched_;
     bool batching_ = false;
 };

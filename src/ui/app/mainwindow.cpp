@@ -31,6 +31,7 @@
 #include "ui/intake/intakereport.h"
 #include "library/appfiles.h"
 #include "library/applistmodel.h"
+#include "ui/library/appfilter.h"
 #include "ui/library/applistview.h"
 #include "device/devicemodel.h"
 #include "device/linkprotocol.h"
@@ -41,7 +42,11 @@
 #include "library/libraryscan.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -118,6 +123,65 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
             &MainWindow::removeSelectedAppFromFavourite);
     connect(appListMenu_->sendAction(), &QAction::triggered, this, &MainWindow::sendSelectedApp);
     buildMenus();
+    buildSearch();
+}
+
+void MainWindow::buildSearch()
+{
+    // At the menu bar's right: the window's drawn layout stays as it is.
+    searchField_ = new QLineEdit(this);
+    searchField_->setPlaceholderText(QStringLiteral("アプリを検索 (Ctrl+F)"));
+    searchField_->setAccessibleName(QStringLiteral("アプリを検索"));
+
+    searchField_->setMinimumWidth(150);
+    searchField_->installEventFilter(this);
+    menuBar()->setCornerWidget(searchField_, Qt::TopRightCorner);
+    shownCount_ = new QLabel(this);
+    shownCount_->hide();
+    statusStrip_->addPermanentWidget(shownCount_);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        searchField_->setFocus(Qt::ShortcutFocusReason);
+        searchField_->selectAll();
+    });
+    appList_->apps().setMakerLookup([this](const QString& key) {
+        const AppRecord* app = library_.find(key);
+        return app ? app->info().author : QString();
+    });
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // The clear button's icon is loaded with the first search, not at start-up.
+        if (!text.isEmpty() && !searchField_->isClearButtonEnabled()) {
+            searchField_->setClearButtonEnabled(true);
+            for (QAbstractButton* clear : searchField_->findChildren<QAbstractButton*>())
+                clear->setAccessibleName(QStringLiteral("検索をクリア"));
+        }
+        appList_->filter().setSearch(text);
+        showShownCount();
+    });
+    connect(&appList_->filter(), &QAbstractItemModel::modelReset, this, &MainWindow::showShownCount);
+    connect(&appList_->filter(), &QAbstractItemModel::layoutChanged, this, &MainWindow::showShownCount);
+    connect(&appList_->filter(), &QAbstractItemModel::rowsInserted, this, &MainWindow::showShownCount);
+    connect(&appList_->filter(), &QAbstractItemModel::rowsRemoved, this, &MainWindow::showShownCount);
+}
+
+void MainWindow::showShownCount()
+{
+    const bool filtering = !appList_->filter().search().trimmed().isEmpty();
+    shownCount_->setVisible(filtering);
+    if (filtering)
+        shownCount_->setText(
+            QStringLiteral("%1 / %2 件を表示").arg(appList_->shownCount()).arg(appList_->apps().rowCount()));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Esc in the search field clears it, and the whole list shows again.
+    if (watched == searchField_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !searchField_->text().isEmpty()) {
+        searchField_->clear();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::buildMenus()

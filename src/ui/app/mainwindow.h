@@ -23,6 +23,8 @@ class DevicePanel;
 class QAction;
 class QMenu;
 class QStatusBar;
+class QLabel;
+class QLineEdit;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -120,10 +122,15 @@ public:
     DetailsPanel* detailsPanel() const { return details_; }
     DevicePanel* devicePanel() const { return device_; }
     QStatusBar* statusStrip() const { return statusStrip_; }
+    // アプリを検索: keeps only the apps whose title, file name or maker hold the text.
+    QLineEdit* searchField() const { return searchField_; }
+    // "12 / 340 件を表示" while a search filters the list.
+    QLabel* shownCountLabel() const { return shownCount_; }
     ClockSetter* clockSetter() const { return clockSetter_; }
     const Menus& menus() const { return menus_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -143,6 +150,8 @@ private:
     // The device is probed by itself while the window is on the screen.
     void watchDevice();
     void closeAfterRun();
+    void buildSearch();
+    void showShownCount();
 
 
     Settings settings_;
@@ -161,6 +170,8 @@ private:
     DetailsPanel* details_ = nullptr;
     DevicePanel* device_ = nullptr;
     QStatusBar* statusStrip_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QLabel* shownCount_ = nullptr;
     ClockSetter* clockSetter_ = nullptr;
     Menus menus_;
     QFileSystemWatcher* settingsWatcher_ = nullptr;

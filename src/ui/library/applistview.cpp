@@ -1,6 +1,7 @@
 #include "ui/library/applistview.h"
 
 #include "library/applistmodel.h"
+#include "ui/library/appfilter.h"
 
 #include "ui/common/droppedfiles.h"
 
@@ -78,9 +79,11 @@ private:
 
 }  // namespace
 
-AppListView::AppListView(QWidget* parent) : QListView(parent), apps_(new AppListModel(this))
+AppListView::AppListView(QWidget* parent)
+    : QListView(parent), apps_(new AppListModel(this)), filter_(new AppFilter(this))
 {
-    setModel(apps_);
+    filter_->setSourceModel(apps_);
+    setModel(filter_);
     setItemDelegate(new GridCellDelegate(this));
     setUniformItemSizes(true);
     setViewMode(QListView::IconMode);
@@ -94,24 +97,34 @@ AppListView::AppListView(QWidget* parent) : QListView(parent), apps_(new AppList
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
-    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit appClicked(apps_->keyAt(index.row())); });
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit appClicked(keyAt(index)); });
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selectedAppChanged(selectedKey()); });
 }
 
+QString AppListView::keyAt(const QModelIndex& index) { return index.data(AppListModel::KeyRole).toString(); }
+
 QString AppListView::selectedKey() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QString() : apps_->keyAt(selected.first().row());
+    return selected.isEmpty() ? QString() : keyAt(selected.first());
 }
+
+QModelIndex AppListView::indexOfKey(const QString& key) const
+{
+    const int row = apps_->rowOfKey(key);
+    return row < 0 ? QModelIndex() : filter_->mapFromSource(apps_->index(row));
+}
+
+int AppListView::shownCount() const { return filter_->rowCount(); }
 
 bool AppListView::selectApp(const QString& key)
 {
-    int row = apps_->rowOfKey(key);
-    if (row < 0)
+    const QModelIndex index = indexOfKey(key);
+    if (!index.isValid())
         return false;
-    selectionModel()->setCurrentIndex(apps_->index(row), QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     return true;
 }
 
@@ -131,7 +144,7 @@ void AppListView::keyPressEvent(QKeyEvent* event)
         if (current.isValid()) {
             event->accept();
             if (selectionModel()->isSelected(current))
-                emit appClicked(apps_->keyAt(current.row()));
+                emit appClicked(keyAt(current));
             else
                 selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
             return;

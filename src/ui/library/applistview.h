@@ -2,6 +2,7 @@
 // The app list: the apps shown, as icons with their titles.
 #include <QListView>
 
+class AppFilter;
 class AppListModel;
 
 class AppListView : public QListView {
@@ -9,7 +10,13 @@ class AppListView : public QListView {
 public:
     explicit AppListView(QWidget* parent = nullptr);
 
+    // Every app of the list; the view shows those the filter lets through.
     AppListModel& apps() const { return *apps_; }
+    AppFilter& filter() const { return *filter_; }
+    // The view's index of the app with this key; invalid when it is not shown.
+    QModelIndex indexOfKey(const QString& key) const;
+    // How many apps the view shows.
+    int shownCount() const;
     // The key of the selected item; empty when none is selected. Focus alone
     // makes an item current, not selected.
     QString selectedKey() const;
@@ -39,5 +46,9 @@ private:
     // Where the menu opens when asked from the keyboard: at the current app.
     QPoint keyboardMenuPlace() const;
 
+    // The key of the app at this index of the view.
+    static QString keyAt(const QModelIndex& index);
+
     AppListModel* apps_;
+    AppFilter* filter_;
 };

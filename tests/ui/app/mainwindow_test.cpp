@@ -530,9 +530,9 @@ TEST_F(Window, AppListFilledInOneChangeWithItemsOfOneSize)
     window.show();
     QCoreApplication::processEvents();
     AppListView* list = window.appList();
-    const QSize first = list->visualRect(list->apps().index(0)).size();
+    const QSize first = list->visualRect(list->model()->index(0, 0)).size();
     for (int row = 1; row < 3; ++row)
-        EXPECT_EQ(list->visualRect(list->apps().index(row)).size(), first) << row;
+        EXPECT_EQ(list->visualRect(list->model()->index(row, 0)).size(), first) << row;
     EXPECT_GE(first.height(), 32 + 2 * list->fontMetrics().lineSpacing());
     EXPECT_LE(first.width(), list->gridSize().width());
 }

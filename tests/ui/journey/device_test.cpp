@@ -41,7 +41,7 @@ protected:
     QImage cell(const QString& key) const
     {
         AppListView* list = window->appList();
-        const QModelIndex index = list->apps().index(list->apps().rowOfKey(key));
+        const QModelIndex index = list->indexOfKey(key);
         return list->viewport()->grab(list->visualRect(index)).toImage().convertToFormat(QImage::Format_RGB32);
     }
     // What a screen reader hears for the app's item.

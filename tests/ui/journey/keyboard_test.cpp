@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QPushButton>
@@ -141,4 +143,68 @@ TEST_F(Keyboard, PopUpMenusByKeyboardShowTheirKeysAndOfferSend)
     ASSERT_TRUE(window->appListMenu()->sendAction()->isEnabled());
     window->appListMenu()->sendAction()->trigger();
     EXPECT_EQ(deviceNames(), (QStringList{"game.pex", "a.pex"}));
+}
+
+// Ctrl+F reaches the search field; what is typed keeps only the apps whose
+// title, file name or maker hold it (letter case and width aside); the status
+// bar says how many of how many show; Esc brings them all back.
+TEST_F(Keyboard, TypingInTheSearchFieldFiltersTheListAndEscClearsIt)
+{
+    pex("a/alpha.pex", "Alpha Game");
+    pex("b/beta.pex", QStringLiteral("ガンマ"));
+    pex("c/notes.pex", "Notes");
+    text("m/maker.mki", "[INSTALL]\r\nTITLE=Tool\r\n[FILES]\r\nPEX=maker.pex\r\nN=1\r\n[CREATOR]\r\nNAME=ABC Soft\r\n");
+    pex("m/maker.pex", "Tool");
+    showWindow();
+    ASSERT_EQ(listed().size(), 4);
+    const auto shownTitles = [this] {
+        QStringList titles;
+        QAbstractItemModel* view = window->appList()->model();
+        for (int row = 0; row < view->rowCount(); ++row)
+            titles << view->index(row, 0).data().toString();
+        titles.sort();
+        return titles;
+    };
+    const auto search = [this](const QString& typed) {
+        QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), window->searchField());
+        // Keys for plain letters; what an input method commits for the rest.
+        bool ascii = true;
+        for (const QChar ch : typed)
+            ascii = ascii && ch.unicode() < 0x80;
+        if (ascii) {
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+        } else {
+            QInputMethodEvent committed;
+            committed.setCommitString(typed);
+            QApplication::sendEvent(QApplication::focusWidget(), &committed);
+        }
+    };
+    struct Case {
+        QString typed;
+        QStringList shown;
+    } cases[] = {
+        {"game", {"Alpha Game"}},                          // the title, any case
+        {QStringLiteral("ＮＯＴＥＳ"), {"Notes"}},            // full width
+        {QStringLiteral("ｶﾞﾝ"), {QStringLiteral("ガンマ")}},  // half-width kana with its mark
+        {"beta", {QStringLiteral("ガンマ")}},               // the file name
+        {"abc soft", {"Tool"}},                            // the maker
+        {"zzz", {}},
+    };
+    for (const Case& c : cases) {
+        search(c.typed);
+        EXPECT_EQ(shownTitles(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(window->shownCountLabel()->text(), QStringLiteral("%1 / 4 件を表示").arg(c.shown.size()));
+        EXPECT_TRUE(window->shownCountLabel()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(window->searchField()->text().isEmpty());
+        EXPECT_EQ(shownTitles().size(), 4);
+        EXPECT_FALSE(window->shownCountLabel()->isVisible());
+    }
+    // A shown app is chosen and sent as ever: the key comes from the view's own row.
+    search("notes");
+    window->appList()->setFocus();
+    press(Qt::Key_Space);
+    EXPECT_EQ(window->appList()->selectedKey(), at("c/notes"));
+    EXPECT_EQ(detail(0), "Notes");
 }

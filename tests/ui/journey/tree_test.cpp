@@ -335,7 +335,7 @@ TEST_F(Journey, MouseOnTheTreeAndTheListReachesTheHandlers)
     EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Games"));
     EXPECT_EQ(listed(), QStringList{at("a/a")});
 
-    QRect item = window->appList()->visualRect(window->appList()->apps().index(0));
+    QRect item = window->appList()->visualRect(window->appList()->model()->index(0, 0));
     QTest::mouseClick(window->appList()->viewport(), Qt::LeftButton, {}, item.center());
     EXPECT_EQ(window->appList()->selectedKey(), at("a/a"));
     EXPECT_EQ(detail(0), "a");
@@ -443,7 +443,7 @@ TEST_F(Journey, KeyboardReachesWhatTheMouseDoes)
     AppListView* list = window->appList();
     list->setFocus();
     QSignalSpy clicks(list, &AppListView::appClicked);
-    list->setCurrentIndex(list->apps().index(0));
+    list->setCurrentIndex(list->model()->index(0, 0));
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
         QTest::keyClick(list, key);
     ASSERT_EQ(clicks.size(), 3);
