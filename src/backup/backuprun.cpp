@@ -2,6 +2,7 @@
 
 #include "common/cp932.h"
 #include "common/paths.h"
+#include "common/pubfnc.h"
 #include "common/replacefile.h"
 #include "common/search.h"
 #include "device/devicelink.h"
@@ -476,13 +477,6 @@ QString restoreStateText(const RunResult& result)
 
 QString runOutcomeText(const RunResult& result, bool backup, const QString& folder)
 {
-    // Which files did not go, a few by name.
-    const auto named = [](const QStringList& names) {
-        QStringList shown = names.mid(0, 10);
-        if (names.size() > 10)
-            shown << QStringLiteral("ほか %1 件").arg(names.size() - 10);
-        return shown.join(QStringLiteral("、"));
-    };
     switch (result.outcome) {
     case RunOutcome::NoDevice: return QStringLiteral("P/ECEが接続されていない為、実行出来ませんでした");
     case RunOutcome::NothingToRestore:
@@ -493,9 +487,9 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
                        : result.linkLost ? QStringLiteral("P/ECEとの接続が切れたため、リストアは途中で止まりました")
                                          : QStringLiteral("一部のファイルでエラーが発生しました");
         if (!result.notDone.isEmpty())
-            text += QStringLiteral("\r\n転送できなかったファイル: ") + named(result.notDone);
+            text += QStringLiteral("\r\n転送できなかったファイル: ") + someNames(result.notDone);
         if (!result.leftOut.isEmpty())
-            text += QStringLiteral("\r\nリストアしなかったファイル（隠しファイル）: ") + named(result.leftOut);
+            text += QStringLiteral("\r\nリストアしなかったファイル（隠しファイル）: ") + someNames(result.leftOut);
         if (result.linkLost)
             text += restoreStateText(result);
         return text;
@@ -505,7 +499,7 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
             return QStringLiteral("バックアップを中止しました。保存先は前のままです\r\n") + folder;
         QString text = QStringLiteral("リストアを中止しました");
         if (!result.notDone.isEmpty())
-            text += QStringLiteral("\r\n戻さなかったファイル: ") + named(result.notDone);
+            text += QStringLiteral("\r\n戻さなかったファイル: ") + someNames(result.notDone);
         return text + restoreStateText(result);
     }
     case RunOutcome::Incomplete: {
@@ -515,7 +509,7 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
         if (!result.notDone.isEmpty())
             text += (result.pcSide ? QStringLiteral("\r\nPCに保存できなかったファイル: ")
                                    : QStringLiteral("\r\n届かなかったファイル: ")) +
-                    named(result.notDone);
+                    someNames(result.notDone);
         return text;
     }
     case RunOutcome::Refused:
@@ -524,7 +518,7 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
         QString text = backup ? QStringLiteral("バックアップが完了しました") : QStringLiteral("リストアが完了しました");
         if (backup && !result.unrestorable.isEmpty())
             text += QStringLiteral("\r\nリストアでは戻せない名前があります（隠しファイル、大文字と小文字だけが違う名前）: ") +
-                    named(result.unrestorable);
+                    someNames(result.unrestorable);
         return text;
     }
     }

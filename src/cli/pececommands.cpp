@@ -433,10 +433,7 @@ QString commandHelp(const Command& command)
 QString progressBarText(const Progress::State& state)
 {
     constexpr int kWidth = 20;
-    const double part = state.bytesTotal > 0   ? double(state.bytesDone) / double(state.bytesTotal)
-                        : state.filesTotal > 0 ? double(state.filesDone) / double(state.filesTotal)
-                                               : 0.0;
-    const int filled = std::clamp(int(part * kWidth + 0.5), 0, kWidth);
+    const int filled = std::clamp(int(state.fraction() * kWidth + 0.5), 0, kWidth);
     const auto kib = [](qint64 bytes) { return QString::number((bytes + 1023) / 1024); };
     QString text = QStringLiteral("[%1%2] %3/%4 ファイル  %5/%6 KiB")
                        .arg(QString(filled, u'#'), QString(kWidth - filled, u'-'))

@@ -1,5 +1,7 @@
 #include "common/progress.h"
 
+#include <algorithm>
+
 qint64 Progress::State::remainingMs() const
 {
     // Too early to tell until a few hundred milliseconds and some bytes went by.
@@ -8,6 +10,14 @@ qint64 Progress::State::remainingMs() const
     const qint64 left = std::max<qint64>(0, bytesTotal - bytesDone);
     return static_cast<qint64>(static_cast<double>(elapsedMs) * static_cast<double>(left) /
                                static_cast<double>(bytesDone));
+}
+
+double Progress::State::fraction() const
+{
+    const double part = bytesTotal > 0   ? double(bytesDone) / double(bytesTotal)
+                        : filesTotal > 0 ? double(filesDone) / double(filesTotal)
+                                         : 0.0;
+    return std::clamp(part, 0.0, 1.0);
 }
 
 void Progress::setTotals(qint64 files, qint64 bytes)

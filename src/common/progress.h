@@ -21,6 +21,8 @@ public:
         qint64 elapsedMs = 0;   // since the totals were set
         // Milliseconds left at the rate so far; -1 until it can be told.
         qint64 remainingMs() const;
+        // How far along, 0 to 1: by bytes when they are known, else by files.
+        double fraction() const;
     };
 
     // The totals, once the work knows them; the clock for the estimate starts.

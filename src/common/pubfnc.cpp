@@ -61,3 +61,11 @@ int numberedKey(QStringView key)
     }
     return value;
 }
+
+QString someNames(const QStringList& names, int shown)
+{
+    QStringList some = names.mid(0, shown);
+    if (names.size() > shown)
+        some << QStringLiteral("ほか %1 件").arg(names.size() - shown);
+    return some.join(QStringLiteral("、"));
+}

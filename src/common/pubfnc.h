@@ -1,10 +1,13 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // Every occurrence of find (non-empty) replaced; the replacement is never searched.
 QString replaceAll(const QString& text, const QString& find, const QString& replacement);
 // The text before its first NUL.
 QString upToFirstNul(const QString& text);
+// The first shown names joined by "、", then how many more: "a、b、ほか 3 件".
+QString someNames(const QStringList& names, int shown = 10);
 
 // The program's name: the title of its boxes and the start of its caption.
 inline const QString kAppTitle = QStringLiteral("MOKUREN");

@@ -4,6 +4,7 @@
 #include "ui/common/busywork.h"
 #include "ui/common/progressview.h"
 #include "common/paths.h"
+#include "common/pubfnc.h"
 #include "ui/common/pickers.h"
 #include "ui/common/place.h"
 #include "ui/common/uiservices.h"
@@ -118,10 +119,7 @@ void BackupDialog::showProgress()
     if (!run_)
         return;
     const Progress::State state = run_->state();
-    const double part = state.bytesTotal > 0   ? double(state.bytesDone) / double(state.bytesTotal)
-                        : state.filesTotal > 0 ? double(state.filesDone) / double(state.filesTotal)
-                                               : 0.0;
-    progressBar_->setValue(static_cast<int>(std::clamp(part, 0.0, 1.0) * 1000));
+    progressBar_->setValue(static_cast<int>(state.fraction() * 1000));
     QString text = state.filesTotal > 0 ? QStringLiteral("%1 / %2").arg(state.filesDone).arg(state.filesTotal) : QString();
     if (const QString left = timeLeftText(state.remainingMs()); !left.isEmpty())
         text += QStringLiteral("  ") + left;
@@ -141,14 +139,6 @@ QString BackupDialog::restoreDetail(const QString& folder, bool skipStartup, boo
 
 namespace {
 
-// A few names, and how many more.
-QString someOf(const QStringList& names)
-{
-    QStringList shown = names.mid(0, 8);
-    if (names.size() > 8)
-        shown << QStringLiteral("ほか %1 件").arg(names.size() - 8);
-    return shown.join(QStringLiteral("、"));
-}
 
 }  // namespace
 
@@ -158,9 +148,9 @@ QString BackupDialog::clearingDetail(const QString& folder)
     QString detail = QStringLiteral("保存先: ") + folder;
     detail += seen.ours.isEmpty() ? QStringLiteral("\r\n消去するファイル: なし（前のバックアップのファイルはありません）")
                                   : QStringLiteral("\r\n前のバックアップのファイル（新しいバックアップに無いものは消去します）: ") +
-                                        someOf(seen.ours);
+                                        someNames(seen.ours, 8);
     if (!seen.others.isEmpty())
-        detail += QStringLiteral("\r\nこのフォルダにはバックアップ以外のものもあります: ") + someOf(seen.others) +
+        detail += QStringLiteral("\r\nこのフォルダにはバックアップ以外のものもあります: ") + someNames(seen.others, 8) +
                   QStringLiteral("\r\nそれらは消さずに、その横にバックアップします。止めるときはキャンセルを押して下さい");
     return detail;
 }

@@ -57,11 +57,7 @@ QString timeLeftText(qint64 ms)
 void ProgressView::refresh()
 {
     const Progress::State state = progress_.state();
-    // Bytes when the sizes are known; else files.
-    const double part = state.bytesTotal > 0   ? double(state.bytesDone) / double(state.bytesTotal)
-                        : state.filesTotal > 0 ? double(state.filesDone) / double(state.filesTotal)
-                                               : 0.0;
-    bar_->setValue(static_cast<int>(std::clamp(part, 0.0, 1.0) * 1000));
+    bar_->setValue(static_cast<int>(state.fraction() * 1000));
     count_->setText(state.filesTotal > 0 ? QStringLiteral("%1 / %2").arg(state.filesDone).arg(state.filesTotal) : QString());
     item_->setText(state.current);
     time_->setText(timeLeftText(state.remainingMs()));

@@ -1,5 +1,6 @@
 #include "ui/device/devicereport.h"
 
+#include "common/pubfnc.h"
 #include "ui/common/uiservices.h"
 
 namespace {
@@ -10,15 +11,6 @@ QString refusalText(const SendRefusal& refused)
                             ? QStringLiteral("はファイルではないため転送できません")
                             : QStringLiteral("はP/ECEに転送できません。") + deviceNameRefusalText(deviceNameFor(refused.path));
     return refused.path + QStringLiteral("\r\n") + why + QStringLiteral("\r\nファイルは転送されませんでした");
-}
-
-// A few names, then how many more.
-QString someNames(const QStringList& names)
-{
-    QStringList shown = names.mid(0, 10);
-    if (names.size() > 10)
-        shown << QStringLiteral("ほか %1 件").arg(names.size() - 10);
-    return shown.join(QStringLiteral("、"));
 }
 
 }  // namespace
