@@ -1,5 +1,6 @@
 #include "library/applistmodel.h"
 
+#include "common/naturalorder.h"
 #include "common/paths.h"
 #include "library/appsearch.h"
 
@@ -42,6 +43,9 @@ void AppListModel::clear()
     items_.clear();
     rows_.clear();
     searched_.clear();
+    titleKeys_.clear();
+    nameKeys_.clear();
+    sizes_.clear();
     endResetModel();
 }
 
@@ -113,4 +117,45 @@ void AppListModel::setMarked(const QStringList& keys)
     marked_ = std::move(marked);
     if (!items_.empty())
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::ToolTipRole, Qt::AccessibleTextRole, MarkedRole});
+}
+
+const QString& AppListModel::sortText(int row, AppOrder order) const
+{
+    std::vector<QString>& texts = order == AppOrder::Title ? titleKeys_ : nameKeys_;
+    if (texts.size() != items_.size())
+        texts.resize(items_.size());
+    const Item& item = items_[static_cast<size_t>(row)];
+    QString& text = texts[static_cast<size_t>(row)];
+    if (text.isNull())
+        text = foldForSearch(order == AppOrder::Title ? item.title : fileNameOf(item.key));
+    return text;
+}
+
+qint64 AppListModel::sizeAt(int row) const
+{
+    constexpr qint64 kNotRead = -2;
+    if (sizes_.size() != items_.size())
+        sizes_.resize(items_.size(), kNotRead);
+    qint64& size = sizes_[static_cast<size_t>(row)];
+    if (size == kNotRead)
+        size = sizeOf_ ? sizeOf_(items_[static_cast<size_t>(row)].key) : -1;
+    return size;
+}
+
+bool AppListModel::lessThan(int a, int b, AppOrder order) const
+{
+    if (a < 0 || b < 0 || a >= rowCount() || b >= rowCount())
+        return a < b;
+    int c = 0;
+    switch (order) {
+    case AppOrder::Found: break;
+    case AppOrder::Title:
+    case AppOrder::FileName: c = compareNatural(sortText(a, order), sortText(b, order)); break;
+    case AppOrder::Size: {
+        const qint64 x = sizeAt(a), y = sizeAt(b);
+        c = (x > y) - (x < y);
+        break;
+    }
+    }
+    return c != 0 ? c < 0 : a < b;
 }

@@ -12,6 +12,10 @@
 #include <functional>
 #include <vector>
 
+// The orders the list shows its apps in: as found (the library's order), by
+// title, by file name, by the bytes of the app's files.
+enum class AppOrder { Found, Title, FileName, Size };
+
 class AppListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -57,6 +61,13 @@ public:
     // Where the maker of an app (by key) is found, for searches.
     void setMakerLookup(std::function<QString(const QString& key)> lookup) { makerOf_ = std::move(lookup); }
     bool isMarked(const QString& key) const { return marked_.contains(PathKey{key}); }
+    // Where the bytes of an app's files (by key) are found, for the order by size.
+    void setSizeLookup(std::function<qint64(const QString& key)> lookup) { sizeOf_ = std::move(lookup); }
+
+    // Whether the app in row a comes before the one in row b: names compare
+    // as people read them (2 before 10, letter case and width aside); apps
+    // alike in the order keep the order they were found in.
+    bool lessThan(int a, int b, AppOrder order) const;
 
 private:
     struct Item {
@@ -71,5 +82,12 @@ private:
     // SearchRole's texts by row, made on the first search: a list nobody
     // searches costs nothing for them.
     mutable std::vector<QString> searched_;
+    // What an order compares, made the first time the list is shown in it.
+    const QString& sortText(int row, AppOrder order) const;
+    qint64 sizeAt(int row) const;
+    std::function<qint64(const QString&)> sizeOf_;
+    mutable std::vector<QString> titleKeys_;
+    mutable std::vector<QString> nameKeys_;
+    mutable std::vector<qint64> sizes_;
     bool batching_ = false;
 };

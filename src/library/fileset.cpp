@@ -147,3 +147,11 @@ qint64 fileSetDeviceBytes(const AppRecord& app, const QString& baseDir)
 {
     return readAppFileSet(app, baseDir).deviceBytes();
 }
+
+qint64 AppFileSet::bytes() const
+{
+    qint64 total = 0;
+    for (const qint64 size : sizes)
+        total += std::max<qint64>(size, 0);
+    return total;
+}

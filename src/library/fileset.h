@@ -35,6 +35,8 @@ struct AppFileSet {
     QList<qint64> sizes; // each file's size, -1 for a missing one
     // Bytes in whole sectors, as fileSetDeviceBytes gives them.
     qint64 deviceBytes() const;
+    // The bytes of the files found.
+    qint64 bytes() const;
 };
 AppFileSet readAppFileSet(const AppRecord& app, const QString& baseDir);
 

@@ -9,6 +9,7 @@
 #include "ui/common/busywork.h"
 #include "ui/common/progressview.h"
 #include "ui/device/devicework.h"
+#include "common/ini.h"
 #include "ui/common/formlayout.h"
 #include "common/paths.h"
 #include "ui/common/pickers.h"
@@ -18,6 +19,7 @@
 #include "common/replacefile.h"
 #include "common/search.h"
 #include "ui/common/shellopen.h"
+#include "ui/common/splithandle.h"
 #include "ui/common/uiservices.h"
 #include "ui/device/clocksetter.h"
 #include "ui/device/devicepanel.h"
@@ -41,6 +43,7 @@
 #include "library/fileset.h"
 #include "library/libraryscan.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -73,12 +76,31 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     // Drawn at the size the window opens at; room it gains goes a third to the
     // left column and two thirds to the right, half to the top row and half to
     // the bottom one.
+    // The dividers between the columns and between the rows move from there
+    // as the user drags them; the panes to their left and above follow them.
     constexpr qreal kLeft = 1.0 / 3, kRight = 1 - kLeft, kTop = 0.5, kBottom = 1 - kTop;
-    tree_ = form->place(new FavouritesTree(client), {0, 0, 161, 161}, {0, 0, kLeft, kTop});
-    appList_ = form->place(new AppListView(client), {168, 0, 353, 177}, {kLeft, 0, kRight, kTop});
-    details_ = form->place(new DetailsPanel(client), {168, 184, 353, 201}, {kLeft, kTop, kRight, kBottom});
+    constexpr Follow kTopLeft{0, 0, 1, 1}, kTopRight{1, 0, -1, 1}, kBottomLeft{0, 1, 1, -1}, kBottomRight{1, 1, -1, -1};
+    tree_ = form->place(new FavouritesTree(client), {0, 0, 161, 161}, {0, 0, kLeft, kTop}, kTopLeft);
+    appList_ = form->place(new AppListView(client), {168, 0, 353, 177}, {kLeft, 0, kRight, kTop}, kTopRight);
+    details_ = form->place(new DetailsPanel(client), {168, 184, 353, 201}, {kLeft, kTop, kRight, kBottom},
+                           kBottomRight);
     deviceModel_ = new DeviceModel(this);
-    device_ = form->place(new DevicePanel(deviceModel_, client), {0, 168, 233, 217}, {0, kTop, kLeft, kBottom});
+    device_ = form->place(new DevicePanel(deviceModel_, client), {0, 168, 233, 217}, {0, kTop, kLeft, kBottom},
+                          kBottomLeft);
+    // The least each pane keeps: its buttons clear of each other, a few rows and columns in each list.
+    tree_->setMinimumSize(90, 80);
+    appList_->setMinimumSize(120, 80);
+    details_->setMinimumSize(233, 161);
+    device_->setMinimumSize(213, 157);
+    // Over the gaps between the panes, above the panels that reach into them.
+    form->place(new SplitHandle(Qt::Horizontal, form, client), {161, 0, 7, 385}, {kLeft, 0, 0, 1}, {1, 0, 0, 0})
+        ->raise();
+    form->place(new SplitHandle(Qt::Vertical, form, client), {0, 161, 161, 7}, {0, kTop, kLeft, 0}, {0, 1, 1, 0})
+        ->raise();
+    form->place(new SplitHandle(Qt::Vertical, form, client), {168, 177, 353, 7}, {kLeft, kTop, kRight, 0},
+                {1, 1, -1, 0})
+        ->raise();
+    form_ = form;
     statusStrip_ = form->place(new QStatusBar(client), {0, kClientHeight - 17, kClientWidth, 17}, {0, 1, 1, 0});
     statusStrip_->setSizeGripEnabled(false);
     tree_->setAccessibleName(QStringLiteral("お気に入り"));
@@ -96,6 +118,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     connect(deviceModel_, &DeviceModel::busyChanged, this, [this](bool busy) {
         device_->setEnabled(!busy);
         menus_.backup->setEnabled(!busy);
+        menus_.refreshDevice->setEnabled(!busy);
         if (busy) {
             details_->sendButton()->setEnabled(false);
             details_->uninstallButton()->setEnabled(false);
@@ -139,10 +162,13 @@ void MainWindow::buildSearch()
     shownCount_ = new QLabel(this);
     shownCount_->hide();
     statusStrip_->addPermanentWidget(shownCount_);
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this, [this] {
+    connect(menus_.findApp, &QAction::triggered, this, [this] {
         searchField_->setFocus(Qt::ShortcutFocusReason);
         searchField_->selectAll();
+    });
+    appList_->apps().setSizeLookup([this](const QString& key) -> qint64 {
+        const AppRecord* app = library_.find(key);
+        return app ? readAppFileSet(*app, settings_.baseDir).bytes() : -1;
     });
     appList_->apps().setMakerLookup([this](const QString& key) {
         const AppRecord* app = library_.find(key);
@@ -162,6 +188,20 @@ void MainWindow::buildSearch()
     connect(&appList_->filter(), &QAbstractItemModel::layoutChanged, this, &MainWindow::showShownCount);
     connect(&appList_->filter(), &QAbstractItemModel::rowsInserted, this, &MainWindow::showShownCount);
     connect(&appList_->filter(), &QAbstractItemModel::rowsRemoved, this, &MainWindow::showShownCount);
+}
+
+void MainWindow::setAppOrder(AppOrder order)
+{
+    const auto at = static_cast<qsizetype>(order);
+    if (at < 0 || at >= menus_.orders.size())
+        return;
+    menus_.orders[at]->setChecked(true);
+    // By size, the first time, reads every listed app's files.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    appList_->filter().setOrder(order);
+    QApplication::restoreOverrideCursor();
+    if (appList_->currentIndex().isValid())
+        appList_->scrollTo(appList_->currentIndex());
 }
 
 void MainWindow::showShownCount()
@@ -194,6 +234,26 @@ void MainWindow::buildMenus()
     menus_.exit = menus_.file->addAction(QStringLiteral("終了"));
     menus_.exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+    menus_.view = bar->addMenu(QStringLiteral("表示(&V)"));
+    menus_.findApp = menus_.view->addAction(QStringLiteral("アプリを検索"));
+    menus_.findApp->setShortcut(QKeySequence::Find);
+    menus_.order = menus_.view->addMenu(QStringLiteral("並べ替え"));
+    auto* orders = new QActionGroup(this);
+    for (const QString& text : {QStringLiteral("見つけた順"), QStringLiteral("タイトル順"), QStringLiteral("ファイル名順"),
+                                QStringLiteral("サイズ順")}) {
+        QAction* order = menus_.order->addAction(text);
+        order->setCheckable(true);
+        orders->addAction(order);
+        const auto value = static_cast<AppOrder>(menus_.orders.size());
+        connect(order, &QAction::triggered, this, [this, value] { setAppOrder(value); });
+        menus_.orders << order;
+    }
+    menus_.orders.front()->setChecked(true);
+    menus_.view->addSeparator();
+    // The key the device panel's ←更新 answers to, shown beside its command.
+    menus_.refreshDevice = menus_.view->addAction(QStringLiteral("P/ECEの一覧を更新"));
+    menus_.refreshDevice->setShortcut(QKeySequence(Qt::Key_F5));
+
     menus_.tools = bar->addMenu(QStringLiteral("ツール(&T)"));
     menus_.backup = menus_.tools->addAction(QStringLiteral("全ファイル転送"));
     menus_.setClock = menus_.tools->addAction(QStringLiteral("時刻設定"));
@@ -215,6 +275,7 @@ void MainWindow::buildMenus()
     connect(menus_.backup, &QAction::triggered, this, &MainWindow::backUpOrRestore);
     connect(menus_.setClock, &QAction::triggered, this, &MainWindow::setDeviceClock);
     connect(menus_.openBaseDir, &QAction::triggered, this, &MainWindow::openBaseDir);
+    connect(menus_.refreshDevice, &QAction::triggered, device_, &DevicePanel::refresh);
     connect(menus_.editFavourites, &QAction::triggered, this, &MainWindow::editFavourites);
     connect(menus_.editSettings, &QAction::triggered, this, &MainWindow::editSettings);
 }
@@ -233,6 +294,51 @@ void MainWindow::populate()
 }
 
 void MainWindow::setCaption(bool preRelease) { setWindowTitle(captionText(preRelease)); }
+
+namespace {
+
+const QString kPlacementSection = QStringLiteral("WINDOW");
+// Beside the placement's own keys.
+const QString kSplitXKey = QStringLiteral("SPLITX");
+const QString kSplitYKey = QStringLiteral("SPLITY");
+const QString kOrderKey = QStringLiteral("ORDER");
+const QString kDeviceSortKey = QStringLiteral("DEVICESORT");
+const QString kDeviceOrderKey = QStringLiteral("DEVICEORDER");
+
+// A whole number the settings file keeps, or def when it is missing or not one.
+int readNumber(const QString& key, int def, const QString& file)
+{
+    bool ok = false;
+    const int value = readIni(kPlacementSection, key, QString(), file).trimmed().toInt(&ok);
+    return ok ? value : def;
+}
+
+}  // namespace
+
+void MainWindow::restorePlacement()
+{
+    const QString& file = settings_.iniPath;
+    restoreWindowPlacement(this, file, kPlacementSection);
+    // Far beyond any screen, and within what the panes can take when the form is laid out.
+    constexpr int kFar = 100'000;
+    form_->setSplit({std::clamp(readNumber(kSplitXKey, 0, file), -kFar, kFar),
+                     std::clamp(readNumber(kSplitYKey, 0, file), -kFar, kFar)});
+    setAppOrder(static_cast<AppOrder>(std::clamp(readNumber(kOrderKey, 0, file), 0, int(menus_.orders.size()) - 1)));
+    device_->setSort(readNumber(kDeviceSortKey, -1, file),
+                     readNumber(kDeviceOrderKey, 0, file) == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+bool MainWindow::savePlacement()
+{
+    const QPoint split = form_->heldSplit(centralWidget()->size());
+    return saveWindowPlacement(
+        this, settings_.iniPath, kPlacementSection,
+        {{kSplitXKey, QString::number(split.x())},
+         {kSplitYKey, QString::number(split.y())},
+         {kOrderKey, QString::number(static_cast<int>(appList_->filter().order()))},
+         {kDeviceSortKey, QString::number(device_->sortColumn())},
+         {kDeviceOrderKey, device_->sortOrder() == Qt::DescendingOrder ? QStringLiteral("1") : QStringLiteral("0")}});
+}
 
 void MainWindow::reloadLibrary()
 {
@@ -605,7 +711,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
         return;
     }
-    if (!saveWindowPlacement(this, settings_.iniPath, QStringLiteral("WINDOW")))
+    if (!savePlacement())
         showWriteFailure(settings_.iniPath, this);
     clockSetter_->stop();
     event->accept();

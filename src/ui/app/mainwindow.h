@@ -7,6 +7,7 @@
 #include "favorites/favouritesstore.h"
 #include "ui/favorites/favouritestree.h"
 #include "library/applibrary.h"
+#include "library/applistmodel.h"
 #include "library/appreader.h"
 
 #include <QHash>
@@ -17,6 +18,7 @@ class QTimer;
 class AppListMenu;
 class AppListView;
 class ClockSetter;
+class FormLayout;
 class DeviceModel;
 class DetailsPanel;
 class DevicePanel;
@@ -36,7 +38,12 @@ public:
         QMenu* file = nullptr;
         QAction* addApps = nullptr;
         QAction* exit = nullptr;
+        QMenu* view = nullptr;
+        QAction* findApp = nullptr;
+        QMenu* order = nullptr;
+        QList<QAction*> orders;  // 見つけた順, タイトル順, ファイル名順, サイズ順: AppOrder's values
         QMenu* tools = nullptr;
+        QAction* refreshDevice = nullptr;
         QAction* backup = nullptr;
         QAction* setClock = nullptr;
         QAction* openBaseDir = nullptr;
@@ -55,6 +62,10 @@ public:
     void populate();
     // The title: the program's name and version.
     void setCaption(bool preRelease);
+    // Where the window was, how its panes were divided and its lists ordered,
+    // as the settings file keeps them; saved as the window closes.
+    void restorePlacement();
+    bool savePlacement();
 
     // The library and the app list.
     // Empties the library and the list, loads the favourites' apps, resets the details.
@@ -152,6 +163,8 @@ private:
     void closeAfterRun();
     void buildSearch();
     void showShownCount();
+    // 表示 → 並べ替え: the app list's order, kept with the window's placement.
+    void setAppOrder(AppOrder order);
 
 
     Settings settings_;
@@ -170,6 +183,7 @@ private:
     DetailsPanel* details_ = nullptr;
     DevicePanel* device_ = nullptr;
     QStatusBar* statusStrip_ = nullptr;
+    FormLayout* form_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QLabel* shownCount_ = nullptr;
     ClockSetter* clockSetter_ = nullptr;

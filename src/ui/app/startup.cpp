@@ -58,7 +58,7 @@ std::unique_ptr<MainWindow> startUp()
 
     auto window = std::make_unique<MainWindow>(settings);
     window->populate();
-    restoreWindowPlacement(window.get(), settings.iniPath, QStringLiteral("WINDOW"));
+    window->restorePlacement();
     window->setCaption(false);
     window->show();
     return window;

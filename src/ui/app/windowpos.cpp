@@ -161,12 +161,15 @@ void setWindowPlacement(QWidget* window, const WindowPlacement& p)
         window->setVisible(true);
 }
 
-bool saveWindowPlacement(QWidget* window, const QString& file, const QString& section)
+bool saveWindowPlacement(QWidget* window, const QString& file, const QString& section,
+                         const QList<std::pair<QString, QString>>& others)
 {
     WindowPlacement p = windowPlacement(window);
     IniEdit edit(file);
     for (const Field& f : kFields)
         edit.set(section, QString::fromLatin1(f.key), QString::number(p.*f.member));
+    for (const auto& [key, value] : others)
+        edit.set(section, key, value);
     return edit.commit();
 }
 

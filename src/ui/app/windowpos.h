@@ -2,7 +2,10 @@
 // Remembering where a window was: ten keys of an INI section.
 #include <QMargins>
 #include <QRect>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class QWidget;
 
@@ -21,7 +24,9 @@ WindowPlacement windowPlacement(const QWidget* window);
 void setWindowPlacement(QWidget* window, const WindowPlacement& placement);
 
 // Whether the settings file took the placement; the caller tells the user.
-bool saveWindowPlacement(QWidget* window, const QString& file, const QString& section);
+// The other keys given are written with it, in the same write.
+bool saveWindowPlacement(QWidget* window, const QString& file, const QString& section,
+                         const QList<std::pair<QString, QString>>& others = {});
 // Keys that are missing or not a 32-bit whole number leave their field as it is;
 // with none saved the window stays where the window manager puts it. A window
 // that would land off every screen comes back onto the primary one.

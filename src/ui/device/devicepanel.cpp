@@ -1,6 +1,7 @@
 #include "ui/device/devicepanel.h"
 
 #include "common/cp932.h"
+#include "common/naturalorder.h"
 #include "ui/common/droppedfiles.h"
 #include "common/paths.h"
 #include "ui/common/formlayout.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <numeric>
 #include <optional>
 
 DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
@@ -54,12 +56,15 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
     fileList_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     fileList_->header()->setMinimumSectionSize(60);  // as drawn: room around the heading
     fileList_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    fileList_->header()->setSectionsClickable(true);
+    connect(fileList_->header(), &QHeaderView::sectionClicked, this, &DevicePanel::headingClicked);
     fileList_->installEventFilter(this);
     fileList_->viewport()->installEventFilter(this);
     fileList_->setAcceptDrops(true);
     fileList_->viewport()->setAcceptDrops(true);
     connect(refreshButton_, &QPushButton::clicked, this, &DevicePanel::refresh);
-    refreshButton_->setShortcut(QKeySequence(Qt::Key_F5));
+    // F5 belongs to the window's menu entry that names it.
+    refreshButton_->setToolTip(QStringLiteral("P/ECEのファイル一覧を読み直す (F5)"));
     // The same actions as the Delete and X keys.
     deleteAction_ = menu_->addAction(QStringLiteral("削除"));
     runAction_ = menu_->addAction(QStringLiteral("実行"));
@@ -136,7 +141,7 @@ void DevicePanel::showDevice()
         return;
     }
     const DeviceListing& listing = device.listing;
-    for (int i = 0; i < listing.listedCount(); ++i) {
+    for (const int i : shownOrder(listing)) {
         auto* row = new QTreeWidgetItem(fileList_);
         row->setText(0, listing.files[i].name);
         row->setData(0, Qt::UserRole, listing.files[i].name);
@@ -146,6 +151,60 @@ void DevicePanel::showDevice()
     freeSpaceLabel_->setText(listing.complete ? freeSpaceText(listing)
                                               : QStringLiteral("ファイル一覧が途中で切れています（%1 件まで）")
                                                     .arg(listing.listedCount()));
+}
+
+QList<int> DevicePanel::shownOrder(const DeviceListing& listing) const
+{
+    QList<int> rows(listing.listedCount());
+    std::iota(rows.begin(), rows.end(), 0);
+    if (sortColumn_ < 0)
+        return rows;
+    auto compare = [&](int a, int b) {
+        const DeviceFile& x = listing.files[a];
+        const DeviceFile& y = listing.files[b];
+        if (sortColumn_ == 1)
+            return (x.size > y.size) - (x.size < y.size);
+        return compareNatural(x.name, y.name);
+    };
+    // Files alike in the order keep the device's order either way round.
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const int c = compare(a, b);
+        return sortOrder_ == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    return rows;
+}
+
+void DevicePanel::headingClicked(int column)
+{
+    if (column != sortColumn_)
+        setSort(column, Qt::AscendingOrder);
+    else if (sortOrder_ == Qt::AscendingOrder)
+        setSort(column, Qt::DescendingOrder);
+    else
+        setSort(-1, Qt::AscendingOrder);
+}
+
+void DevicePanel::setSort(int column, Qt::SortOrder order)
+{
+    sortColumn_ = column == 0 || column == 1 ? column : -1;
+    sortOrder_ = order;
+    QHeaderView* header = fileList_->header();
+    header->setSortIndicatorShown(sortColumn_ >= 0);
+    if (sortColumn_ >= 0)
+        header->setSortIndicator(sortColumn_, sortOrder_);
+    QStringList selected;
+    for (const QTreeWidgetItem* row : fileList_->selectedItems())
+        selected << row->text(0);
+    const QString current = fileList_->currentItem() ? fileList_->currentItem()->text(0) : QString();
+    showDevice();
+    for (int i = 0; i < fileList_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = fileList_->topLevelItem(i);
+        if (row->text(0) == current)
+            fileList_->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+        row->setSelected(selected.contains(row->text(0)));
+    }
+    if (fileList_->currentItem())
+        fileList_->scrollToItem(fileList_->currentItem());
 }
 
 void DevicePanel::showRoom(const DeviceSnapshot& device)

@@ -41,6 +41,13 @@ public:
     void showMenu(const QPoint& globalPos);
     QMenu* menu() const { return menu_; }
 
+    // The list's order: the device's own (column -1), or by name (0) or size
+    // (1). A click on a heading sorts by it, again the other way, a third
+    // time back to the device's own order. The selection stays.
+    void setSort(int column, Qt::SortOrder order);
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+
     QLabel* titleLabel() const { return titleLabel_; }
     QLabel* biosLabel() const { return biosLabel_; }
     QTreeWidget* deviceFileList() const { return fileList_; }
@@ -61,6 +68,9 @@ protected:
 private:
     // Shows the model's snapshot.
     void showDevice();
+    // The listing's rows in the order the list shows them.
+    QList<int> shownOrder(const DeviceListing& listing) const;
+    void headingClicked(int column);
     void showRoom(const DeviceSnapshot& device);
     void updateMask();
     // The file 実行 acts on: the current one when it is selected.
@@ -81,4 +91,6 @@ private:
     QAction* deleteAction_ = nullptr;
     QAction* runAction_ = nullptr;
     DeviceModel* model_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

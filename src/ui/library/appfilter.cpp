@@ -1,6 +1,5 @@
 #include "ui/library/appfilter.h"
 
-#include "library/applistmodel.h"
 #include "library/appsearch.h"
 
 void AppFilter::setSearch(const QString& text)
@@ -12,10 +11,27 @@ void AppFilter::setSearch(const QString& text)
     invalidateFilter();
 }
 
+void AppFilter::setOrder(AppOrder order)
+{
+    if (order == order_)
+        return;
+    order_ = order;
+    // Column -1 gives back the list's own order.
+    sort(order == AppOrder::Found ? -1 : 0);
+}
+
 bool AppFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     if (folded_.isEmpty())
         return true;
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
     return index.data(AppListModel::SearchRole).toString().contains(folded_);
+}
+
+bool AppFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    // The model's own comparison: no text is copied through a variant per step.
+    if (const auto* apps = qobject_cast<const AppListModel*>(sourceModel()))
+        return apps->lessThan(left.row(), right.row(), order_);
+    return QSortFilterProxyModel::lessThan(left, right);
 }

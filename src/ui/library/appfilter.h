@@ -1,6 +1,9 @@
 #pragma once
-// The apps the list shows: those whose title, file name or maker contain the
-// search text (letter case and width aside). Filters the view, never the library.
+// The apps the list shows and their order: those whose title, file name or
+// maker contain the search text (letter case and width aside), as found or
+// sorted. Filters and sorts the view, never the library.
+#include "library/applistmodel.h"
+
 #include <QSortFilterProxyModel>
 
 class AppFilter : public QSortFilterProxyModel {
@@ -10,11 +13,15 @@ public:
 
     void setSearch(const QString& text);
     const QString& search() const { return search_; }
+    void setOrder(AppOrder order);
+    AppOrder order() const { return order_; }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     QString search_;
     QString folded_;
+    AppOrder order_ = AppOrder::Found;
 };

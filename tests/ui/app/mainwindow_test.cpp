@@ -160,10 +160,18 @@ TEST_F(Window, MenusCarryTheirCaptions)
     QStringList bar;
     for (QAction* a : window.menuBar()->actions())
         bar << a->text();
-    // With access keys: Alt+F, Alt+T, Alt+S.
-    EXPECT_EQ(bar, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("ツール(&T)"), QStringLiteral("設定(&S)"),
-                                QStringLiteral("ヘルプ(&H)")}));
+    // With access keys: Alt+F, Alt+V, Alt+T, Alt+S, Alt+H.
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("表示(&V)"), QStringLiteral("ツール(&T)"),
+                                QStringLiteral("設定(&S)"), QStringLiteral("ヘルプ(&H)")}));
     const MainWindow::Menus& menus = window.menus();
+    EXPECT_EQ(captions(menus.view), (QStringList{QStringLiteral("アプリを検索"), QStringLiteral("並べ替え"), "-",
+                                                  QStringLiteral("P/ECEの一覧を更新")}));
+    EXPECT_EQ(captions(menus.order), (QStringList{QStringLiteral("見つけた順"), QStringLiteral("タイトル順"),
+                                                   QStringLiteral("ファイル名順"), QStringLiteral("サイズ順")}));
+    // Every key the window answers to is shown beside its command.
+    EXPECT_EQ(menus.findApp->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    EXPECT_EQ(menus.refreshDevice->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(menus.exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(captions(menus.file), (QStringList{QStringLiteral("アプリの追加"), "-", QStringLiteral("終了")}));
     EXPECT_EQ(captions(menus.tools), (QStringList{QStringLiteral("全ファイル転送"), QStringLiteral("時刻設定"),
                                                    QStringLiteral("基準ディレクトリを開く")}));
