@@ -14,6 +14,7 @@
 #include "benchutil.h"
 #include "librarygen.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
@@ -91,7 +92,8 @@ BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(15);
 // One keystroke in the search field over the 10,000-app list, to the list
 // filtered and repainted (keystroke_ms: the mean, goal at most 16, a frame;
 // slowest_ms the slowest of them). first_ms is the first search of a start,
-// which folds every title, file name and maker once.
+// which folds every title, file name and maker once. The argument is the
+// list's order (0 as found, 1 by title).
 void BM_SearchKeystroke(benchmark::State& state)
 {
     GeneratedLibrary& lib = generatedLibrary();
@@ -104,6 +106,7 @@ void BM_SearchKeystroke(benchmark::State& state)
     }
     window->show();
     QCoreApplication::processEvents();
+    window->menus().orders[state.range(0)]->trigger();
     QLineEdit* field = window->searchField();
     const auto keystroke = [&](const QString& text) {
         return secondsOf([&] {
@@ -133,7 +136,44 @@ void BM_SearchKeystroke(benchmark::State& state)
     state.counters["keystroke_ms"] = 1000 * total / static_cast<double>(keys);  // goal: at most 16
     state.counters["slowest_ms"] = 1000 * slowest;
 }
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(0)->Arg(1);
+
+// 表示 → 並べ替え over the 10,000-app list, each order chosen in turn to the
+// list repainted; the first choice of an order makes what it compares (by
+// size: every app's files looked at), later ones reuse it (again_ms).
+void BM_ChooseOrder(benchmark::State& state)
+{
+    GeneratedLibrary& lib = generatedLibrary();
+    pointSettingsAt(lib);
+    clearIniCache();
+    std::unique_ptr<MainWindow> window = startUp();
+    if (!window) {
+        state.SkipWithError("the window did not start");
+        return;
+    }
+    window->show();
+    QCoreApplication::processEvents();
+    const QList<QAction*>& orders = window->menus().orders;
+    const auto choose = [&](int order) {
+        return secondsOf([&] {
+            orders[order]->trigger();
+            window->appList()->viewport()->repaint();
+        });
+    };
+    const char* names[] = {"found_ms", "title_ms", "name_ms", "size_ms"};
+    for (int order : {1, 2, 3, 0})
+        state.counters[names[order]] = 1000 * choose(order);
+    double again = 0;
+    int times = 0;
+    for (auto _ : state) {
+        for (int order : {1, 2, 3, 0}) {
+            again += choose(order);
+            ++times;
+        }
+    }
+    state.counters["again_ms"] = 1000 * again / times;
+}
+BENCHMARK(BM_ChooseOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

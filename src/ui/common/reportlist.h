@@ -3,9 +3,10 @@
 #include <QTreeWidget>
 
 // A list of rows under column headings, without tree decoration.
-inline QTreeWidget* reportList(QWidget* parent, const QStringList& columns)
+template <typename List = QTreeWidget>
+List* reportList(QWidget* parent, const QStringList& columns)
 {
-    auto* list = new QTreeWidget(parent);
+    auto* list = new List(parent);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setHeaderLabels(columns);

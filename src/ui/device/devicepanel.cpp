@@ -4,6 +4,7 @@
 #include "common/naturalorder.h"
 #include "ui/common/droppedfiles.h"
 #include "common/paths.h"
+#include "ui/common/focusframe.h"
 #include "ui/common/formlayout.h"
 #include "ui/common/reportlist.h"
 #include "ui/common/uiservices.h"
@@ -32,7 +33,7 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
       titleLabel_(form_->place(new QLabel(QStringLiteral("P/ECE"), this), {0, 0, 97, 25})),
       // Above the list, whose heading would cover its lower edge.
       biosLabel_(form_->place(new QLabel(QStringLiteral("Ver0.00"), this), {96, 7, 57, 17}, {1, 0, 0, 0})),
-      fileList_(form_->place(reportList(this, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), {0, 24, 161, 193},
+      fileList_(form_->place(reportList<FocusFramed<QTreeWidget>>(this, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), {0, 24, 161, 193},
                              {0, 0, 1, 1})),
       // The refresh button sits to the right of the list, its arrow pointing at it.
       refreshButton_(form_->place(new QPushButton(QStringLiteral("←更新"), this), {168, 192, 65, 25}, {1, 1, 0, 0})),

@@ -16,8 +16,13 @@ void AppFilter::setOrder(AppOrder order)
     if (order == order_)
         return;
     order_ = order;
-    // Column -1 gives back the list's own order.
-    sort(order == AppOrder::Found ? -1 : 0);
+    // Column -1 gives back the list's own order; the same column again is not sorted anew by itself.
+    if (order == AppOrder::Found)
+        sort(-1);
+    else if (sortColumn() == 0)
+        invalidate();
+    else
+        sort(0);
 }
 
 bool AppFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

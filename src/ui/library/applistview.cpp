@@ -80,7 +80,7 @@ private:
 }  // namespace
 
 AppListView::AppListView(QWidget* parent)
-    : QListView(parent), apps_(new AppListModel(this)), filter_(new AppFilter(this))
+    : FocusFramed<QListView>(parent), apps_(new AppListModel(this)), filter_(new AppFilter(this))
 {
     filter_->setSourceModel(apps_);
     setModel(filter_);

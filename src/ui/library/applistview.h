@@ -1,11 +1,13 @@
 #pragma once
 // The app list: the apps shown, as icons with their titles.
+#include "ui/common/focusframe.h"
+
 #include <QListView>
 
 class AppFilter;
 class AppListModel;
 
-class AppListView : public QListView {
+class AppListView : public FocusFramed<QListView> {
     Q_OBJECT
 public:
     explicit AppListView(QWidget* parent = nullptr);

@@ -208,3 +208,42 @@ TEST_F(Keyboard, TypingInTheSearchFieldFiltersTheListAndEscClearsIt)
     EXPECT_EQ(window->appList()->selectedKey(), at("c/notes"));
     EXPECT_EQ(detail(0), "Notes");
 }
+
+// Where the keyboard is shows plainly: a frame in the selection colour inside
+// the list that has the focus, and around the item it rests on; none in the other.
+TEST_F(Keyboard, TheFocusFrameShowsInTheListThatHasTheFocus)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(putRaw("game.pex", "g"), 0);
+    pex("a/a.pex", "a");
+    showWindow();
+    QTreeWidget* files = window->devicePanel()->deviceFileList();
+    AppListView* apps = window->appList();
+    const QColor frame = apps->palette().color(QPalette::Active, QPalette::Highlight);
+    // Pixels of the frame colour along the view's left inner edge, and along the current item's top.
+    const auto framed = [&](QAbstractItemView* view) {
+        const QImage drawn = view->viewport()->grab().toImage();
+        int edge = 0;
+        for (int y = 4; y < drawn.height() - 4; ++y)
+            edge += drawn.pixelColor(1, y) == frame;
+        int item = 0;
+        QRect current = view->visualRect(view->currentIndex());
+        for (int column = 1; column < view->model()->columnCount(); ++column)
+            current |= view->visualRect(view->currentIndex().siblingAtColumn(column));
+        for (int x = current.left() + 2; current.isValid() && x < current.right() - 2; ++x)
+            item += drawn.pixelColor(x, current.top() + 1) == frame;
+        return std::pair{edge > drawn.height() / 2, item > 4};
+    };
+
+    tabIntoTheAppList();
+    press(Qt::Key_Right);  // focus rests on an app without choosing it
+    ASSERT_TRUE(apps->currentIndex().isValid());
+    EXPECT_EQ(framed(apps), std::pair(true, true));
+    EXPECT_EQ(framed(files).first, false);
+
+    // A click on the device list takes the focus there, and the frames with it.
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->topLevelItem(0)).center());
+    ASSERT_EQ(QApplication::focusWidget(), files);
+    EXPECT_EQ(framed(files), std::pair(true, true));
+    EXPECT_EQ(framed(apps), std::pair(false, false));
+}
