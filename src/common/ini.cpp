@@ -141,14 +141,18 @@ IniCache& cache()
     return c;
 }
 
+thread_local QString lastWriteError;
+
 bool writeWhole(const QString& path, const QByteArray& bytes)
 {
     // A file marked read-only is left alone even where the user could replace it
     // (root, or a writable directory), as Windows refuses to write it.
     QFileInfo info(path);
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
+        lastWriteError = QStringLiteral("ファイルが読み取り専用です");
         return false;
-    return replaceFile(path, bytes);
+    }
+    return replaceFile(path, bytes, &lastWriteError);
 }
 
 }  // namespace
@@ -199,9 +203,12 @@ IniEdit& IniEdit::removeSection(const QString& section)
 
 bool IniEdit::commit()
 {
+    lastWriteError.clear();
     for (const Step& step : steps_)
-        if (!step.removal && !IniDocument::canWrite(step.section, step.values))
+        if (!step.removal && !IniDocument::canWrite(step.section, step.values)) {
+            lastWriteError = QStringLiteral("設定ファイルに書けない名前か値です");
             return false;
+        }
     // An existing file is written under the name it has on disk.
     const QString existing = resolveCase(file_);
     const QString& target = existing.isEmpty() ? file_ : existing;
@@ -217,8 +224,10 @@ bool IniEdit::commit()
     bool written = true;
     if (changed)
         written = writeWhole(target, doc->serialize());
-    else if (!exists)
-        written = QFileInfo(QFileInfo(target).absolutePath()).isDir();  // nothing to remove, but nowhere to write either
+    else if (!exists && !QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
+        written = false;  // nothing to remove, but nowhere to write either
+        lastWriteError = QStringLiteral("フォルダがありません");
+    }
     if (!written)
         return false;
     if (changed || exists)
@@ -237,3 +246,5 @@ bool writeIni(const QString& section, const std::optional<QString>& key, const Q
 }
 
 void clearIniCache() { cache().clear(); }
+
+QString lastIniWriteError() { return lastWriteError; }

@@ -54,6 +54,10 @@ private:
 // cannot be written as given (see IniDocument); the caller tells the user.
 bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file);
 
+// Why the last write of this thread failed, in words (the system's reason
+// for a file that could not be replaced); empty after one that succeeded.
+QString lastIniWriteError();
+
 // Forgets every parsed file (for tests that change files behind our back
 // within one clock tick).
 void clearIniCache();

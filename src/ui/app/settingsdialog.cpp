@@ -6,10 +6,14 @@
 #include "ui/common/place.h"
 #include "ui/common/uiservices.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <filesystem>
+#include <utility>
 
 SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
     : QDialog(parent),
@@ -49,11 +53,20 @@ SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
 
 void SettingsDialog::confirm()
 {
-    if (baseDirEdit_->text().isEmpty() || pieceDirEdit_->text().isEmpty()) {
-        showMessage(QStringLiteral("各項目を入力して下さい"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    QStringList missing;
+    for (const auto& [label, edit] : {std::pair{baseDirLabel_, baseDirEdit_}, std::pair{pieceDirLabel_, pieceDirEdit_}})
+        if (edit->text().isEmpty())
+            missing << label->text();
+    if (!missing.isEmpty()) {
+        showDetailedMessage(QStringLiteral("各項目を入力して下さい"),
+                            QStringLiteral("入力されていない項目: ") + missing.join(QStringLiteral("、")),
+                            MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        (baseDirEdit_->text().isEmpty() ? baseDirEdit_ : pieceDirEdit_)->setFocus();
         return;
     }
     if (!checkStorable(baseDirEdit_->text(), this) || !checkStorable(pieceDirEdit_->text(), this))
+        return;
+    if (!baseDirReady() || !pieceDirFound())
         return;
     Settings settings = current_;
     settings.baseDir = withTrailingSeparator(baseDirEdit_->text());
@@ -67,6 +80,66 @@ void SettingsDialog::confirm()
         showWriteFailure(settings.installRecordPath, this);
     confirmed_ = settings;
     accept();
+}
+
+bool SettingsDialog::baseDirReady()
+{
+    const QString folder = baseDirEdit_->text();
+    if (!isWholePath(folder, baseDirEdit_))
+        return false;
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) {
+        showDetailedMessage(QStringLiteral("基準ディレクトリはフォルダではありません\r\n") + folder,
+                            QStringLiteral("アプリを置くフォルダを指定して下さい"), MsgIcon::Exclamation, MsgButtons::Ok,
+                            1, this);
+        baseDirEdit_->setFocus();
+        return false;
+    }
+    if (info.exists())
+        return true;
+    if (showDetailedMessage(QStringLiteral("基準ディレクトリがありません\r\n") + folder,
+                            QStringLiteral("このフォルダを作成して、アプリを置く場所にしますか？"), MsgIcon::Question,
+                            MsgButtons::YesNo, 1, this) != MsgAnswer::Yes) {
+        baseDirEdit_->setFocus();
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QDir::cleanPath(folder).toStdString()), error);
+    if (error) {
+        showDetailedMessage(QStringLiteral("基準ディレクトリを作成できませんでした\r\n") + folder,
+                            QStringLiteral("理由: ") + QString::fromLocal8Bit(error.message().c_str()) +
+                                QStringLiteral("\r\n書き込めるフォルダを指定して下さい"),
+                            MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        baseDirEdit_->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool SettingsDialog::isWholePath(const QString& folder, QLineEdit* edit)
+{
+    // A folder relative to wherever the program happened to start means nothing later.
+    if (!QDir::isRelativePath(folder.trimmed()))
+        return true;
+    showDetailedMessage(QStringLiteral("フォルダの場所が分かりません\r\n") + folder,
+                        QStringLiteral("フォルダはフルパスで指定して下さい（「...」ボタンで選べます）"),
+                        MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    edit->setFocus();
+    return false;
+}
+
+bool SettingsDialog::pieceDirFound()
+{
+    const QString folder = pieceDirEdit_->text();
+    if (!isWholePath(folder, pieceDirEdit_))
+        return false;
+    if (QFileInfo(folder).isDir())
+        return true;
+    showDetailedMessage(QStringLiteral("P/ECEインストール先のフォルダがありません\r\n") + folder,
+                        QStringLiteral("P/ECEのソフトウェアを入れたフォルダ（PIECE.INF のあるフォルダ）を指定して下さい"),
+                        MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    pieceDirEdit_->setFocus();
+    return false;
 }
 
 void SettingsDialog::browseBaseDir()

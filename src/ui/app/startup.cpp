@@ -51,8 +51,12 @@ std::unique_ptr<MainWindow> startUp()
         uiServices().execDialog(dialog);
         if (dialog.confirmed())
             settings = *dialog.confirmed();
-        if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty())
+        if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty()) {
+            showDetailedMessage(QStringLiteral("MOKUREN を使うには、基準ディレクトリとP/ECEインストール先の両方が必要です"),
+                                QStringLiteral("次に起動したときに、もう一度お尋ねします。終了します"),
+                                MsgIcon::Information, MsgButtons::Ok, 1);
             return nullptr;
+        }
     }
     settings.defaultIconPath = defaultIconPathFor(settings.pieceDir);
 

@@ -1,6 +1,7 @@
 #include "ui/common/uiservices.h"
 
 #include "common/cp932.h"
+#include "common/ini.h"
 
 #include <QList>
 
@@ -55,8 +56,13 @@ MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon i
 
 void showWriteFailure(const QString& file, QWidget* owner)
 {
-    showMessage(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"), MsgIcon::Exclamation,
-                MsgButtons::Ok, 1, owner);
+    // The write is whole or none: the file is as it was before the change.
+    const QString why = lastIniWriteError();
+    showDetailedMessage(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"),
+                        (why.isEmpty() ? QString() : QStringLiteral("理由: ") + why + QStringLiteral("\r\n")) +
+                            QStringLiteral("この変更はファイルに保存されていません。"
+                                           "フォルダに書き込めるか、ディスクに空きがあるかを確かめて下さい"),
+                        MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
 }
 
 bool checkStorable(const QString& path, QWidget* owner)

@@ -59,7 +59,9 @@ MsgAnswer showDetailedMessage(const QString& text, const QString& detail, MsgIco
 MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                        int defaultButton, QWidget* owner = nullptr);
 
-// "<file>\r\nへの書き込みに失敗しました": a settings or info file that did not take a change.
+// "<file>\r\nへの書き込みに失敗しました": a settings or info file that did not
+// take a change; the detail gives the reason the last INI write failed and
+// says the change was not kept.
 void showWriteFailure(const QString& file, QWidget* owner = nullptr);
 // A path the settings file cannot hold (a character without a CP932 form),
 // named when it is refused. Whether the path can be stored; when it cannot,

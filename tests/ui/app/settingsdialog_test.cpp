@@ -1,11 +1,16 @@
 #include "ui/app/settingsdialog.h"
 #include "appfixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -19,6 +24,14 @@ protected:
     }
     // The settings a confirmed dialog gave, or the ones it started from.
     Settings after(const SettingsDialog& form) const { return form.confirmed().value_or(settings); }
+    // A folder that is there.
+    QString made(const QString& name) const
+    {
+        const QString path = places.path() + "/" + name;
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    }
+    QTemporaryDir places;
     Settings settings;
 };
 
@@ -56,38 +69,55 @@ TEST_F(SettingsForm, OpensWithThePresentValues)
 
 TEST_F(SettingsForm, OkStoresBaseWithOneSeparatorAndPieceAsTyped)
 {
+    const QString apps = made("apps"), piece = made("piece"), blank = made(" blank ");
     struct Case {
-        const char* base;
-        const char* piece;
-        const char* storedBase;
-    } cases[] = {{"/apps", "/piece", "/apps/"}, {"/apps/", "  ", "/apps/"}, {" ", "/p/", " /"}};
+        QString base;
+        QString piece;
+        QString storedBase;
+    } cases[] = {{apps, piece, apps + "/"}, {apps + "/", piece + "/", apps + "/"}, {blank, piece + "/", blank + "/"}};
     for (const Case& c : cases) {
         SettingsDialog form(settings);
         form.baseDirEdit()->setText(c.base);
         form.pieceDirEdit()->setText(c.piece);
         form.okButton()->click();
-        EXPECT_EQ(form.result(), QDialog::Accepted) << c.base;
+        EXPECT_EQ(form.result(), QDialog::Accepted) << c.base.toStdString();
         EXPECT_EQ(after(form).baseDir, c.storedBase);
         EXPECT_EQ(after(form).pieceDir, c.piece);
-        EXPECT_EQ(readIni("MAIN", "DIR", "", settings.iniPath), QString(c.storedBase).trimmed());
+        EXPECT_EQ(readIni("MAIN", "DIR", "", settings.iniPath), c.storedBase);
         EXPECT_TRUE(form.confirmed());
     }
+    EXPECT_TRUE(ui.shown.empty());
     // The file keeps the value as written, blanks included.
-    EXPECT_EQ(readBytes(settings.iniPath), "[MAIN]\r\nDIR= /\r\n");
-    EXPECT_EQ(readBytes(settings.installRecordPath), "[PIECE]\r\nDIR=/p/\r\n");
+    EXPECT_EQ(readBytes(settings.iniPath), "[MAIN]\r\nDIR=" + (blank + "/").toUtf8() + "\r\n");
+    EXPECT_EQ(readBytes(settings.installRecordPath), "[PIECE]\r\nDIR=" + (piece + "/").toUtf8() + "\r\n");
 }
 
-TEST_F(SettingsForm, EmptyFieldWarnsAndWritesNothing)
+TEST_F(SettingsForm, EmptyFieldWarnsNamingItAndWritesNothing)
 {
-    for (int emptyField = 1; emptyField <= 2; ++emptyField) {
+    const QString apps = made("apps"), piece = made("piece");
+    struct Case {
+        QString base, piece, named;
+        bool focusOnBase;
+    } cases[] = {
+        {"", piece, QStringLiteral("基準ディレクトリ"), true},
+        {apps, "", QStringLiteral("P/ECEインストール先"), false},
+        {"", "", QStringLiteral("基準ディレクトリ、P/ECEインストール先"), true},
+    };
+    for (const Case& c : cases) {
+        ui.shown.clear();
         SettingsDialog form(settings);
-        form.baseDirEdit()->setText(emptyField == 1 ? "" : "/apps");
-        form.pieceDirEdit()->setText(emptyField == 2 ? "" : "/piece/");
-        form.okButton()->click();
+        form.show();
+        form.baseDirEdit()->setText(c.base);
+        form.pieceDirEdit()->setText(c.piece);
+        form.okButton()->setFocus();
+        QTest::keyClick(form.okButton(), Qt::Key_Space);
         EXPECT_NE(form.result(), QDialog::Accepted);
-        ASSERT_EQ(ui.shown.size(), static_cast<size_t>(emptyField));
+        ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown.back().text, QStringLiteral("各項目を入力して下さい"));
+        EXPECT_EQ(ui.shown.back().detail, QStringLiteral("入力されていない項目: ") + c.named);
         EXPECT_EQ(ui.shown.back().icon, MsgIcon::Exclamation);
+        // The field to fill in takes the keys.
+        EXPECT_EQ(form.focusWidget(), c.focusOnBase ? form.baseDirEdit() : form.pieceDirEdit());
         EXPECT_EQ(after(form).baseDir, "");
         EXPECT_FALSE(form.confirmed());
     }
@@ -109,21 +139,87 @@ TEST_F(SettingsForm, CancelWritesNothing)
 
 TEST_F(SettingsForm, BrowsedFolderReplacesTheFieldAndOkAddsTheSeparator)
 {
+    const QString chosen = made("chosen/folder");
     SettingsDialog form(settings);
     form.baseDirEdit()->setText("/start/here");
-    ui.folders.push_back("/chosen/folder");
+    ui.folders.push_back(chosen);
     form.browseBaseDirButton()->click();
     ASSERT_EQ(ui.folderRequests.size(), 1u);
     EXPECT_EQ(ui.folderRequests[0].title, QStringLiteral("基準ディレクトリを指定して下さい"));
     EXPECT_EQ(ui.folderRequests[0].initialFolder, "/start/here");
-    EXPECT_EQ(form.baseDirEdit()->text(), "/chosen/folder");
+    EXPECT_EQ(form.baseDirEdit()->text(), chosen);
 
     form.browseBaseDirButton()->click();  // cancelled this time
-    EXPECT_EQ(form.baseDirEdit()->text(), "/chosen/folder");
+    EXPECT_EQ(form.baseDirEdit()->text(), chosen);
 
-    form.pieceDirEdit()->setText("/piece/");
+    form.pieceDirEdit()->setText(made("piece"));
     form.okButton()->click();
-    EXPECT_EQ(after(form).baseDir, "/chosen/folder/");
+    EXPECT_EQ(after(form).baseDir, chosen + "/");
+}
+
+// A folder that is not there: the base directory is made when the user
+// agrees; the device software's folder, or a path that is no folder or no
+// full path, is refused by name. Nothing is written until both stand.
+TEST_F(SettingsForm, FoldersThatAreNotThereAreMadeOrRefusedByName)
+{
+    const QString piece = made("piece");
+    const QString file = places.path() + "/a-file";
+    writeBytes(file, "x");
+    const QString absent = places.path() + "/new/apps";
+    struct Case {
+        QString base, piece;
+        std::optional<MsgAnswer> answer;  // to the question whether to make the base directory
+        QString text, detail;
+        bool accepted;
+    } cases[] = {
+        {absent, piece, MsgAnswer::No, QStringLiteral("基準ディレクトリがありません\r\n") + absent,
+         QStringLiteral("このフォルダを作成して、アプリを置く場所にしますか？"), false},
+        {file, piece, {}, QStringLiteral("基準ディレクトリはフォルダではありません\r\n") + file,
+         QStringLiteral("アプリを置くフォルダを指定して下さい"), false},
+        {"apps", piece, {}, QStringLiteral("フォルダの場所が分かりません\r\napps"),
+         QStringLiteral("フォルダはフルパスで指定して下さい（「...」ボタンで選べます）"), false},
+        {made("apps"), places.path() + "/nowhere", {},
+         QStringLiteral("P/ECEインストール先のフォルダがありません\r\n") + places.path() + "/nowhere",
+         QStringLiteral("P/ECEのソフトウェアを入れたフォルダ（PIECE.INF のあるフォルダ）を指定して下さい"), false},
+        {absent, piece, MsgAnswer::Yes, QStringLiteral("基準ディレクトリがありません\r\n") + absent,
+         QStringLiteral("このフォルダを作成して、アプリを置く場所にしますか？"), true},
+    };
+    for (const Case& c : cases) {
+        ui.shown.clear();
+        if (c.answer)
+            ui.answers.push_back(*c.answer);
+        SettingsDialog form(settings);
+        form.baseDirEdit()->setText(c.base);
+        form.pieceDirEdit()->setText(c.piece);
+        form.okButton()->click();
+        ASSERT_EQ(ui.shown.size(), 1u) << c.base.toStdString();
+        EXPECT_EQ(ui.shown[0].text, c.text);
+        EXPECT_EQ(ui.shown[0].detail, c.detail);
+        EXPECT_EQ(form.confirmed().has_value(), c.accepted);
+        EXPECT_EQ(QFile::exists(settings.iniPath), c.accepted);
+        EXPECT_EQ(QFileInfo(absent).isDir(), c.accepted);
+    }
+    EXPECT_EQ(readIni("MAIN", "DIR", "", settings.iniPath), absent + "/");
+}
+
+// A base directory that cannot be made says why and what to do.
+TEST_F(SettingsForm, ABaseDirectoryThatCannotBeMadeSaysWhy)
+{
+    // Below a file: no folder can be made there, whoever asks.
+    const QString file = places.path() + "/a-file";
+    writeBytes(file, "x");
+    SettingsDialog form(settings);
+    form.baseDirEdit()->setText(file + "/apps");
+    form.pieceDirEdit()->setText(made("piece"));
+    form.okButton()->click();
+    ASSERT_EQ(ui.shown.size(), 2u);  // the question, then why it could not be done
+    EXPECT_EQ(ui.shown[1].text, QStringLiteral("基準ディレクトリを作成できませんでした\r\n") + file + "/apps");
+    EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
+    EXPECT_TRUE(ui.shown[1].detail.startsWith(QStringLiteral("理由: "))) << ui.shown[1].detail.toStdString();
+    EXPECT_GT(ui.shown[1].detail.indexOf(QStringLiteral("\r\n")), 4);  // the system's reason stands before the advice
+    EXPECT_TRUE(ui.shown[1].detail.endsWith(QStringLiteral("書き込めるフォルダを指定して下さい")));
+    EXPECT_FALSE(form.confirmed());
+    EXPECT_FALSE(QFile::exists(settings.iniPath));
 }
 
 TEST_F(SettingsForm, PickedPieceInfGivesItsFolderWithASeparator)
@@ -147,16 +243,22 @@ TEST_F(SettingsForm, FailedWritesStillTakeEffectForThisRun)
     settings.iniPath = dirWithSeparator(programDir) + "gone/MOKUREN.INI";
     writeBytes(dirWithSeparator(configDir) + "gone", "a file where the folder would be");
     settings.installRecordPath = dirWithSeparator(configDir) + "gone/PIECEKTZ.INI";
+    const QString apps = made("apps"), piece = made("piece") + "/";
     SettingsDialog form(settings);
-    form.baseDirEdit()->setText("/apps");
-    form.pieceDirEdit()->setText("/piece/");
+    form.baseDirEdit()->setText(apps);
+    form.pieceDirEdit()->setText(piece);
     form.okButton()->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[0].text, settings.iniPath + QStringLiteral("\r\nへの書き込みに失敗しました"));
     EXPECT_EQ(ui.shown[1].text, settings.installRecordPath + QStringLiteral("\r\nへの書き込みに失敗しました"));
-    EXPECT_EQ(after(form).baseDir, "/apps/");
-    EXPECT_EQ(after(form).pieceDir, "/piece/");
+    // Why, and that the change is not kept.
+    for (const MessageRequest& box : ui.shown) {
+        EXPECT_TRUE(box.detail.startsWith(QStringLiteral("理由: "))) << box.detail.toStdString();
+        EXPECT_TRUE(box.detail.contains(QStringLiteral("この変更はファイルに保存されていません")));
+    }
+    EXPECT_EQ(after(form).baseDir, apps + "/");
+    EXPECT_EQ(after(form).pieceDir, piece);
     EXPECT_TRUE(form.confirmed());
 }
 
@@ -164,12 +266,14 @@ TEST_F(SettingsForm, MissingConfigurationFolderIsMadePrivate)
 {
     qputenv("XDG_CONFIG_HOME", (dirWithSeparator(configDir) + "fresh/config").toLocal8Bit());
     settings.installRecordPath = startSettings().installRecordPath;
+    const QString piece = made("piece") + "/";
     SettingsDialog form(settings);
-    form.baseDirEdit()->setText("/apps");
-    form.pieceDirEdit()->setText("/piece/");
+    form.baseDirEdit()->setText(made("apps"));
+    form.pieceDirEdit()->setText(piece);
     form.okButton()->click();
     EXPECT_TRUE(ui.shown.empty());
-    EXPECT_EQ(readBytes(dirWithSeparator(configDir) + "fresh/config/PIECEKTZ.INI"), "[PIECE]\r\nDIR=/piece/\r\n");
+    EXPECT_EQ(readBytes(dirWithSeparator(configDir) + "fresh/config/PIECEKTZ.INI"),
+              "[PIECE]\r\nDIR=" + piece.toUtf8() + "\r\n");
     for (const char* folder : {"fresh", "fresh/config"}) {
         auto mode = std::filesystem::status((dirWithSeparator(configDir) + folder).toStdString()).permissions();
         EXPECT_EQ(mode, std::filesystem::perms::owner_all) << folder;

@@ -11,6 +11,8 @@
 #include "pexwriter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -58,24 +60,31 @@ TEST_F(Start, FirstRunCancelledEndsWithNothingShownOrWritten)
     EXPECT_TRUE(filesIn(programDir).isEmpty());
     EXPECT_TRUE(filesIn(configDir).isEmpty());
     EXPECT_FALSE(anyWindowVisible());
-    EXPECT_TRUE(ui.shown.empty());
+    // Said before it ends: why, and that it asks again next time.
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("MOKUREN を使うには、基準ディレクトリとP/ECEインストール先の両方が必要です"));
+    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("次に起動したときに、もう一度お尋ねします。終了します"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Information);
 }
 
 TEST_F(Start, FirstRunConfirmedWritesBothFilesAndOpensTheWindow)
 {
-    ui.dialogs.push_back(answerSettings("/data/apps", "/opt/piece/", true));
+    QTemporaryDir places;
+    const QString apps = places.path() + "/data/apps", piece = places.path() + "/opt/piece/";
+    ASSERT_TRUE(QDir().mkpath(apps) && QDir().mkpath(piece));
+    ui.dialogs.push_back(answerSettings(apps, piece, true));
     auto form = startUp();
     ASSERT_NE(form, nullptr);
     // No settings file beside the program: it goes to the user's configuration folder.
     const QString own = dirWithSeparator(configDir) + "mokuren/MOKUREN.INI";
     EXPECT_EQ(form->settings().iniPath, own);
-    EXPECT_EQ(readBytes(own), "[MAIN]\r\nDIR=/data/apps/\r\n");
-    EXPECT_EQ(readIni("PIECE", "DIR", "", piecektzIni()), "/opt/piece/");
+    EXPECT_EQ(readBytes(own), "[MAIN]\r\nDIR=" + apps.toUtf8() + "/\r\n");
+    EXPECT_EQ(readIni("PIECE", "DIR", "", piecektzIni()), piece);
     EXPECT_FALSE(QFile::exists(mokurenIni()));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), "MOKUREN Ver 0.21");
-    EXPECT_EQ(form->settings().baseDir, "/data/apps/");
-    EXPECT_EQ(form->settings().pieceDir, "/opt/piece/");
+    EXPECT_EQ(form->settings().baseDir, apps + "/");
+    EXPECT_EQ(form->settings().pieceDir, piece);
 }
 
 TEST_F(Start, SettingsLeftEmptyEndTheProgram)
@@ -94,8 +103,9 @@ TEST_F(Start, SettingsLeftEmptyEndTheProgram)
     });
     EXPECT_EQ(startUp(), nullptr);
     EXPECT_EQ(shownBase, "/data/apps/");
-    ASSERT_EQ(ui.shown.size(), 1u);
+    ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("各項目を入力して下さい"));
+    EXPECT_TRUE(ui.shown[1].text.startsWith(QStringLiteral("MOKUREN を使うには")));
     EXPECT_EQ(readBytes(mokurenIni()), before);
     EXPECT_FALSE(QFile::exists(piecektzIni()));
 }
