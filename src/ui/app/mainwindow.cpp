@@ -1,6 +1,7 @@
 #include "ui/app/mainwindow.h"
 
 #include "favorites/favouriteapps.h"
+#include "favorites/favouritenames.h"
 #include "ui/app/helpwindows.h"
 #include "ui/app/settingsdialog.h"
 #include "ui/app/windowaccessible.h"
@@ -230,6 +231,8 @@ void MainWindow::buildMenus()
     // Access keys on the menu bar: Alt+F, Alt+T, Alt+S.
     menus_.file = bar->addMenu(QStringLiteral("ファイル(&F)"));
     menus_.addApps = menus_.file->addAction(QStringLiteral("アプリの追加"));
+    menus_.reload = menus_.file->addAction(QStringLiteral("ライブラリを再読み込み"));
+    menus_.reload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     menus_.file->addSeparator();
     menus_.exit = menus_.file->addAction(QStringLiteral("終了"));
     menus_.exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -271,6 +274,7 @@ void MainWindow::buildMenus()
     connect(menus_.about, &QAction::triggered, this, &MainWindow::showAbout);
 
     connect(menus_.addApps, &QAction::triggered, this, &MainWindow::addAppFromFile);
+    connect(menus_.reload, &QAction::triggered, this, &MainWindow::reloadAll);
     connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
     connect(menus_.backup, &QAction::triggered, this, &MainWindow::backUpOrRestore);
     connect(menus_.setClock, &QAction::triggered, this, &MainWindow::setDeviceClock);
@@ -518,16 +522,15 @@ void MainWindow::fileSelectedAppIntoFavourite()
     const QString installFile = app->installFile;
     if (!checkStorable(installFile, this))
         return;
-    FavouriteChooser chooser(favourites_.names(), listShown_.favourite, app->title, this);
-    uiServices().execDialog(chooser);
-    if (!chooser.chosen() || chooser.chosen()->isEmpty())
+    const std::optional<QString> chosen = chooseFavourite(app->title, nullptr);
+    if (!chosen || chosen->isEmpty())
         return;
-    if (!favourites_.holds(*chooser.chosen())) {
-        showFavouriteGone(*chooser.chosen(), this);
+    if (!favourites_.holds(*chosen)) {
+        showFavouriteGone(*chosen, this);
         settingsChangedOnDisk();
         return;
     }
-    if (!favourites_.addApp(*chooser.chosen(), installFile))
+    if (!favourites_.addApp(*chosen, installFile))
         showWriteFailure(settings_.iniPath, this);
     reloadLibrary();
     scanLibrary();
@@ -719,31 +722,58 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::addAppFromFile()
 {
-    const QString path = pickFile(intakeFilter(), PickMode::Open, QString(), nullptr);
-    if (!path.isEmpty())
-        addApp(path);
+    const QStringList paths = pickFiles(intakeFilter(), this);
+    if (!paths.isEmpty())
+        addApps(paths);
 }
 
 void MainWindow::addDroppedFiles(const QStringList& paths)
 {
     activateWindow();
-    // Only the first file of a drop is taken.
-    if (!paths.isEmpty())
-        addApp(paths.first());
+    addApps(paths);
 }
 
-void MainWindow::addApp(const QString& path)
+void MainWindow::addApp(const QString& path) { addApps({path}); }
+
+std::optional<QString> MainWindow::chooseFavourite(const QString& title, bool* leftUncategorised)
+{
+    FavouriteChooser chooser(favourites_.names(), listShown_.favourite, title, this);
+    uiServices().execDialog(chooser);
+    if (leftUncategorised)
+        *leftUncategorised = chooser.leftUncategorised();
+    if (!chooser.chosen() || !chooser.isNewFavourite())
+        return chooser.chosen();
+    // A new favourite is made in the list as the file holds it now.
+    const QString name = *chooser.chosen();
+    QStringList names = favourites_.names();
+    const QString problem = favouriteNameProblem(name, names);
+    if (!problem.isEmpty()) {
+        showMessage(problem, MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return std::nullopt;
+    }
+    if (!names.contains(name) && !favourites_.setNames(names << name)) {
+        showWriteFailure(settings_.iniPath, this);
+        return std::nullopt;
+    }
+    rebuildTree();
+    return name;
+}
+
+QString MainWindow::titleOf(const QString& installFile) const
+{
+    const std::optional<AppRecord> app = reader_.read(installFile);
+    return app && !app->title.isEmpty() ? app->title : fileNameOf(installFile);
+}
+
+void MainWindow::addApps(const QStringList& paths)
 {
     IntakeSetup setup;
     setup.baseDir = settings_.baseDir;
     setup.limits = unpackLimits_;
     setup.isFiled = [this](const QString& key) { return library_.contains(key); };
-    setup.chooseFavourite = [this](const QString& installFile) {
-        const std::optional<AppRecord> app = reader_.read(installFile);
-        FavouriteChooser chooser(favourites_.names(), listShown_.favourite,
-                                 app && !app->title.isEmpty() ? app->title : fileNameOf(installFile), this);
-        uiServices().execDialog(chooser);
-        return chooser.chosen();
+    bool leftUncategorised = false;
+    setup.chooseFavourite = [this, &leftUncategorised](const QString& installFile) {
+        return chooseFavourite(titleOf(installFile), &leftUncategorised);
     };
     setup.confirmReplace = [this](const QString& appFolder, const QStringList& files) {
         return confirmAppUpdate(appFolder, files, this);
@@ -752,17 +782,82 @@ void MainWindow::addApp(const QString& path)
         Progress progress;
         runWithProgress(this, QStringLiteral("書庫を展開しています"), progress, [&] { work(progress); });
     };
-    const IntakeOutcome outcome = takeInApp(path, favourites_, setup);
-    showIntakeOutcome(outcome, path, settings_.iniPath, this);
-    if (outcome.status == IntakeOutcome::Status::FavouriteGone)
-        settingsChangedOnDisk();
-    if (outcome.status != IntakeOutcome::Status::Filed) {
-        if (outcome.updated)
-            reloadLibrary();  // the app shown may have new files or sizes
-        return;
+    using Status = IntakeOutcome::Status;
+    QStringList results;
+    int added = 0;
+    bool failed = false;
+    std::optional<IntakeOutcome> filed;          // the last app filed into a favourite
+    std::optional<IntakeOutcome> uncategorised;  // the last one left uncategorised
+    bool updated = false;
+    for (const QString& path : paths) {
+        leftUncategorised = false;
+        const IntakeOutcome outcome = takeInApp(path, favourites_, setup);
+        const bool keptUncategorised = outcome.status == Status::NotChosen && leftUncategorised;
+        if (outcome.status == Status::Filed)
+            filed = outcome;
+        if (keptUncategorised || (outcome.status == Status::NotChosen && outcome.fromArchive))
+            uncategorised = outcome;
+        updated |= outcome.updated;
+        if (outcome.status == Status::FavouriteGone)
+            settingsChangedOnDisk();
+        // One file: its box as ever. Several: one report at the end, a line each.
+        const IntakeMessage message = intakeMessage(outcome, path, settings_.iniPath);
+        if (paths.size() == 1 && !keptUncategorised && !message.text.isEmpty())
+            showDetailedMessage(message.text, message.detail, message.icon, MsgButtons::Ok, 1, this);
+        QString result;
+        if (outcome.status == Status::Filed)
+            result = QStringLiteral("「%1」をお気に入り「%2」に登録しました").arg(titleOf(outcome.installFile), outcome.favourite);
+        else if (keptUncategorised)
+            result = QStringLiteral("「%1」を未分類のまま追加しました").arg(titleOf(outcome.installFile));
+        else if (outcome.status == Status::UpdateDeclined)
+            result = QStringLiteral("アプリのフォルダは既にあり、そのままにしました");
+        else if (outcome.status == Status::NotChosen && !outcome.fromArchive)
+            result = QStringLiteral("お気に入りには登録されませんでした");
+        else
+            result = QString(message.text).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        added += outcome.status == Status::Filed || keptUncategorised;
+        failed |= message.icon == MsgIcon::Critical && !message.text.isEmpty();
+        results << fileNameOf(path) + QStringLiteral(": ") + result;
     }
+    if (paths.size() > 1)
+        showDetailedMessage(QStringLiteral("%1 個のファイルから %2 個のアプリを追加しました").arg(paths.size()).arg(added),
+                            results.join(QStringLiteral("\r\n")),
+                            failed ? MsgIcon::Exclamation : MsgIcon::Information, MsgButtons::Ok, 1, this);
+
+    // The view follows what came in: the last app filed, in its favourite;
+    // else the last left uncategorised, among the uncategorised apps.
+    if (filed) {
+        reloadLibrary();
+        scanLibrary();
+        listShown_ = TreeNode::favouriteNamed(filed->favourite);
+        tree_->selectNode(listShown_);
+        showFavourite(filed->favourite);
+        selectInstalled(filed->installFile);
+    } else if (uncategorised) {
+        listShown_ = TreeNode::uncategorised();
+        reloadAll();
+        tree_->selectNode(listShown_);
+        selectInstalled(uncategorised->installFile);
+    } else if (updated) {
+        reloadAll();  // the app shown may have new files or sizes
+    }
+}
+
+void MainWindow::selectInstalled(const QString& installFile)
+{
+    const std::optional<AppRecord> app = reader_.read(installFile);
+    if (app && appList_->selectApp(app->key))
+        appList_->scrollTo(appList_->currentIndex());
+}
+
+void MainWindow::reloadAll()
+{
+    const QString selected = appList_->selectedKey();
+    ReadScope scope;
     reloadLibrary();
     scanLibrary();
-    tree_->selectNode(TreeNode::favouriteNamed(outcome.favourite));
-    showFavourite(outcome.favourite);
+    if (listShown_.kind == TreeNode::Favourite)
+        showList(listShown_);
+    if (!selected.isEmpty() && appList_->selectApp(selected))
+        appList_->scrollTo(appList_->currentIndex());
 }

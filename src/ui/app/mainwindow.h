@@ -37,6 +37,7 @@ public:
     struct Menus {
         QMenu* file = nullptr;
         QAction* addApps = nullptr;
+        QAction* reload = nullptr;
         QAction* exit = nullptr;
         QMenu* view = nullptr;
         QAction* findApp = nullptr;
@@ -100,11 +101,16 @@ public:
     void openSelectedReadme();
     void showSelectedAppTab(int tab);
 
-    // App intake: "アプリの追加" asks for a file; a drop takes the first file.
+    // App intake: "アプリの追加" asks for files; a drop takes each file dropped.
     void addAppFromFile();
     void addDroppedFiles(const QStringList& paths);
     // Takes in an archive or a loose app file and files it into a favourite.
     void addApp(const QString& path);
+    // Each in turn; several are reported together, a line for each.
+    void addApps(const QStringList& paths);
+    // ファイル → ライブラリを再読み込み: the favourites' apps and the base
+    // directory read again, the list shown and the app chosen kept.
+    void reloadAll();
     // What an archive must not exceed when unpacked (tests set small ones).
     void setUnpackLimits(const UnpackLimits& limits) { unpackLimits_ = limits; }
 
@@ -149,6 +155,12 @@ protected:
 
 private:
     void buildMenus();
+    // The favourite chooser for an app of this title; a new favourite named
+    // there is made. leftUncategorised (when given) tells 未分類のまま.
+    std::optional<QString> chooseFavourite(const QString& title, bool* leftUncategorised);
+    QString titleOf(const QString& installFile) const;
+    // Selects the app of this install file in the list, when it is shown.
+    void selectInstalled(const QString& installFile);
     const AppRecord* selectedApp() const;
     void resetDetails();
     void listFavourite(const QString& favourite);

@@ -64,6 +64,11 @@ QString QtUiServices::fileDialog(QWidget* owner, const QString& filter, const QS
                 : QFileDialog::getOpenFileName(owner, QString(), initialName, filter, nullptr, options);
 }
 
+QStringList QtUiServices::openFiles(QWidget* owner, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(owner, QString(), QString(), filter, nullptr, QFileDialog::DontUseNativeDialog);
+}
+
 QString QtUiServices::browseFolder(QWidget* owner, const QString& title, const QString& initialFolder)
 {
     return QFileDialog::getExistingDirectory(owner, title, initialFolder, QFileDialog::ShowDirsOnly);

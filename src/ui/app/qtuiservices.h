@@ -22,6 +22,7 @@ class QtUiServices final : public UiServices {
 public:
     MsgAnswer messageBox(QWidget* owner, const MessageRequest& request) override;
     QString fileDialog(QWidget* owner, const QString& filter, const QString& initialName, bool save) override;
+    QStringList openFiles(QWidget* owner, const QString& filter) override;
     QString browseFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
     bool openUrl(const QUrl& url) override;
     int execDialog(QDialog& dialog) override;

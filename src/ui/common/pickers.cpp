@@ -31,3 +31,11 @@ QString pickFile(const QString& filter, PickMode mode, const QString& initialPat
                                              mode == PickMode::Save);
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
 }
+
+QStringList pickFiles(const QString& filter, QWidget* owner)
+{
+    QStringList chosen = uiServices().openFiles(owner, qtFilterFrom(filter));
+    for (QString& file : chosen)
+        file = QDir::toNativeSeparators(file);
+    return chosen;
+}

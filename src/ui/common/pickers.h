@@ -2,6 +2,7 @@
 // The folder browser and the open-file dialog shared by the settings dialog
 // and the app intake.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -14,6 +15,9 @@ enum class PickMode { Open, Save };
 // ";" (the form the settings keep). The chosen file's full path, or empty when
 // cancelled.
 QString pickFile(const QString& filter, PickMode mode, const QString& initialPath, QWidget* owner);
+
+// Several files to open (full paths), none when cancelled.
+QStringList pickFiles(const QString& filter, QWidget* owner);
 
 // The filter text in Qt's "Description (*.a *.b);;..." form.
 QString qtFilterFrom(const QString& filter);

@@ -54,23 +54,41 @@ MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon i
     return uiServices().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton, QString()});
 }
 
-void showWriteFailure(const QString& file, QWidget* owner)
+QStringList UiServices::openFiles(QWidget* owner, const QString& filter)
+{
+    const QString file = fileDialog(owner, filter, QString(), false);
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+QString writeFailureText(const QString& file)
+{
+    return file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました");
+}
+
+QString writeFailureDetail()
 {
     // The write is whole or none: the file is as it was before the change.
     const QString why = lastIniWriteError();
-    showDetailedMessage(file + QStringLiteral("\r\n") + QStringLiteral("への書き込みに失敗しました"),
-                        (why.isEmpty() ? QString() : QStringLiteral("理由: ") + why + QStringLiteral("\r\n")) +
-                            QStringLiteral("この変更はファイルに保存されていません。"
-                                           "フォルダに書き込めるか、ディスクに空きがあるかを確かめて下さい"),
-                        MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
+    return (why.isEmpty() ? QString() : QStringLiteral("理由: ") + why + QStringLiteral("\r\n")) +
+           QStringLiteral("この変更はファイルに保存されていません。"
+                          "フォルダに書き込めるか、ディスクに空きがあるかを確かめて下さい");
+}
+
+void showWriteFailure(const QString& file, QWidget* owner)
+{
+    showDetailedMessage(writeFailureText(file), writeFailureDetail(), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
+}
+
+QString notStorableText(const QString& path)
+{
+    return path + QStringLiteral("\r\nには設定ファイルに書けない文字（シフトJISにない文字）があるため、登録出来ません");
 }
 
 bool checkStorable(const QString& path, QWidget* owner)
 {
     if (cp932::holds(path))
         return true;
-    showMessage(path + QStringLiteral("\r\nには設定ファイルに書けない文字（シフトJISにない文字）があるため、登録出来ません"),
-                MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
+    showMessage(notStorableText(path), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
     return false;
 }
 

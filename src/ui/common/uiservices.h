@@ -6,6 +6,7 @@
 #include "common/pubfnc.h"
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QUrl;
@@ -35,6 +36,9 @@ public:
     virtual MsgAnswer messageBox(QWidget* owner, const MessageRequest& request) = 0;
     // filter is in Qt's form ("Text (*.a *.b);;Other (*)"); empty when cancelled.
     virtual QString fileDialog(QWidget* owner, const QString& filter, const QString& initialName, bool save) = 0;
+    // Several files to open at once; none when cancelled. By default one,
+    // through fileDialog.
+    virtual QStringList openFiles(QWidget* owner, const QString& filter);
     virtual QString browseFolder(QWidget* owner, const QString& title, const QString& initialFolder) = 0;
     // Only called with targets the shell-open rules have already allowed.
     // False when nothing on this desktop opens it.
@@ -63,6 +67,11 @@ MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon i
 // take a change; the detail gives the reason the last INI write failed and
 // says the change was not kept.
 void showWriteFailure(const QString& file, QWidget* owner = nullptr);
+// Its text and detail, for a report of many results.
+QString writeFailureText(const QString& file);
+QString writeFailureDetail();
+// checkStorable's text for a path it refuses.
+QString notStorableText(const QString& path);
 // A path the settings file cannot hold (a character without a CP932 form),
 // named when it is refused. Whether the path can be stored; when it cannot,
 // the box has been shown.

@@ -28,50 +28,54 @@ QString unpackFailureText(const UnpackResult& result, const QString& archive)
     return {};
 }
 
-void critical(const QString& text, QWidget* owner) { showMessage(text, MsgIcon::Critical, MsgButtons::Ok, 1, owner); }
-
 }  // namespace
+
+IntakeMessage intakeMessage(const IntakeOutcome& outcome, const QString& path, const QString& settingsFile)
+{
+    using Status = IntakeOutcome::Status;
+    const auto critical = [](const QString& text) { return IntakeMessage{text, {}, MsgIcon::Critical}; };
+    switch (outcome.status) {
+    case Status::Filed: return {};
+    case Status::NotAnApp: return critical(QStringLiteral("P/ECEアプリ以外は登録出来ません"));
+    case Status::NoArchiveReader:
+        return critical(outcome.missingReader == ArchiveFormat::Zip
+                            ? QStringLiteral("UNZIP32.DLLが見つからない為、書庫操作は出来ません")
+                            : QStringLiteral("UNLHA32.DLLが見つからない為、書庫操作は出来ません"));
+    case Status::NotAnArchive: return critical(QStringLiteral("このファイルは書庫ではありません"));
+    case Status::NoAppInArchive: return critical(QStringLiteral("この書庫にはP/ECEアプリは含まれていません"));
+    case Status::NoAppFolder:
+        return critical(
+            QStringLiteral("書庫の名前からアプリのフォルダを作れないため、展開しません（名前を変えてから追加して下さい）\r\n") +
+            path);
+    case Status::UnpackFailed: return critical(unpackFailureText(outcome.unpack, path));
+    case Status::InfoFileNotWritten:
+        return {writeFailureText(outcome.installFile), writeFailureDetail(), MsgIcon::Exclamation};
+    case Status::NotStorable:
+        return {notStorableText(cp932::holds(outcome.appFolder) ? outcome.installFile : outcome.appFolder), {},
+                MsgIcon::Exclamation};
+    case Status::AlreadyFiled:
+        if (outcome.updated)
+            return {QStringLiteral("既に登録されているアプリを、書庫の内容で更新しました\r\n") + outcome.appFolder, {},
+                    MsgIcon::Information};
+        return {QStringLiteral("既に登録されています"), {}, MsgIcon::Exclamation};
+    case Status::UpdateDeclined: return {};  // the user kept the folder as it was
+    case Status::NotChosen:
+        if (outcome.fromArchive)
+            return {QStringLiteral("お気に入りには登録されませんでした\r\nなおアプリは以下の場所に展開されました\r\n") +
+                        outcome.appFolder,
+                    {}, MsgIcon::Exclamation};
+        return {};
+    case Status::FavouriteNotWritten: return {writeFailureText(settingsFile), writeFailureDetail(), MsgIcon::Exclamation};
+    case Status::FavouriteGone: return {favouriteGoneText(outcome.favourite), {}, MsgIcon::Exclamation};
+    }
+    return {};
+}
 
 void showIntakeOutcome(const IntakeOutcome& outcome, const QString& path, const QString& settingsFile, QWidget* owner)
 {
-    using Status = IntakeOutcome::Status;
-    switch (outcome.status) {
-    case Status::Filed: return;
-    case Status::NotAnApp: critical(QStringLiteral("P/ECEアプリ以外は登録出来ません"), owner); return;
-    case Status::NoArchiveReader:
-        critical(outcome.missingReader == ArchiveFormat::Zip
-                     ? QStringLiteral("UNZIP32.DLLが見つからない為、書庫操作は出来ません")
-                     : QStringLiteral("UNLHA32.DLLが見つからない為、書庫操作は出来ません"),
-                 owner);
-        return;
-    case Status::NotAnArchive: critical(QStringLiteral("このファイルは書庫ではありません"), owner); return;
-    case Status::NoAppInArchive: critical(QStringLiteral("この書庫にはP/ECEアプリは含まれていません"), owner); return;
-    case Status::NoAppFolder:
-        critical(QStringLiteral("書庫の名前からアプリのフォルダを作れないため、展開しません（名前を変えてから追加して下さい）\r\n") + path,
-                 owner);
-        return;
-    case Status::UnpackFailed: critical(unpackFailureText(outcome.unpack, path), owner); return;
-    case Status::InfoFileNotWritten: showWriteFailure(outcome.installFile, owner); return;
-    case Status::NotStorable:
-        checkStorable(cp932::holds(outcome.appFolder) ? outcome.installFile : outcome.appFolder, owner);
-        return;
-    case Status::AlreadyFiled:
-        if (outcome.updated)
-            showMessage(QStringLiteral("既に登録されているアプリを、書庫の内容で更新しました\r\n") + outcome.appFolder,
-                        MsgIcon::Information, MsgButtons::Ok, 1, owner);
-        else
-            showMessage(QStringLiteral("既に登録されています"), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
-        return;
-    case Status::UpdateDeclined: return;  // the user kept the folder as it was
-    case Status::NotChosen:
-        if (outcome.fromArchive)
-            showMessage(QStringLiteral("お気に入りには登録されませんでした\r\nなおアプリは以下の場所に展開されました\r\n") +
-                            outcome.appFolder,
-                        MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
-        return;
-    case Status::FavouriteNotWritten: showWriteFailure(settingsFile, owner); return;
-    case Status::FavouriteGone: showFavouriteGone(outcome.favourite, owner); return;
-    }
+    const IntakeMessage message = intakeMessage(outcome, path, settingsFile);
+    if (!message.text.isEmpty())
+        showDetailedMessage(message.text, message.detail, message.icon, MsgButtons::Ok, 1, owner);
 }
 
 bool confirmAppUpdate(const QString& appFolder, const QStringList& files, QWidget* owner)
@@ -86,10 +90,14 @@ bool confirmAppUpdate(const QString& appFolder, const QStringList& files, QWidge
                        MsgIcon::Question, MsgButtons::OkCancel, 2, owner) == MsgAnswer::Ok;
 }
 
+QString favouriteGoneText(const QString& favourite)
+{
+    return QStringLiteral("お気に入り「%1」は他のウィンドウかプログラムで削除されたため、登録しませんでした\r\n"
+                          "お気に入りの一覧を読み直しました")
+        .arg(favourite);
+}
+
 void showFavouriteGone(const QString& favourite, QWidget* owner)
 {
-    showMessage(QStringLiteral("お気に入り「%1」は他のウィンドウかプログラムで削除されたため、登録しませんでした\r\n"
-                               "お気に入りの一覧を読み直しました")
-                    .arg(favourite),
-                MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
+    showMessage(favouriteGoneText(favourite), MsgIcon::Exclamation, MsgButtons::Ok, 1, owner);
 }

@@ -172,7 +172,9 @@ TEST_F(Window, MenusCarryTheirCaptions)
     EXPECT_EQ(menus.findApp->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_EQ(menus.refreshDevice->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(menus.exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_EQ(captions(menus.file), (QStringList{QStringLiteral("アプリの追加"), "-", QStringLiteral("終了")}));
+    EXPECT_EQ(captions(menus.file), (QStringList{QStringLiteral("アプリの追加"), QStringLiteral("ライブラリを再読み込み"), "-",
+                                                  QStringLiteral("終了")}));
+    EXPECT_EQ(menus.reload->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(captions(menus.tools), (QStringList{QStringLiteral("全ファイル転送"), QStringLiteral("時刻設定"),
                                                    QStringLiteral("基準ディレクトリを開く")}));
     EXPECT_EQ(captions(menus.settings),

@@ -5,8 +5,11 @@
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -242,18 +245,111 @@ TEST_F(Intake, LooseFilesAreFiledWhereTheyLie)
     EXPECT_EQ(ui.shown.back().text, QStringLiteral("既に登録されています"));
 }
 
-TEST_F(Intake, DropTakesTheFirstFileOnly)
+// Several files dropped or chosen: each taken in turn, and one report names
+// what became of each.
+TEST_F(Intake, SeveralFilesAreEachTakenAndEachResultIsNamed)
 {
-    pcFile("a.pex", image("a"));
-    pcFile("b.pex", image("b"));
+    pcFile("a.pex", image("Alpha"));
+    pcFile("b.pex", image("Beta"));
+    pcFile("src/g.pex", image("Gamma"));
+    ASSERT_TRUE(makeLzh(pcPath("src"), pcPath("gamma.lzh"), {"g.pex"}));
+    pcFile("notes.doc", "not an app");
     choose("Games");
-    window->addDroppedFiles({pcPath("a.pex"), pcPath("b.pex")});
+    choose("Tools");
+    window->addDroppedFiles({pcPath("a.pex"), pcPath("notes.doc"), pcPath("gamma.lzh")});
     EXPECT_EQ(favourites().installFiles("Games"), QStringList{pcPath("a.pex")});
-    EXPECT_EQ(ui.dialogTitles.size(), 1u);
-    window->addDroppedFiles({pcPath("notes.doc"), pcPath("b.pex")});
-    ASSERT_FALSE(ui.shown.empty());
-    EXPECT_EQ(ui.shown.back().text, QStringLiteral("P/ECEアプリ以外は登録出来ません"));
-    EXPECT_EQ(ui.dialogTitles.size(), 1u);
+    EXPECT_EQ(favourites().installFiles("Tools"), QStringList{at("gamma/g.mki")});
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.shownTexts().join('|').toStdString();
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("3 個のファイルから 2 個のアプリを追加しました"));
+    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("a.pex: 「Alpha」をお気に入り「Games」に登録しました\r\n"
+                                                 "notes.doc: P/ECEアプリ以外は登録出来ません\r\n"
+                                                 "gamma.lzh: 「Gamma」をお気に入り「Tools」に登録しました"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Exclamation);
+    // The last app filed shows, chosen, in its favourite.
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed("Tools"));
+    EXPECT_EQ(window->appList()->selectedKey(), at("gamma/g"));
+
+    // アプリの追加 takes several the same way; one already there is named so.
+    ui.shown.clear();
+    choose("Games");
+    ui.fileLists.push_back({pcPath("a.pex"), pcPath("b.pex")});
+    window->menus().addApps->trigger();
+    EXPECT_EQ(favourites().installFiles("Games"), (QStringList{pcPath("a.pex"), pcPath("b.pex")}));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("2 個のファイルから 1 個のアプリを追加しました"));
+    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("a.pex: 既に登録されています\r\n"
+                                                 "b.pex: 「Beta」をお気に入り「Games」に登録しました"));
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Information);
+}
+
+// With no favourite yet the first app is not a dead end: a favourite is made
+// in the chooser, or the app stays uncategorised; either way it shows at once.
+TEST_F(Intake, TheFirstAppMakesAFavouriteOrStaysUncategorisedAndShowsAtOnce)
+{
+    ASSERT_TRUE(favourites().setNames({}));
+    window->rebuildTree();
+    window->showUncategorised();
+    pcFile("src/g.pex", image("Gamma"));
+    ASSERT_TRUE(makeLzh(pcPath("src"), pcPath("gamma.lzh"), {"g.pex"}));
+    QString hint;
+    ui.dialogs.push_back([&](QDialog& dialog) {
+        auto& chooser = static_cast<FavouriteChooser&>(dialog);
+        hint = chooser.noFavouritesHint()->text();
+        EXPECT_FALSE(chooser.favouriteList()->isVisibleTo(&chooser));
+        chooser.uncategorisedButton()->click();
+        return dialog.result();
+    });
+    window->addApp(pcPath("gamma.lzh"));
+    EXPECT_EQ(hint, QStringLiteral("お気に入りがまだありません。\n新しいお気に入りを作って登録するか、未分類のままにできます。"));
+    EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
+    EXPECT_TRUE(favourites().names().isEmpty());
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
+    EXPECT_TRUE(window->appList()->indexOfKey(at("gamma/g")).isValid());
+    EXPECT_EQ(window->appList()->selectedKey(), at("gamma/g"));
+
+    // A new favourite, named in the chooser (a name the file cannot hold is refused first).
+    pcFile("b.pex", image("Beta"));
+    ui.dialogs.push_back([](QDialog& dialog) {
+        static_cast<FavouriteChooser&>(dialog).newFavouriteButton()->click();
+        return dialog.result();
+    });
+    ui.dialogs.push_back([](QDialog& dialog) {
+        auto& naming = static_cast<FavouriteNameDialog&>(dialog);
+        EXPECT_FALSE(naming.okButton()->isEnabled());
+        naming.nameEdit()->setText("MAIN");
+        naming.okButton()->click();  // refused, said
+        EXPECT_NE(naming.result(), QDialog::Accepted);
+        naming.nameEdit()->setText(QStringLiteral("ゲーム"));
+        naming.okButton()->click();
+        return naming.result();
+    });
+    window->addApp(pcPath("b.pex"));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("「MAIN」は設定ファイルが使う名前のため、お気に入り名に出来ません"));
+    EXPECT_EQ(favourites().names(), QStringList{QStringLiteral("ゲーム")});
+    EXPECT_EQ(favourites().installFiles(QStringLiteral("ゲーム")), QStringList{pcPath("b.pex")});
+    EXPECT_EQ(window->favouritesTree()->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(window->listShown(), TreeNode::favouriteNamed(QStringLiteral("ゲーム")));
+    EXPECT_EQ(window->appList()->selectedKey(), pcPath("b"));
+}
+
+// ファイル → ライブラリを再読み込み (Ctrl+R): an app put in the base directory
+// behind the program's back shows, the list and the app chosen kept.
+TEST_F(Intake, ReloadingTheLibraryFindsAppsAddedMeanwhile)
+{
+    pex("one/one.pex", "One");
+    window->showUncategorised();
+    window->reloadAll();
+    ASSERT_TRUE(window->appList()->selectApp(at("one/one")));
+    pex("two/two.pex", "Two");
+    EXPECT_FALSE(window->appList()->indexOfKey(at("two/two")).isValid());
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(window->appList()->indexOfKey(at("two/two")).isValid());
+    EXPECT_EQ(window->appList()->selectedKey(), at("one/one"));
+    EXPECT_EQ(window->listShown(), TreeNode::uncategorised());
 }
 
 TEST_F(Intake, MenuAsksForAFileWithTheFiveChoices)

@@ -248,12 +248,17 @@ TEST_F(Journey, ChooserPreselectsTheFavouriteShownAndAsksTheWholeQuestion)
     shown.okButton()->click();
     EXPECT_EQ(shown.chosen(), "B");
 
-    // With no favourites it says how to make one.
+    // With no favourites it offers to make one, or to leave the app uncategorised.
     FavouriteChooser none({}, "default", "a");
     none.show();
     EXPECT_TRUE(none.noFavouritesHint()->isVisible());
-    EXPECT_TRUE(none.noFavouritesHint()->text().contains(QStringLiteral("お気に入りの編集")));
+    EXPECT_TRUE(none.newFavouriteButton()->isVisible());
+    EXPECT_TRUE(none.uncategorisedButton()->isVisible());
+    EXPECT_EQ(none.newFavouriteButton()->text(), QStringLiteral("新しいお気に入り..."));
+    EXPECT_EQ(none.uncategorisedButton()->text(), QStringLiteral("未分類のまま"));
+    EXPECT_TRUE(none.newFavouriteButton()->isDefault());
     EXPECT_FALSE(none.okButton()->isEnabled());
+    EXPECT_FALSE(shown.newFavouriteButton()->isVisible());
     none.okButton()->click();
     EXPECT_NE(none.result(), QDialog::Accepted);
     EXPECT_FALSE(none.chosen());

@@ -26,6 +26,16 @@ QString FakeUi::fileDialog(QWidget*, const QString& filter, const QString& initi
     return f;
 }
 
+QStringList FakeUi::openFiles(QWidget* owner, const QString& filter)
+{
+    if (fileLists.empty())
+        return UiServices::openFiles(owner, filter);
+    fileRequests.push_back({filter, QString(), false});
+    QStringList chosen = fileLists.front();
+    fileLists.pop_front();
+    return chosen;
+}
+
 QString FakeUi::browseFolder(QWidget*, const QString& title, const QString& initialFolder)
 {
     folderRequests.push_back({title, initialFolder});

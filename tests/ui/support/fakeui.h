@@ -33,6 +33,8 @@ public:
     // Next answers; a box with no queued answer gets its default button.
     std::deque<MsgAnswer> answers;
     std::deque<QString> files;
+    // Answers to a choice of several files; when none is queued, one from files.
+    std::deque<QStringList> fileLists;
     std::deque<QString> folders;
     // Each drives one modal form of ours and returns its result code.
     std::deque<DialogDriver> dialogs;
@@ -48,6 +50,7 @@ public:
 
     MsgAnswer messageBox(QWidget* owner, const MessageRequest& request) override;
     QString fileDialog(QWidget* owner, const QString& filter, const QString& initialName, bool save) override;
+    QStringList openFiles(QWidget* owner, const QString& filter) override;
     QString browseFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
     bool openUrl(const QUrl& url) override;
     int execDialog(QDialog& dialog) override;
