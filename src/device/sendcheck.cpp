@@ -34,6 +34,11 @@ bool biosTooNew(const QString& bios, int deviceBiosNumber)
     return hundredths > deviceBiosNumber || (hundredths == deviceBiosNumber && beyond);
 }
 
+QString noRoomText(qint64 sectorsShort)
+{
+    return kNoRoomText + QStringLiteral("（あと %1 セクタ）").arg(sectorsShort);
+}
+
 QString noEntryText(int limit) { return QStringLiteral("！P/ECEのファイル数が上限（%1個）に達しています").arg(limit); }
 
 SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries, int freeEntries, int entryLimit)
@@ -45,7 +50,7 @@ SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntri
     if (size < 0)
         return {false, kFilesMissingText};
     if (size > freeBytes)
-        return {false, kNoRoomText};
+        return {false, noRoomText(sectorsFor(size - freeBytes))};
     if (newEntries > freeEntries)
         return {false, noEntryText(entryLimit)};
     return {true, QString()};

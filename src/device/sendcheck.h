@@ -30,6 +30,8 @@ inline const QString kBiosTooNewText = QStringLiteral("！現在のP/ECEのBIOS�
 inline const QString kInvalidFilesText = QStringLiteral("！ファイルが不正です");
 inline const QString kFilesMissingText = QStringLiteral("！一部のファイルが見つかりません");
 inline const QString kNoRoomText = QStringLiteral("！空き容量が足りません");
+// No room, and how many more sectors the files need: "！空き容量が足りません（あと 12 セクタ）".
+QString noRoomText(qint64 sectorsShort);
 // The device's directory is full: limit is how many files it holds at most.
 QString noEntryText(int limit);
 

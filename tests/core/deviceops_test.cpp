@@ -170,7 +170,7 @@ TEST_F(DeviceOps, SendAppChecksTheDeviceAsItIsNow)
     deleteFiles(link, {"game.pex"});
     const SendAppOutcome full = sendApp(link, *app, dirWithSeparator(pc));
     EXPECT_FALSE(full.check.canSend);
-    EXPECT_EQ(full.check.reason(), QStringLiteral("空き容量が足りません"));
+    EXPECT_EQ(full.check.reason(), QStringLiteral("空き容量が足りません（あと 1 セクタ）"));
     EXPECT_TRUE(full.transfer.done.isEmpty());
     EXPECT_EQ(deviceNames(), QStringList{"game.dat"});
 

@@ -58,7 +58,7 @@ TEST(SendCheckRules, SendChecksInTheirOrder)
         SendCheck expected;
     } cases[] = {
         {4096, true, 0, 1, 0, {false, kBiosTooNewText}},     {0, false, 4096, 1, 0, {false, kInvalidFilesText}},
-        {-1, false, 4096, 1, 0, {false, kFilesMissingText}}, {8192, false, 4096, 1, 0, {false, kNoRoomText}},
+        {-1, false, 4096, 1, 0, {false, kFilesMissingText}}, {8192, false, 4096, 1, 0, {false, noRoomText(1)}},
         {4096, false, 4096, 1, 1, {true, QString()}},        {0, true, 0, 0, 0, {false, kBiosTooNewText}},
         {4096, false, 4096, 2, 1, {false, noEntryText(kDeviceDirectoryEntries)}},    {4096, false, 4096, 0, 0, {true, QString()}},
     };
@@ -79,7 +79,8 @@ TEST_F(SendChecks, TheAppAgainstTheDevice)
     const AppFileSet files = readAppFileSet(*app, settings.baseDir);
     const QString bios = app->info().bios;
     EXPECT_TRUE(checkAppSend(files, bios, seen(118, 8192)).canSend);
-    EXPECT_EQ(checkAppSend(files, bios, seen(118, 8191)).text, kNoRoomText);
+    EXPECT_EQ(checkAppSend(files, bios, seen(118, 8191)).text, QStringLiteral("！空き容量が足りません（あと 1 セクタ）"));
+    EXPECT_EQ(checkAppSend(files, bios, seen(118, 0)).text, QStringLiteral("！空き容量が足りません（あと 2 セクタ）"));
     EXPECT_EQ(checkAppSend(files, bios, seen(117, 1 << 20)).text, kBiosTooNewText);
     const SendCheck offline = checkAppSend(files, bios, DeviceSnapshot{});
     EXPECT_FALSE(offline.canSend);

@@ -26,6 +26,7 @@
 #include "ui/device/devicepanel.h"
 #include "ui/device/devicereport.h"
 #include "device/deviceops.h"
+#include "device/devicename.h"
 #include "intake/appintake.h"
 #include "ui/favorites/applistmenu.h"
 #include "ui/favorites/favouritechooser.h"
@@ -607,9 +608,16 @@ void MainWindow::uninstallSelectedApp()
     const AppRecord* app = selectedApp();
     if (!app)
         return;  // the button is disabled then
+    // Named: the app, and which of its files the device holds.
+    QStringList held;
+    for (const QString& path : fileSetPaths(*app))
+        if (const QString name = deviceNameFor(path); deviceModel_->snapshot().sizeOf(name) >= 0 && !held.contains(name))
+            held << name;
+    const QString detail =
+        QStringLiteral("「%1」: %2 個のファイル（%3）").arg(listTitleOf(*app)).arg(held.size()).arg(someNames(held));
     if (showTitledMessage(QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"),
-                     QStringLiteral("簡易アンインストール"), MsgIcon::Question, MsgButtons::YesNo, 2,
-                     this) != MsgAnswer::Yes)
+                          QStringLiteral("簡易アンインストール"), MsgIcon::Question, MsgButtons::YesNo, 2, this,
+                          detail) != MsgAnswer::Yes)
         return;
     const AppRecord removed = *app;
     TransferOutcome outcome;

@@ -49,9 +49,9 @@ MsgAnswer showMessage(const QString& text, MsgIcon icon, MsgButtons buttons, int
 }
 
 MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
-                       int defaultButton, QWidget* owner)
+                       int defaultButton, QWidget* owner, const QString& detail)
 {
-    return uiServices().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton, QString()});
+    return uiServices().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton, detail});
 }
 
 QStringList UiServices::openFiles(QWidget* owner, const QString& filter)

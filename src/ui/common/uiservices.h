@@ -61,7 +61,7 @@ MsgAnswer showDetailedMessage(const QString& text, const QString& detail, MsgIco
                               int defaultButton, QWidget* owner = nullptr);
 // The few boxes with a title of their own.
 MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
-                       int defaultButton, QWidget* owner = nullptr);
+                       int defaultButton, QWidget* owner = nullptr, const QString& detail = QString());
 
 // "<file>\r\nへの書き込みに失敗しました": a settings or info file that did not
 // take a change; the detail gives the reason the last INI write failed and

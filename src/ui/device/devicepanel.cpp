@@ -238,10 +238,11 @@ void DevicePanel::showFiles(const QStringList& names)
     fileList_->scrollToItem(last);
 }
 
-bool DevicePanel::confirm(const QString& what, int defaultButton)
+bool DevicePanel::confirm(const QString& what, const QStringList& names, int defaultButton)
 {
-    return showMessage(what + QStringLiteral("\r\nよろしいですか？"), MsgIcon::Question, MsgButtons::YesNo, defaultButton,
-                  this) == MsgAnswer::Yes;
+    // The question names what it acts on: a few files by name, then how many more.
+    return showDetailedMessage(what + QStringLiteral("\r\nよろしいですか？"), someNames(names), MsgIcon::Question,
+                               MsgButtons::YesNo, defaultButton, this) == MsgAnswer::Yes;
 }
 
 void DevicePanel::deleteSelectedFiles()
@@ -253,7 +254,7 @@ void DevicePanel::deleteSelectedFiles()
             names << fileList_->topLevelItem(i)->text(0);
     if (names.isEmpty())
         return;
-    if (!confirm(QStringLiteral("選択ファイルを削除します"), 2))
+    if (!confirm(QStringLiteral("選択ファイルを削除します"), names, 2))
         return;
     TransferOutcome outcome;
     runDeviceWork(*model_, window(), QStringLiteral("P/ECEのファイルを削除しています"),
@@ -276,7 +277,7 @@ void DevicePanel::runCurrentFile()
         return;
     using Status = RunOnDeviceOutcome::Status;
     const QString name = current->text(0);
-    const auto ask = [this] { return confirm(QStringLiteral("選択ファイルを実行します"), 2); };
+    const auto ask = [this, name] { return confirm(QStringLiteral("選択ファイルを実行します"), {name}, 2); };
     std::optional<DeviceModel::Operation> operation;
     const RunOnDeviceOutcome run = runOnDevice(link(), name, shippedFile(QStringLiteral("exec.srf")), [&] {
         if (!ask())
@@ -332,8 +333,10 @@ void DevicePanel::sendFiles(const QStringList& paths)
         showSendOutcome(outcome, this);
         return;
     }
-    if (showMessage(QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"), MsgIcon::Question,
-                    MsgButtons::YesNo, 1, this) == MsgAnswer::No)
+    QStringList names;
+    for (const QString& path : paths)
+        names << fileNameOf(path);
+    if (!confirm(QStringLiteral("ドロップされたファイルをP/ECEに転送します"), names, 1))
         return;
     TransferOutcome outcome;
     runDeviceWork(*model_, window(), QStringLiteral("P/ECEに転送しています"),

@@ -76,7 +76,7 @@ private:
     // The file 実行 acts on: the current one when it is selected.
     const QTreeWidgetItem* chosenFile() const;
     bool handleDrop(QEvent* event);
-    bool confirm(const QString& what, int defaultButton);
+    bool confirm(const QString& what, const QStringList& names, int defaultButton);
 
     FormLayout* form_;
     QLabel* titleLabel_;

@@ -98,6 +98,7 @@ TEST_F(Panel, DeleteAsksAndDeletesTheSelectedRows)
     panel.deleteSelectedFiles();  // default answer: No
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択ファイルを削除します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("a.pex、c.pex、d.pex"));  // what it acts on, by name
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
     EXPECT_EQ(ui.shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(ui.shown[0].defaultButton, 2);
@@ -187,6 +188,7 @@ TEST_F(Panel, RunStartsTheProgramThroughTheLauncher)
     panel.runCurrentFile();
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択ファイルを実行します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].detail, "game.pex");
     EXPECT_EQ(ui.shown[0].defaultButton, 2);
     auto image = emu.image();
     ASSERT_TRUE(image);
@@ -233,6 +235,7 @@ TEST_F(Panel, DroppedFilesAreSentAfterOneQuestion)
     panel.sendFiles(files);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("ドロップされたファイルをP/ECEに転送します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("Z.PEX、a.dat、m.bin"));
     EXPECT_EQ(ui.shown[0].defaultButton, 1);
     EXPECT_EQ(deviceNames(), (QStringList{"z.pex", "a.dat", "m.bin"}));
     EXPECT_EQ(rows().size(), 3);
@@ -459,4 +462,21 @@ TEST_F(Panel, DroppedFilesShowOnceSent)
         const QRect rect = list->visualItemRect(list->topLevelItem(row));
         EXPECT_TRUE(list->viewport()->rect().contains(rect)) << list->topLevelItem(row)->text(0).toStdString();
     }
+}
+
+// Many files are named up to ten, then how many more.
+TEST_F(Panel, AQuestionAboutManyFilesNamesTenAndCountsTheRest)
+{
+    ASSERT_TRUE(emu.start());
+    QStringList names;
+    for (int i = 1; i <= 12; ++i) {
+        names << QStringLiteral("f%1.dat").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(link.writeFile(pcFile(names.back(), "x")).isDone());
+    }
+    panel.refresh();
+    panel.deviceFileList()->selectAll();
+    panel.deleteSelectedFiles();  // default answer: No
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].detail, names.mid(0, 10).join(QStringLiteral("、")) + QStringLiteral("、ほか 2 件"));
+    EXPECT_EQ(deviceNames().size(), 12);
 }

@@ -59,7 +59,7 @@ TEST_F(Journey, EachCheckInTurn)
         {"bios2/b", "4096bytes (1sectors)", "", true},
         {"invalid/i", "0bytes (0sectors)", QStringLiteral("！ファイルが不正です"), false},
         {"missing/m", "-1bytes (0sectors)", QStringLiteral("！一部のファイルが見つかりません"), false},
-        {"big/big", "20480bytes (5sectors)", QStringLiteral("！空き容量が足りません"), false},
+        {"big/big", "20480bytes (5sectors)", QStringLiteral("！空き容量が足りません（あと 1 セクタ）"), false},
         {"ok/ok", "8192bytes (2sectors)", "", true},
     };
     for (const Case& c : cases) {
@@ -82,7 +82,8 @@ TEST_F(Journey, JustFitsAndOneSectorShort)
     window->devicePanel()->refresh();  // one sector free
     click(at("a/a"));
     EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
-    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！空き容量が足りません"));
+    // How much more room the app needs.
+    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！空き容量が足りません（あと 1 セクタ）"));
 }
 
 TEST_F(Journey, WithoutADeviceTheCheckSaysItIsNotConnected)

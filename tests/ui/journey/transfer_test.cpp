@@ -43,6 +43,8 @@ TEST_F(Journey, UninstallAsksThenRemovesExactlyTheSet)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].title, QStringLiteral("簡易アンインストール"));
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"));
+    // The app's title and the files of it the device holds.
+    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("「g」: 2 個のファイル（game.pex、game.pid）"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Question);
     EXPECT_EQ(ui.shown[0].defaultButton, 2);
     EXPECT_EQ(deviceNames().size(), 3);
@@ -116,7 +118,7 @@ TEST_F(Journey, DeviceFilledAfterTheClickIsFoundBeforeSending)
     ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
     putRaw("filler", QByteArray(8000, 'x'));
     window->detailsPanel()->sendButton()->click();
-    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("空き容量が足りません")});
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("空き容量が足りません（あと 2 セクタ）")});
     EXPECT_EQ(deviceNames(), QStringList{"filler"});
 }
 
