@@ -595,7 +595,7 @@ void MainWindow::sendSelectedApp()
     if (outcome.transfer.interrupted)
         showSendAppStopped(outcome, this);
     else if (outcome.listingFailed())
-        showMessage(deviceResultText(outcome.device.result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        showDeviceFailure(deviceResultText(outcome.device.result), outcome.device.result, this);
     else if (!outcome.check.canSend)
         showMessage(outcome.check.reason(), MsgIcon::Critical, MsgButtons::Ok, 1, this);
     else

@@ -1,4 +1,5 @@
 #include "ui/device/clocksetter.h"
+#include "ui/device/devicereport.h"
 
 #include "ui/common/uiservices.h"
 #include "device/clock.h"
@@ -110,7 +111,7 @@ DeviceResult ClockSetter::setAtNextMinute()
     if (outcome.status == ClockOutcome::Status::Set)
         showMessage(QStringLiteral("時刻設定完了"), MsgIcon::Information, MsgButtons::Ok, 1, window_);
     else
-        showMessage(deviceResultText(outcome.result), MsgIcon::Critical, MsgButtons::Ok, 1, window_);
+        showDeviceFailure(deviceResultText(outcome.result), outcome.result, window_);
     state_ = State::Idle;
     return outcome.result;
 }

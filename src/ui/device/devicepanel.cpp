@@ -304,7 +304,7 @@ void DevicePanel::runCurrentFile()
                     MsgButtons::Ok, 1, this);
         return;
     case Status::DeviceFailed:
-        showMessage(deviceResultText(run.result), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        showDeviceFailure(deviceResultText(run.result), run.result, this);
         break;
     case Status::Started: break;
     }

@@ -15,6 +15,39 @@ QString refusalText(const SendRefusal& refused)
 
 }  // namespace
 
+QString deviceAdvice(const DeviceResult& result)
+{
+    using Kind = DeviceResult::Kind;
+    using Refusal = DeviceResult::Refusal;
+    switch (result.kind()) {
+    case Kind::Done: return {};
+    case Kind::NoDevice:
+        return QStringLiteral("P/ECEをつないでから、もう一度お試し下さい。仮想のP/ECEは pece-emu を起動して下さい");
+    case Kind::NoAnswer: return QStringLiteral("P/ECEの電源とケーブルを確かめてから、もう一度お試し下さい");
+    case Kind::LinkLost:
+        return QStringLiteral("ケーブルを確かめてから、もう一度お試し下さい。P/ECEの中身は ←更新 (F5) で確かめられます");
+    case Kind::PcWriteFailed: return QStringLiteral("PCのディスクの空きと、書き込めるフォルダかを確かめて下さい");
+    case Kind::Refused:
+        switch (result.refusal()) {
+        case Refusal::Full: return QStringLiteral("P/ECEの要らないファイルを削除して空きを作ってから、もう一度お試し下さい");
+        case Refusal::NoEntryFree:
+            return QStringLiteral("P/ECEのファイル数が上限です。要らないファイルを削除してから、もう一度お試し下さい");
+        case Refusal::BadName: return QStringLiteral("P/ECEが使える名前（24バイトまで、空白や : なし）に変えて下さい");
+        case Refusal::NoSuchFile: return QStringLiteral("P/ECEの一覧を ←更新 (F5) で読み直して下さい");
+        case Refusal::None:
+        case Refusal::Other: return {};
+        }
+        return {};
+    case Kind::Failed: return QStringLiteral("P/ECEをつなぎ直してから、もう一度お試し下さい");
+    }
+    return {};
+}
+
+void showDeviceFailure(const QString& text, const DeviceResult& result, QWidget* owner)
+{
+    showDetailedMessage(text, deviceAdvice(result), MsgIcon::Critical, MsgButtons::Ok, 1, owner);
+}
+
 void showSendOutcome(const TransferOutcome& outcome, QWidget* owner)
 {
     if (outcome.refused) {
@@ -23,9 +56,10 @@ void showSendOutcome(const TransferOutcome& outcome, QWidget* owner)
     }
     for (const FileFailure& failure : outcome.failed) {
         // The device's own errors read as they always have; anything else names the file.
-        showMessage(failure.result.isDeviceError() ? deviceErrorText(failure.result)
-                                          : deviceResultText(failure.result) + QStringLiteral("\r\n") + failure.file,
-                    MsgIcon::Critical, MsgButtons::Ok, 1, owner);
+        showDeviceFailure(failure.result.isDeviceError()
+                              ? deviceErrorText(failure.result)
+                              : deviceResultText(failure.result) + QStringLiteral("\r\n") + failure.file,
+                          failure.result, owner);
     }
 }
 
@@ -34,8 +68,8 @@ void showDeleteOutcome(const TransferOutcome& outcome, bool withNames, QWidget* 
     for (const FileFailure& failure : outcome.failed) {
         if (!failure.result.isDeviceError())
             continue;
-        showMessage(deviceErrorText(failure.result) + (withNames ? QStringLiteral("\r\n") + failure.file : QString()),
-                    MsgIcon::Critical, MsgButtons::Ok, 1, owner);
+        showDeviceFailure(deviceErrorText(failure.result) + (withNames ? QStringLiteral("\r\n") + failure.file : QString()),
+                          failure.result, owner);
     }
 }
 

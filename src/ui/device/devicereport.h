@@ -5,6 +5,12 @@
 
 class QWidget;
 
+// What the user can do about a failed device request, for under its text;
+// empty when nothing they do would help.
+QString deviceAdvice(const DeviceResult& result);
+// A failed device request's box: its text, then what to do.
+void showDeviceFailure(const QString& text, const DeviceResult& result, QWidget* owner);
+
 // A refused send names the file and why; each failed file gets a box (a
 // device error alone, anything else with the file's path).
 void showSendOutcome(const TransferOutcome& outcome, QWidget* owner);

@@ -269,6 +269,7 @@ TEST_F(Panel, FullDeviceDuringADropShowsTheMessageAndGoesOn)
     panel.sendFiles({pcFile("big.pex", QByteArray(5000, 'b')), pcFile("small.pex", "s")});
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].text, QStringLiteral("PFFS の容量が一杯でファイルを書き込めない"));
+    EXPECT_EQ(ui.shown[1].detail, QStringLiteral("P/ECEの要らないファイルを削除して空きを作ってから、もう一度お試し下さい"));
     EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
     EXPECT_EQ(deviceNames(), QStringList{"small.pex"});
 }
@@ -285,6 +286,9 @@ TEST_F(Panel, DeviceKilledDuringADropKeepsTheProgramWorking)
     killer.join();
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].text, QStringLiteral("P/ECEとの接続が切れました（ケーブルを確かめて下さい）\r\n") + file);
+    EXPECT_TRUE(ui.shown[1].detail.startsWith(QStringLiteral("ケーブルを確かめてから、もう一度お試し下さい")) ||
+                ui.shown[1].detail.startsWith(QStringLiteral("P/ECEの電源とケーブル")))
+        << ui.shown[1].detail.toStdString();
     EXPECT_EQ(readBytes(file), QByteArray(3000, 'k'));
     EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }

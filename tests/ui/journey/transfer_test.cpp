@@ -84,6 +84,9 @@ TEST_F(Journey, DeviceUnpluggedBetweenClickAndSend)
     // Said once, not once for each file of the set.
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("P/ECEが接続されていません"));
+    // What to do about it.
+    EXPECT_EQ(ui.shown[0].detail,
+              QStringLiteral("P/ECEをつないでから、もう一度お試し下さい。仮想のP/ECEは pece-emu を起動して下さい"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(window->devicePanel()->freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }
