@@ -43,16 +43,17 @@ QString noEntryText(int limit) { return QStringLiteral("！P/ECEのファイル�
 
 SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntries, int freeEntries, int entryLimit)
 {
+    using Problem = SendCheck::Problem;
     if (biosTooNew)
-        return {false, kBiosTooNewText};
+        return {false, kBiosTooNewText, true, Problem::BiosTooNew};
     if (size == 0)
-        return {false, kInvalidFilesText};
+        return {false, kInvalidFilesText, true, Problem::InvalidFiles};
     if (size < 0)
-        return {false, kFilesMissingText};
+        return {false, kFilesMissingText, true, Problem::FilesMissing};
     if (size > freeBytes)
-        return {false, noRoomText(sectorsFor(size - freeBytes))};
+        return {false, noRoomText(sectorsFor(size - freeBytes)), true, Problem::NoRoom};
     if (newEntries > freeEntries)
-        return {false, noEntryText(entryLimit)};
+        return {false, noEntryText(entryLimit), true, Problem::NoEntry};
     return {true, QString()};
 }
 
@@ -63,7 +64,7 @@ SendCheck checkAppSend(const AppFileSet& files, const QString& appBios, const De
         // Without a device its files can still be found wanting; the rest waits for the device.
         SendCheck check = checkSend(measured, false, std::numeric_limits<qint64>::max());
         if (check.canSend)
-            check = SendCheck{false, kNotConnectedText, false};
+            check = SendCheck{false, kNotConnectedText, false, SendCheck::Problem::NotConnected};
         return check;
     }
     QSet<QString> newNames;

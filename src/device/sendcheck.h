@@ -15,6 +15,9 @@ struct SendCheck {
     bool canSend = false;
     QString text;           // the reason shown in the status bar; empty when it can be sent
     bool connected = true;  // false: nothing speaks against the app but the missing device
+    // Which check failed, for what the user can do about it.
+    enum class Problem { None, NotConnected, BiosTooNew, InvalidFiles, FilesMissing, NoRoom, NoEntry };
+    Problem problem = Problem::None;
     // The reason as a sentence, without the status bar's leading "！".
     QString reason() const { return text.startsWith(u'！') ? text.mid(1) : text; }
 };

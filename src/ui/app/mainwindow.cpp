@@ -597,7 +597,8 @@ void MainWindow::sendSelectedApp()
     else if (outcome.listingFailed())
         showDeviceFailure(deviceResultText(outcome.device.result), outcome.device.result, this);
     else if (!outcome.check.canSend)
-        showMessage(outcome.check.reason(), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        showDetailedMessage(outcome.check.reason(), sendCheckAdvice(outcome.check), MsgIcon::Critical, MsgButtons::Ok,
+                            1, this);
     else
         showSendOutcome(outcome.transfer, this);
     device_->showFiles(sentNames(outcome.transfer));

@@ -15,11 +15,13 @@ QString refusalText(const SendRefusal& refused)
 
 }  // namespace
 
-QString deviceAdvice(const DeviceResult& result)
+namespace {
+
+QString adviceFor(DeviceResult::Kind kind, DeviceResult::Refusal refusal)
 {
     using Kind = DeviceResult::Kind;
     using Refusal = DeviceResult::Refusal;
-    switch (result.kind()) {
+    switch (kind) {
     case Kind::Done: return {};
     case Kind::NoDevice:
         return QStringLiteral("P/ECEをつないでから、もう一度お試し下さい。仮想のP/ECEは pece-emu を起動して下さい");
@@ -28,7 +30,7 @@ QString deviceAdvice(const DeviceResult& result)
         return QStringLiteral("ケーブルを確かめてから、もう一度お試し下さい。P/ECEの中身は ←更新 (F5) で確かめられます");
     case Kind::PcWriteFailed: return QStringLiteral("PCのディスクの空きと、書き込めるフォルダかを確かめて下さい");
     case Kind::Refused:
-        switch (result.refusal()) {
+        switch (refusal) {
         case Refusal::Full: return QStringLiteral("P/ECEの要らないファイルを削除して空きを作ってから、もう一度お試し下さい");
         case Refusal::NoEntryFree:
             return QStringLiteral("P/ECEのファイル数が上限です。要らないファイルを削除してから、もう一度お試し下さい");
@@ -39,6 +41,26 @@ QString deviceAdvice(const DeviceResult& result)
         }
         return {};
     case Kind::Failed: return QStringLiteral("P/ECEをつなぎ直してから、もう一度お試し下さい");
+    }
+    return {};
+}
+
+}  // namespace
+
+QString deviceAdvice(const DeviceResult& result) { return adviceFor(result.kind(), result.refusal()); }
+
+QString sendCheckAdvice(const SendCheck& check)
+{
+    using Problem = SendCheck::Problem;
+    switch (check.problem) {
+    case Problem::None: return {};
+    case Problem::NotConnected: return adviceFor(DeviceResult::Kind::NoDevice, DeviceResult::Refusal::None);
+    case Problem::BiosTooNew: return QStringLiteral("このアプリが求めるBIOSにP/ECEを更新すると転送できます");
+    case Problem::InvalidFiles:
+    case Problem::FilesMissing:
+        return QStringLiteral("アプリのフォルダにファイルがそろっているか確かめて下さい。書庫から追加し直すと直ることがあります");
+    case Problem::NoRoom: return adviceFor(DeviceResult::Kind::Refused, DeviceResult::Refusal::Full);
+    case Problem::NoEntry: return adviceFor(DeviceResult::Kind::Refused, DeviceResult::Refusal::NoEntryFree);
     }
     return {};
 }

@@ -2,12 +2,15 @@
 // How the window tells the user what a device workflow did: the message boxes
 // for its outcome, with the device's own error texts.
 #include "device/deviceops.h"
+#include "device/sendcheck.h"
 
 class QWidget;
 
 // What the user can do about a failed device request, for under its text;
 // empty when nothing they do would help.
 QString deviceAdvice(const DeviceResult& result);
+// The same for a send the checks held back.
+QString sendCheckAdvice(const SendCheck& check);
 // A failed device request's box: its text, then what to do.
 void showDeviceFailure(const QString& text, const DeviceResult& result, QWidget* owner);
 

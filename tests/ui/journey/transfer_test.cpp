@@ -122,6 +122,7 @@ TEST_F(Journey, DeviceFilledAfterTheClickIsFoundBeforeSending)
     putRaw("filler", QByteArray(8000, 'x'));
     window->detailsPanel()->sendButton()->click();
     EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("空き容量が足りません（あと 2 セクタ）")});
+    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("P/ECEの要らないファイルを削除して空きを作ってから、もう一度お試し下さい"));
     EXPECT_EQ(deviceNames(), QStringList{"filler"});
 }
 
