@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,10 +27,11 @@ BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWi
       settings_(settings),
       link_(link),
       backupFrame_(place(new QGroupBox(this), 8, 8, 265, 41)),
-      backupOption_(place(new QRadioButton(QStringLiteral("バックアップ"), this), 16, 8, 89, 17)),
+      // Each option inside its frame, before the frame's boxes: read in that order.
+      backupOption_(place(new QRadioButton(QStringLiteral("バックアップ"), backupFrame_), 8, 0, 89, 17)),
       clearFolderBox_(place(new QCheckBox(QStringLiteral("PC内のファイルを消去してから転送"), backupFrame_), 8, 16, 249, 17)),
       restoreFrame_(place(new QGroupBox(this), 8, 56, 265, 65)),
-      restoreOption_(place(new QRadioButton(QStringLiteral("リストア"), this), 16, 56, 65, 17)),
+      restoreOption_(place(new QRadioButton(QStringLiteral("リストア"), restoreFrame_), 8, 0, 65, 17)),
       skipStartupBox_(place(new QCheckBox(QStringLiteral("startup.pex は転送しない"), restoreFrame_), 8, 16, 153, 17)),
       clearDeviceBox_(place(new QCheckBox(QStringLiteral("P/ECE内のファイルを消去してから転送"), restoreFrame_), 8, 32, 233, 25)),
       folderLabel_(place(new QLabel(QStringLiteral("保存先："), this), 8, 130, 49, 17)),
@@ -46,9 +48,13 @@ BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWi
     setWindowTitle(QStringLiteral("全ファイル転送"));
     setFixedSize(281, 184);
     setModal(true);
-    // The option buttons sit on the frames' top edges as their titles.
-    backupOption_->raise();
-    restoreOption_->raise();
+    // The option buttons sit on the frames' top edges as their titles; in
+    // frames of their own they take turns through a group.
+    auto* choice = new QButtonGroup(this);
+    choice->addButton(backupOption_);
+    choice->addButton(restoreOption_);
+    backupFrame_->setAccessibleName(QStringLiteral("バックアップ"));
+    restoreFrame_->setAccessibleName(QStringLiteral("リストア"));
     backupOption_->setAutoFillBackground(true);
     restoreOption_->setAutoFillBackground(true);
     progressLog_->setReadOnly(true);

@@ -39,6 +39,7 @@ DetailsPanel::DetailsPanel(QWidget* parent)
     detailsList_->setColumnWidth(0, 112);
     detailsList_->setAccessibleName(QStringLiteral("アプリの情報"));
     tabText_->setAccessibleName(QStringLiteral("コメントと転送ファイル"));
+    tabs_->setAccessibleName(QStringLiteral("コメントと転送ファイルの切り替え"));
     checkStatus_->setAccessibleDescription(QStringLiteral("転送出来ない理由"));
 
     // The tab strip is a frame with tabs along its top; the text box lies inside it.

@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QGroupBox>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -432,6 +433,11 @@ TEST_F(Window, EveryListAndFieldHasANameForScreenReaders)
         for (QLineEdit* w : top->findChildren<QLineEdit*>())
             named << w;
         for (QPlainTextEdit* w : top->findChildren<QPlainTextEdit*>())
+            named << w;
+        // Tab lists and option groups say what they switch or hold.
+        for (QTabBar* w : top->findChildren<QTabBar*>())
+            named << w;
+        for (QGroupBox* w : top->findChildren<QGroupBox*>())
             named << w;
         for (QAbstractButton* w : top->findChildren<QAbstractButton*>())
             if (w->text().isEmpty() || w->text() == QStringLiteral("△") || w->text() == QStringLiteral("▽") ||

@@ -4,6 +4,8 @@
 #include "support/devicefixture.h"
 #include "ui/support/fakeui.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -14,6 +16,8 @@
 #include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <functional>
 
 namespace {
 
@@ -93,10 +97,10 @@ TEST_F(Backup, DialogLayoutAndStartStates)
         QRect rect;
     } places[] = {
         {"backup frame", dialog.backupFrame(), {8, 8, 265, 41}},
-        {"backup", dialog.backupOption(), {16, 8, 89, 17}},
+        {"backup", dialog.backupOption(), {8, 0, 89, 17}},  // in its frame: at 16, 8 in the dialog
         {"clear folder", dialog.clearFolderBox(), {8, 16, 249, 17}},
         {"restore frame", dialog.restoreFrame(), {8, 56, 265, 65}},
-        {"restore", dialog.restoreOption(), {16, 56, 65, 17}},
+        {"restore", dialog.restoreOption(), {8, 0, 65, 17}},  // at 16, 56
         {"skip startup", dialog.skipStartupBox(), {8, 16, 153, 17}},
         {"clear device", dialog.clearDeviceBox(), {8, 32, 233, 25}},
         {"label", dialog.folderLabel(), {8, 130, 49, 17}},
@@ -662,4 +666,40 @@ TEST_F(Backup, ADeviceFileNamedAsTheRecordStopsTheBackup)
     EXPECT_EQ(result.outcome, RunOutcome::Incomplete);
     EXPECT_TRUE(result.refusal.contains(".mokuren-backup")) << result.refusal.toStdString();
     EXPECT_EQ(readBytes(folder() + ".mokuren-backup"), record);
+}
+
+// A screen reader meets each option before the boxes it governs, inside a
+// group named as the option; the options still take turns.
+TEST_F(Backup, OptionsAreReadBeforeTheirBoxesInNamedGroups)
+{
+    BackupDialog dialog(settings);
+    dialog.show();
+    QStringList heard;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        const QAccessible::Role role = node->role();
+        if (role == QAccessible::Grouping || role == QAccessible::RadioButton || role == QAccessible::CheckBox)
+            heard << QStringLiteral("%1:%2").arg(role == QAccessible::Grouping      ? "group"
+                                                 : role == QAccessible::RadioButton ? "option"
+                                                                                    : "box",
+                                                 node->text(QAccessible::Name));
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&dialog));
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("group:バックアップ"), QStringLiteral("option:バックアップ"),
+                                  QStringLiteral("box:PC内のファイルを消去してから転送"), QStringLiteral("group:リストア"),
+                                  QStringLiteral("option:リストア"), QStringLiteral("box:startup.pex は転送しない"),
+                                  QStringLiteral("box:P/ECE内のファイルを消去してから転送")}));
+    QTest::mouseClick(dialog.restoreOption(), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_TRUE(dialog.restoreOption()->isChecked());
+    EXPECT_FALSE(dialog.backupOption()->isChecked());
+    EXPECT_TRUE(dialog.skipStartupBox()->isEnabled());
+    EXPECT_FALSE(dialog.clearFolderBox()->isEnabled());
+    // The keyboard goes the same way: from an option to its boxes.
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::mouseClick(dialog.backupOption(), Qt::LeftButton, {}, QPoint(6, 8));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.backupOption());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.clearFolderBox());
 }
