@@ -121,6 +121,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
         device_->setEnabled(!busy);
         menus_.backup->setEnabled(!busy);
         menus_.refreshDevice->setEnabled(!busy);
+        menus_.sendFiles->setEnabled(!busy);
         if (busy) {
             details_->sendButton()->setEnabled(false);
             details_->uninstallButton()->setEnabled(false);
@@ -262,6 +263,10 @@ void MainWindow::buildMenus()
     menus_.backup = menus_.tools->addAction(QStringLiteral("全ファイル転送"));
     menus_.setClock = menus_.tools->addAction(QStringLiteral("時刻設定"));
     menus_.openBaseDir = menus_.tools->addAction(QStringLiteral("基準ディレクトリを開く"));
+    menus_.tools->addSeparator();
+    // Both directions from the keyboard, beside dropping and dragging.
+    menus_.sendFiles = menus_.tools->addAction(QStringLiteral("ファイルをP/ECEへ送る..."));
+    menus_.copyToPc = menus_.tools->addAction(QStringLiteral("PCへコピー..."));
 
     menus_.settings = bar->addMenu(QStringLiteral("設定(&S)"));
     menus_.editFavourites = menus_.settings->addAction(QStringLiteral("お気に入りの編集"));
@@ -281,6 +286,16 @@ void MainWindow::buildMenus()
     connect(menus_.setClock, &QAction::triggered, this, &MainWindow::setDeviceClock);
     connect(menus_.openBaseDir, &QAction::triggered, this, &MainWindow::openBaseDir);
     connect(menus_.refreshDevice, &QAction::triggered, device_, &DevicePanel::refresh);
+    connect(menus_.sendFiles, &QAction::triggered, this, [this] {
+        const QStringList paths = pickFiles(QStringLiteral("すべてのファイル|*"), this);
+        if (!paths.isEmpty())
+            device_->sendFiles(paths, false);
+    });
+    connect(menus_.copyToPc, &QAction::triggered, device_, &DevicePanel::copySelectedToPc);
+    // PCへコピー... acts on the files chosen in the device list.
+    connect(menus_.tools, &QMenu::aboutToShow, this, [this] {
+        menus_.copyToPc->setEnabled(!device_->deviceFileList()->selectedItems().isEmpty());
+    });
     connect(menus_.editFavourites, &QAction::triggered, this, &MainWindow::editFavourites);
     connect(menus_.editSettings, &QAction::triggered, this, &MainWindow::editSettings);
 }

@@ -48,6 +48,8 @@ public:
         QAction* backup = nullptr;
         QAction* setClock = nullptr;
         QAction* openBaseDir = nullptr;
+        QAction* sendFiles = nullptr;
+        QAction* copyToPc = nullptr;
         QMenu* settings = nullptr;
         QAction* editFavourites = nullptr;
         QAction* editSettings = nullptr;

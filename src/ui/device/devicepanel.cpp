@@ -4,8 +4,10 @@
 #include "common/naturalorder.h"
 #include "ui/common/droppedfiles.h"
 #include "common/paths.h"
+#include "common/pubfnc.h"
 #include "ui/common/focusframe.h"
 #include "ui/common/formlayout.h"
+#include "ui/common/pickers.h"
 #include "ui/common/reportlist.h"
 #include "ui/common/uiservices.h"
 #include "device/deviceops.h"
@@ -14,6 +16,9 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QDrag>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,13 +32,37 @@
 #include <numeric>
 #include <optional>
 
+namespace {
+
+// The device's files: they can be dragged out to a file manager, as copies.
+class DeviceFileList : public FocusFramed<QTreeWidget> {
+public:
+    DeviceFileList(QWidget* parent, DevicePanel* panel) : FocusFramed<QTreeWidget>(parent), panel_(panel) {}
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        QMimeData* data = panel_->dragData();
+        if (!data)
+            return;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+    }
+
+private:
+    DevicePanel* panel_;
+};
+
+}  // namespace
+
 DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
     : QWidget(parent),
       form_(new FormLayout(this, QSize(233, 217))),
       titleLabel_(form_->place(new QLabel(QStringLiteral("P/ECE"), this), {0, 0, 97, 25})),
       // Above the list, whose heading would cover its lower edge.
       biosLabel_(form_->place(new QLabel(QStringLiteral("Ver0.00"), this), {96, 7, 57, 17}, {1, 0, 0, 0})),
-      fileList_(form_->place(reportList<FocusFramed<QTreeWidget>>(this, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}), {0, 24, 161, 193},
+      fileList_(form_->place(reportList<DeviceFileList>(this, {QStringLiteral("ファイル名"), QStringLiteral("サイズ")}, this), {0, 24, 161, 193},
                              {0, 0, 1, 1})),
       // The refresh button sits to the right of the list, its arrow pointing at it.
       refreshButton_(form_->place(new QPushButton(QStringLiteral("←更新"), this), {168, 192, 65, 25}, {1, 1, 0, 0})),
@@ -76,6 +105,12 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
         action->setShortcutContext(Qt::WidgetShortcut);
         action->setShortcutVisibleInContextMenu(true);
     }
+    copyAction_ = menu_->addAction(QStringLiteral("PCへコピー..."));
+    connect(copyAction_, &QAction::triggered, this, &DevicePanel::copySelectedToPc);
+    // Dragged out, the selected files go as copies; dropped back on the list, nothing happens.
+    fileList_->setDragEnabled(true);
+    fileList_->setDragDropMode(QAbstractItemView::DragDrop);
+    fileList_->setDefaultDropAction(Qt::CopyAction);
     connect(deleteAction_, &QAction::triggered, this, &DevicePanel::deleteSelectedFiles);
     connect(runAction_, &QAction::triggered, this, &DevicePanel::runCurrentFile);
     fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -124,6 +159,20 @@ void DevicePanel::updateMask()
 }
 
 void DevicePanel::showDevice()
+{
+    // The files chosen stay chosen through a refresh, by name.
+    const QStringList selected = selectedNames();
+    const QString current = fileList_->currentItem() ? fileList_->currentItem()->text(0) : QString();
+    fillList();
+    for (int i = 0; i < fileList_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = fileList_->topLevelItem(i);
+        if (row->text(0) == current)
+            fileList_->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+        row->setSelected(selected.contains(row->text(0)));
+    }
+}
+
+void DevicePanel::fillList()
 {
     const DeviceSnapshot& device = model_->snapshot();
     fileList_->clear();
@@ -193,17 +242,7 @@ void DevicePanel::setSort(int column, Qt::SortOrder order)
     header->setSortIndicatorShown(sortColumn_ >= 0);
     if (sortColumn_ >= 0)
         header->setSortIndicator(sortColumn_, sortOrder_);
-    QStringList selected;
-    for (const QTreeWidgetItem* row : fileList_->selectedItems())
-        selected << row->text(0);
-    const QString current = fileList_->currentItem() ? fileList_->currentItem()->text(0) : QString();
     showDevice();
-    for (int i = 0; i < fileList_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = fileList_->topLevelItem(i);
-        if (row->text(0) == current)
-            fileList_->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
-        row->setSelected(selected.contains(row->text(0)));
-    }
     if (fileList_->currentItem())
         fileList_->scrollToItem(fileList_->currentItem());
 }
@@ -315,12 +354,13 @@ void DevicePanel::showMenu(const QPoint& globalPos)
     // 実行 only for a program.
     const QTreeWidgetItem* current = chosenFile();
     deleteAction_->setEnabled(!fileList_->selectedItems().isEmpty());
+    copyAction_->setEnabled(!fileList_->selectedItems().isEmpty());
     runAction_->setEnabled(current && isRunnableName(current->text(0)));
     if (!globalPos.isNull())
         menu_->popup(globalPos);
 }
 
-void DevicePanel::sendFiles(const QStringList& paths)
+void DevicePanel::sendFiles(const QStringList& paths, bool dropped)
 {
     if (paths.isEmpty())
         return;
@@ -336,7 +376,9 @@ void DevicePanel::sendFiles(const QStringList& paths)
     QStringList names;
     for (const QString& path : paths)
         names << fileNameOf(path);
-    if (!confirm(QStringLiteral("ドロップされたファイルをP/ECEに転送します"), names, 1))
+    if (!confirm(dropped ? QStringLiteral("ドロップされたファイルをP/ECEに転送します")
+                         : QStringLiteral("選んだファイルをP/ECEに転送します"),
+                 names, 1))
         return;
     TransferOutcome outcome;
     runDeviceWork(*model_, window(), QStringLiteral("P/ECEに転送しています"),
@@ -385,6 +427,11 @@ bool DevicePanel::handleDrop(QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
+        // The list's own files dragged back onto it: nothing to send.
+        if (drag->source() == fileList_) {
+            drag->ignore();
+            return true;
+        }
         if (droppedFiles(drag->mimeData()).isEmpty())
             return false;
         drag->setDropAction(Qt::CopyAction);
@@ -393,6 +440,10 @@ bool DevicePanel::handleDrop(QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->source() == fileList_) {
+            drop->ignore();
+            return true;
+        }
         QStringList paths = droppedFiles(drop->mimeData());
         if (paths.isEmpty())
             return false;
@@ -402,4 +453,108 @@ bool DevicePanel::handleDrop(QEvent* event)
     }
     default: return false;
     }
+}
+
+DevicePanel::~DevicePanel() = default;
+
+QStringList DevicePanel::selectedNames() const
+{
+    QStringList names;
+    for (int i = 0; i < fileList_->topLevelItemCount(); ++i)
+        if (fileList_->topLevelItem(i)->isSelected())
+            names << fileList_->topLevelItem(i)->text(0);
+    return names;
+}
+
+namespace {
+
+// Each name's size as the device listed it, for the bytes progress counts.
+QList<qint64> listedSizes(const DeviceSnapshot& device, const QStringList& names)
+{
+    QList<qint64> sizes;
+    for (const QString& name : names)
+        sizes << std::max<qint64>(device.sizeOf(name), 0);
+    return sizes;
+}
+
+}  // namespace
+
+void DevicePanel::copySelectedToPc()
+{
+    QStringList names = selectedNames();
+    if (names.isEmpty())
+        return;
+    const QString folder =
+        browseForFolder(window(), QStringLiteral("コピー先のフォルダを指定して下さい"), copyFolder_);
+    if (folder.isEmpty())
+        return;
+    copyFolder_ = folder;
+    // A file of the same name there is the user's: asked about before anything is written.
+    QStringList there;
+    for (const QString& name : names)
+        if (QFileInfo::exists(withTrailingSeparator(folder) + name))
+            there << name;
+    if (!there.isEmpty()) {
+        const MsgAnswer answer = showDetailedMessage(
+            QStringLiteral("コピー先に同じ名前のファイルがあります\r\n") + folder + QStringLiteral("\r\n置き換えますか？"),
+            someNames(there) + QStringLiteral("\r\n「いいえ」はそれらを残して、ほかのファイルだけをコピーします"),
+            MsgIcon::Question, MsgButtons::YesNoCancel, 2, this);
+        if (answer == MsgAnswer::Cancel)
+            return;
+        if (answer == MsgAnswer::No)
+            for (const QString& name : there)
+                names.removeAll(name);
+        if (names.isEmpty())
+            return;
+    }
+    TransferOutcome outcome;
+    QString why;
+    const QList<qint64> sizes = listedSizes(model_->snapshot(), names);
+    runDeviceWork(*model_, window(), QStringLiteral("PCへコピーしています"), [&](Progress& progress) {
+        outcome = fetchFiles(link(), names, folder, {}, &why, progress, sizes);
+    });
+    if (outcome.interrupted) {
+        showStoppedOutcome(outcome, true, this);
+        return;
+    }
+    if (!outcome.failed.isEmpty()) {
+        const FileFailure& first = outcome.failed.front();
+        QString text = deviceResultText(first.result) + QStringLiteral("\r\n") + withTrailingSeparator(folder) + first.file;
+        if (!why.isEmpty() && first.result.kind() == DeviceResult::Kind::PcWriteFailed)
+            text += QStringLiteral("\r\n理由: ") + why;
+        showDeviceFailure(text, first.result, this);
+    }
+    if (!outcome.done.isEmpty())
+        showDetailedMessage(QStringLiteral("%1 個のファイルをPCへコピーしました\r\n").arg(outcome.done.size()) + folder,
+                            someNames(outcome.done), MsgIcon::Information, MsgButtons::Ok, 1, this);
+}
+
+QMimeData* DevicePanel::dragData()
+{
+    const QStringList names = selectedNames();
+    if (names.isEmpty() || model_->busy())
+        return nullptr;
+    // A fresh folder each time: the previous drag's copies go with the old one.
+    dragged_ = std::make_unique<QTemporaryDir>();
+    if (!dragged_->isValid())
+        return nullptr;
+    TransferOutcome outcome;
+    QString why;
+    const QList<qint64> sizes = listedSizes(model_->snapshot(), names);
+    runDeviceWork(*model_, window(), QStringLiteral("PCへコピーしています"), [&](Progress& progress) {
+        outcome = fetchFiles(link(), names, dragged_->path(), {}, &why, progress, sizes);
+    });
+    if (outcome.interrupted || !outcome.failed.isEmpty() || outcome.done.isEmpty()) {
+        if (!outcome.failed.isEmpty())
+            showDeviceFailure(deviceResultText(outcome.failed.front().result) + QStringLiteral("\r\n") +
+                                  outcome.failed.front().file,
+                              outcome.failed.front().result, this);
+        return nullptr;
+    }
+    QList<QUrl> urls;
+    for (const QString& name : outcome.done)
+        urls << QUrl::fromLocalFile(withTrailingSeparator(dragged_->path()) + name);
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
 }

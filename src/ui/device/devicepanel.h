@@ -6,10 +6,14 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class FormLayout;
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
+class QTemporaryDir;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
@@ -20,6 +24,7 @@ class DevicePanel : public QWidget {
 public:
     // The panel shows the model's device and refreshes it after each of its commands.
     explicit DevicePanel(DeviceModel* model, QWidget* parent = nullptr);
+    ~DevicePanel() override;
 
     DeviceModel* model() const { return model_; }
     const DeviceLink& link() const { return model_->link(); }
@@ -34,9 +39,20 @@ public:
     void deleteSelectedFiles();
     // Asks, then starts the current device file when it is a program.
     void runCurrentFile();
-    // Asks, then sends the PC files to the device.
-    void sendFiles(const QStringList& paths);
-    // The list's pop-up menu (削除, 実行) at this place on the screen; a null
+    // Asks, then sends the PC files to the device: dropped on the list, or
+    // chosen in a file dialog (ファイルをP/ECEへ送る...).
+    void sendFiles(const QStringList& paths, bool dropped = true);
+    // PCへコピー...: asks for a folder, then copies the selected device files
+    // into it, each whole or not at all; files of the same name there are
+    // asked about first.
+    void copySelectedToPc();
+    // What a drag out of the list carries: the selected files, copied from
+    // the device into a folder of the panel's own. Null when nothing is
+    // selected or the copy failed (told).
+    QMimeData* dragData();
+    // The selected files' names, in the list's order.
+    QStringList selectedNames() const;
+    // The list's pop-up menu (削除, 実行, PCへコピー...) at this place on the screen; a null
     // place only prepares it.
     void showMenu(const QPoint& globalPos);
     QMenu* menu() const { return menu_; }
@@ -66,8 +82,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Shows the model's snapshot.
+    // Shows the model's snapshot, the files chosen kept.
     void showDevice();
+    void fillList();
     // The listing's rows in the order the list shows them.
     QList<int> shownOrder(const DeviceListing& listing) const;
     void headingClicked(int column);
@@ -90,6 +107,11 @@ private:
     QLabel* fileCount_;
     QAction* deleteAction_ = nullptr;
     QAction* runAction_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QString copyFolder_;  // where the last copy went, offered again
+    // The copies the last drag out carried: kept until the next drag, as the
+    // file manager may read them after the drop.
+    std::unique_ptr<QTemporaryDir> dragged_;
     DeviceModel* model_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

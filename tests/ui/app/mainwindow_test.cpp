@@ -177,7 +177,9 @@ TEST_F(Window, MenusCarryTheirCaptions)
                                                   QStringLiteral("終了")}));
     EXPECT_EQ(menus.reload->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(captions(menus.tools), (QStringList{QStringLiteral("全ファイル転送"), QStringLiteral("時刻設定"),
-                                                   QStringLiteral("基準ディレクトリを開く")}));
+                                                   QStringLiteral("基準ディレクトリを開く"), "-",
+                                                   QStringLiteral("ファイルをP/ECEへ送る..."),
+                                                   QStringLiteral("PCへコピー...")}));
     EXPECT_EQ(captions(menus.settings),
               (QStringList{QStringLiteral("お気に入りの編集"), QStringLiteral("環境設定")}));
     EXPECT_EQ(captions(menus.help), (QStringList{QStringLiteral("使い方"), QStringLiteral("バージョン情報")}));

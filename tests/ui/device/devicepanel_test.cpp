@@ -3,17 +3,22 @@
 #include "ui/support/fakeui.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QThread>
 #include <QUrl>
 
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -118,9 +123,10 @@ TEST_F(Panel, RightClickMenuDeletesAndRunsLikeTheKeys)
     writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
     panel.refresh();
     const QList<QAction*> actions = panel.menu()->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("削除"));
     EXPECT_EQ(actions[1]->text(), QStringLiteral("実行"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("PCへコピー..."));
     panel.showMenu(QPoint());
     EXPECT_FALSE(actions[0]->isEnabled());  // nothing chosen yet
     EXPECT_FALSE(actions[1]->isEnabled());
@@ -483,4 +489,95 @@ TEST_F(Panel, AQuestionAboutManyFilesNamesTenAndCountsTheRest)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].detail, names.mid(0, 10).join(QStringLiteral("、")) + QStringLiteral("、ほか 2 件"));
     EXPECT_EQ(deviceNames().size(), 12);
+}
+
+// PCへコピー...: the selected files land whole in the folder chosen; files of
+// the same name there are asked about, and kept unless the user says so.
+TEST_F(Panel, CopyToPcTakesWholeFilesAndAsksAboutTheUsersOwn)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(putRaw("a.dat", QByteArray(5000, 'a')), 0);
+    ASSERT_EQ(putRaw("b.dat", QByteArray(10, 'b')), 0);
+    ASSERT_EQ(putRaw("c.dat", QByteArray(10, 'c')), 0);
+    panel.refresh();
+    QTemporaryDir pc;
+    const QString folder = pc.path();
+    writeBytes(folder + "/b.dat", "mine");
+    struct Case {
+        std::optional<MsgAnswer> answer;  // to the question about b.dat
+        QByteArray b;                     // b.dat afterwards
+        QString told;                     // the last box
+    } cases[] = {
+        {MsgAnswer::Cancel, "mine", QString()},
+        {MsgAnswer::No, "mine", QStringLiteral("2 個のファイルをPCへコピーしました\r\n") + folder},
+        {MsgAnswer::Yes, QByteArray(10, 'b'), QStringLiteral("3 個のファイルをPCへコピーしました\r\n") + folder},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(folder + "/a.dat");
+        QFile::remove(folder + "/c.dat");
+        ui.shown.clear();
+        panel.deviceFileList()->selectAll();
+        ui.folders.push_back(folder);
+        ui.answers.push_back(*c.answer);
+        panel.copySelectedToPc();
+        ASSERT_GE(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, QStringLiteral("コピー先に同じ名前のファイルがあります\r\n") + folder +
+                                        QStringLiteral("\r\n置き換えますか？"));
+        EXPECT_TRUE(ui.shown[0].detail.startsWith("b.dat\r\n")) << ui.shown[0].detail.toStdString();
+        EXPECT_EQ(readBytes(folder + "/b.dat"), c.b);
+        const bool copied = *c.answer != MsgAnswer::Cancel;
+        EXPECT_EQ(QFile::exists(folder + "/a.dat"), copied);
+        if (copied) {
+            EXPECT_EQ(readBytes(folder + "/a.dat"), QByteArray(5000, 'a'));
+            EXPECT_EQ(ui.shown.back().text, c.told);
+        } else {
+            EXPECT_EQ(ui.shown.size(), 1u);
+        }
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);  // nothing left over
+    EXPECT_EQ(ui.folderRequests.back().initialFolder, folder);  // offered again
+}
+
+// A device that hangs up during the copy: the files it finished are whole,
+// the one it was on is not there at all, and the box says so and what to do.
+TEST_F(Panel, ACopyCutShortLeavesWholeFilesOnly)
+{
+    ASSERT_TRUE(emu.start({"--drop-after", "5"}));  // the two files put, version, listing, a.dat; then it hangs up
+    ASSERT_EQ(putRaw("a.dat", QByteArray(5000, 'a')), 0);
+    ASSERT_EQ(putRaw("b.dat", QByteArray(9000, 'b')), 0);
+    panel.refresh();
+    QTemporaryDir pc;
+    panel.deviceFileList()->selectAll();
+    ui.folders.push_back(pc.path());
+    panel.copySelectedToPc();
+    EXPECT_EQ(readBytes(pc.path() + "/a.dat"), QByteArray(5000, 'a'));
+    EXPECT_EQ(QDir(pc.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.dat"});
+    ASSERT_GE(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.endsWith(pc.path() + "/b.dat")) << ui.shown[0].text.toStdString();
+    EXPECT_FALSE(ui.shown[0].detail.isEmpty());
+}
+
+// Dragged out, the selected files go as copies the file manager can read.
+TEST_F(Panel, ADragOutCarriesCopiesOfTheSelectedFiles)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(putRaw("game.pex", QByteArray(3000, 'g')), 0);
+    ASSERT_EQ(putRaw("save.dat", QByteArray(20, 's')), 0);
+    panel.refresh();
+    EXPECT_EQ(panel.dragData(), nullptr);  // nothing selected
+    panel.deviceFileList()->topLevelItem(1)->setSelected(true);
+    std::unique_ptr<QMimeData> data(panel.dragData());
+    ASSERT_TRUE(data);
+    const QList<QUrl> urls = data->urls();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), "save.dat");
+    EXPECT_EQ(readBytes(urls[0].toLocalFile()), QByteArray(20, 's'));
+    // A later drag takes fresh copies; the earlier ones go with their folder.
+    const QString earlier = urls[0].toLocalFile();
+    panel.deviceFileList()->topLevelItem(0)->setSelected(true);
+    std::unique_ptr<QMimeData> both(panel.dragData());
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->urls().size(), 2);
+    EXPECT_FALSE(QFile::exists(earlier));
+    EXPECT_EQ(readBytes(both->urls()[0].toLocalFile()), QByteArray(3000, 'g'));
 }

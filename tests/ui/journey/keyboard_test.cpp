@@ -129,7 +129,7 @@ TEST_F(Keyboard, PopUpMenusByKeyboardShowTheirKeysAndOfferSend)
     QMenu* menu = window->devicePanel()->menu();
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 1000));
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::Key_Delete));
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_X));
     EXPECT_TRUE(actions[1]->isEnabled());  // game.pex is a program

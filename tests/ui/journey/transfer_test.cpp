@@ -207,3 +207,32 @@ TEST_F(Journey, TheDeviceListDrawsEveryRowItHolds)
     ASSERT_EQ(list->topLevelItemCount(), 12);
     expectDeviceRowsDrawn("after a delete");
 }
+
+// ツール → ファイルをP/ECEへ送る...: the keyboard's way beside dropping, with
+// the same checks and one question naming the files.
+TEST_F(Journey, FilesChosenFromTheToolsMenuAreSentAfterTheDropsChecks)
+{
+    ASSERT_TRUE(emu.start());
+    openWindow();
+    const QString a = dirWithSeparator(program) + "a.dat";
+    const QString bad = dirWithSeparator(program) + "has space.dat";
+    writeBytes(a, "a");
+    writeBytes(bad, "b");
+    ui.fileLists.push_back({a, bad});
+    window->menus().sendFiles->trigger();
+    ASSERT_EQ(ui.shown.size(), 1u);  // refused before the question, by name
+    EXPECT_TRUE(ui.shown[0].text.startsWith(bad + QStringLiteral("\r\n"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(deviceNames().isEmpty());
+
+    ui.shown.clear();
+    ui.fileLists.push_back({a});
+    ui.answers.push_back(MsgAnswer::Yes);
+    window->menus().sendFiles->trigger();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("選んだファイルをP/ECEに転送します\r\nよろしいですか？"));
+    EXPECT_EQ(ui.shown[0].detail, "a.dat");
+    EXPECT_EQ(deviceNames(), QStringList{"a.dat"});
+    // PCへコピー... waits for a chosen file.
+    emit window->menus().tools->aboutToShow();
+    EXPECT_FALSE(window->menus().copyToPc->isEnabled());
+}
