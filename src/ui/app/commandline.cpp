@@ -4,7 +4,9 @@
 #include "common/pubfnc.h"
 #include "common/settings.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -36,8 +38,22 @@ CommandLine usageError(const QString& message)
 CommandLine readCommandLine(const QStringList& arguments)
 {
     CommandLine line;
+    bool onlyFiles = false;
+    const auto takeFile = [&line](const QString& argument) {
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        line.files << QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    };
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
+        if (onlyFiles) {
+            takeFile(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            onlyFiles = true;
+            continue;
+        }
         // Qt's options, "-style=fusion" and "-qmljsdebugger=..." among them.
         if (argument.startsWith(u'-')) {
             const QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
@@ -68,7 +84,8 @@ CommandLine readCommandLine(const QStringList& arguments)
         }
         if (argument.startsWith(u'-'))
             return usageError(QStringLiteral("unknown option %1").arg(argument));
-        return usageError(QStringLiteral("unexpected argument %1").arg(argument));
+        if (!argument.isEmpty())
+            takeFile(argument);
     }
     return line;
 }
@@ -78,13 +95,15 @@ QString versionText() { return QStringLiteral("mokuren %1\n").arg(versionNumberT
 QString helpText()
 {
     return QStringLiteral(
-               "Usage: mokuren [--screenshot FILE.png] [Qt options]\n"
+               "Usage: mokuren [--screenshot FILE.png] [Qt options] [FILE...]\n"
                "MOKUREN %1: a library of P/ECE apps on the PC, sorted into favourites, and\n"
                "the files of the P/ECE (or of the virtual device pece-emu).\n"
                "\n"
                "  -h, --help               show this help and exit\n"
                "  -v, --version            show the version and exit\n"
                "      --screenshot FILE    start, save a picture of the filled main window, exit\n"
+               "  FILE...                  take in each archive or app file as アプリの追加 does;\n"
+               "                           a window that runs already takes them\n"
                "\n"
                "Settings file: %2\n"
                "  (MOKUREN.INI beside the program when it is there and may be written,\n"

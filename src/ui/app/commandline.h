@@ -8,10 +8,12 @@ struct CommandLine {
     TerminalAnswer answer = TerminalAnswer::None;  // printed on the terminal, then the program ends
     QString screenshotFile;                         // save a picture of the filled window here, then end
     QString error;                                  // for UsageError
+    QStringList files;                              // to take in as アプリの追加 does, full paths
 };
 
 // --help/-h, --version/-v and --screenshot FILE; Qt's own options are left to
-// Qt; anything else is a usage error.
+// Qt; other words are files (after "--" even those starting with a dash; a
+// file: URL as its local file); any other option is a usage error.
 CommandLine readCommandLine(const QStringList& arguments);
 
 // Need a QCoreApplication: they say where the program's files are.

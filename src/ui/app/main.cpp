@@ -31,5 +31,5 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     setUpApplication(app);
-    return runApplication(line.screenshotFile);
+    return runApplication(line.screenshotFile, line.files);
 }

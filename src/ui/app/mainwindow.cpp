@@ -759,6 +759,20 @@ void MainWindow::addDroppedFiles(const QStringList& paths)
 
 void MainWindow::addApp(const QString& path) { addApps({path}); }
 
+void MainWindow::takeFilesFromDesktop(const QStringList& files)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    // Not into the middle of a question or a run: they come after it.
+    if (QApplication::activeModalWidget() || deviceModel_->currentRun()) {
+        QTimer::singleShot(300, this, [this, files] { takeFilesFromDesktop(files); });
+        return;
+    }
+    addApps(files);
+}
+
 std::optional<QString> MainWindow::chooseFavourite(const QString& title, bool* leftUncategorised)
 {
     FavouriteChooser chooser(favourites_.names(), listShown_.favourite, title, this);

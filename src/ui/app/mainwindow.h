@@ -110,6 +110,9 @@ public:
     void addApp(const QString& path);
     // Each in turn; several are reported together, a line for each.
     void addApps(const QStringList& paths);
+    // Files the desktop opened with the program: the window comes forward and
+    // takes them in, once no box of its own waits for an answer.
+    void takeFilesFromDesktop(const QStringList& files);
     // ファイル → ライブラリを再読み込み: the favourites' apps and the base
     // directory read again, the list shown and the app chosen kept.
     void reloadAll();

@@ -1,6 +1,7 @@
 #include "ui/app/startup.h"
 
 #include "ui/app/appicon.h"
+#include "ui/app/instance.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/qtuiservices.h"
 #include "ui/app/settingsdialog.h"
@@ -75,15 +76,25 @@ bool saveScreenshot(QWidget* window, const QString& file)
     return window->grab().save(file, "PNG");
 }
 
-int runApplication(const QString& screenshotFile)
+int runApplication(const QString& screenshotFile, const QStringList& files)
 {
     // Taking a picture, nothing may wait for an answer: what a box would say goes to stderr.
     static UnattendedUiServices unattended;
     if (!screenshotFile.isEmpty())
         setUiServices(&unattended);
+    else if (!files.isEmpty() && handToRunningWindow(files))
+        return 0;
     std::unique_ptr<MainWindow> window = startUp();
     if (!window)
         return unattended.told() ? 1 : 0;
+    // Files the desktop opens with the program later come to this window.
+    InstanceServer instance;
+    if (screenshotFile.isEmpty()) {
+        instance.listen();
+        QObject::connect(&instance, &InstanceServer::filesHanded, window.get(), &MainWindow::takeFilesFromDesktop);
+        if (!files.isEmpty())
+            QTimer::singleShot(0, window.get(), [&window, files] { window->takeFilesFromDesktop(files); });
+    }
     if (!screenshotFile.isEmpty()) {
         QTimer::singleShot(0, window.get(), [&window, screenshotFile] {
             const bool saved = saveScreenshot(window.get(), screenshotFile);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,6 +19,8 @@ std::unique_ptr<MainWindow> startUp();
 
 // Starts up and runs until the window closes. With a screenshot file, saves a
 // picture of the filled main window there and ends (1 when it cannot be saved).
-int runApplication(const QString& screenshotFile = QString());
+// Files are taken in as アプリの追加 takes them: by a window that runs
+// already when there is one (this process then ends), else by this one's.
+int runApplication(const QString& screenshotFile = QString(), const QStringList& files = {});
 // The window as it is drawn now, as a PNG file.
 bool saveScreenshot(QWidget* window, const QString& file);

@@ -1,4 +1,5 @@
 #include "ui/app/commandline.h"
+#include "ui/app/instance.h"
 #include "common/pubfnc.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
@@ -7,10 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTest>
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST(CommandLine, WhatIsAnsweredOnTheTerminal)
 {
@@ -33,7 +38,6 @@ TEST(CommandLine, WhatIsAnsweredOnTheTerminal)
         {{"mokuren", "-style", "fusion", "--screenshot", "b.png"}, TerminalAnswer::None, "b.png"},
         {{"mokuren", "--frobnicate"}, TerminalAnswer::UsageError, ""},
         {{"mokuren", "-x"}, TerminalAnswer::UsageError, ""},
-        {{"mokuren", "file.zip"}, TerminalAnswer::UsageError, ""},
         {{"mokuren", "-style"}, TerminalAnswer::UsageError, ""},
     };
     for (const Case& c : cases) {
@@ -74,6 +78,75 @@ TEST(CommandLine, BothProgramsAnswerHelpAndVersionWithoutADisplay)
         for (const QString& w : c.wanted)
             EXPECT_TRUE(run.out.contains(w)) << what << " lacks " << w.toStdString() << ":\n" << run.out.toStdString();
     }
+}
+
+// Other words are files, made whole from where the program was started.
+TEST(CommandLine, FilesAreTakenWhole)
+{
+    const QString here = QDir::currentPath();
+    struct Case {
+        QStringList arguments;
+        QStringList files;
+    } cases[] = {
+        {{"mokuren", "game.lzh", "/abs/b.zip"}, {here + "/game.lzh", "/abs/b.zip"}},
+        {{"mokuren", "--", "-odd.pex", "--help"}, {here + "/-odd.pex", here + "/--help"}},
+        {{"mokuren", "file:///tmp/a%20b.zip"}, {"/tmp/a b.zip"}},
+        {{"mokuren", "-style", "fusion", "x/../c.pex"}, {here + "/c.pex"}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = readCommandLine(c.arguments);
+        EXPECT_EQ(line.answer, TerminalAnswer::None) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(line.files, c.files) << c.arguments.join(' ').toStdString();
+    }
+}
+
+// A second "mokuren FILE" hands its files to the window that runs and ends.
+TEST(CommandLine, ASecondStartHandsItsFilesToTheRunningWindow)
+{
+    QTemporaryDir home;
+    const QProcessEnvironment env = offscreenSession(home.path(), home.path() + "/config");
+    EnvironmentValue runtime{"XDG_RUNTIME_DIR", env.value("XDG_RUNTIME_DIR").toLocal8Bit()};
+    InstanceServer running;
+    ASSERT_TRUE(running.listen());
+    QStringList handed;
+    QObject::connect(&running, &InstanceServer::filesHanded, [&](const QStringList& files) { handed = files; });
+    // A second window in the same session does not take over.
+    InstanceServer second;
+    EXPECT_FALSE(second.listen());
+
+    QProcess start;
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(env);
+    start.setProcessEnvironment(all);
+    start.setWorkingDirectory(home.path());
+    start.start(MOKUREN_PATH, {"game.lzh", home.path() + "/b.pex"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+    EXPECT_EQ(handed, (QStringList{home.path() + "/game.lzh", home.path() + "/b.pex"}));
+    EXPECT_FALSE(QFile::exists(home.path() + "/config/mokuren/MOKUREN.INI"));  // it opened nothing of its own
+}
+
+// A socket left by a window that ended without closing it is taken over.
+TEST(CommandLine, ASocketLeftBehindIsTakenOver)
+{
+    QTemporaryDir home;
+    const QProcessEnvironment env = offscreenSession(home.path(), home.path() + "/config");
+    EnvironmentValue runtime{"XDG_RUNTIME_DIR", env.value("XDG_RUNTIME_DIR").toLocal8Bit()};
+    QDir().mkpath(QFileInfo(instanceSocketPath()).absolutePath());
+    QFile::setPermissions(QFileInfo(instanceSocketPath()).absolutePath(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeBytes(instanceSocketPath(), "");  // nothing listens there
+    EXPECT_FALSE(handToRunningWindow({"/a.lzh"}, 500));
+    InstanceServer server;
+    EXPECT_TRUE(server.listen());
+    QStringList handed;
+    QObject::connect(&server, &InstanceServer::filesHanded, [&](const QStringList& files) { handed = files; });
+    bool taken = false;
+    std::thread client([&] { taken = handToRunningWindow({QStringLiteral("/ゲーム/a.lzh")}, 5000); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 5000));
+    client.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(handed, QStringList{QStringLiteral("/ゲーム/a.lzh")});
 }
 
 TEST(CommandLine, ScreenshotWithoutAFileIsAUsageError)

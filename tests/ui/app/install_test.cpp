@@ -42,8 +42,14 @@ TEST_F(Install, EverythingLandsInItsPlace)
     EXPECT_TRUE(QFileInfo(installed("bin/mokuren")).isExecutable());
     EXPECT_EQ(QImage(installed("share/icons/hicolor/48x48/apps/mokuren.png")).size(), QSize(48, 48));
     const QByteArray desktop = readBytes(installed("share/applications/mokuren.desktop"));
-    for (const char* line : {"\nExec=mokuren\n", "\nIcon=mokuren\n", "\nType=Application\n", "\nName=MOKUREN\n"})
+    // The desktop opens archives and program images with it, several at once.
+    for (const char* line : {"\nExec=mokuren %F\n", "\nIcon=mokuren\n", "\nType=Application\n", "\nName=MOKUREN\n",
+                             "\nMimeType=application/x-lha;application/x-lzh-compressed;application/zip;"
+                             "application/x-pece-executable;\n"})
         EXPECT_TRUE(desktop.contains(line)) << line;
+    const QByteArray types = readBytes(installed("share/mime/packages/mokuren.xml"));
+    EXPECT_TRUE(types.contains("<mime-type type=\"application/x-pece-executable\">")) << types.toStdString();
+    EXPECT_TRUE(types.contains("<glob pattern=\"*.pex\"/>"));
     // The man page names the folder this install put the program's files in.
     const ProcessOutcome page = runWithoutDisplay("gzip", {"-dc", installed("share/man/man1/mokuren.1.gz")});
     ASSERT_TRUE(page.finished);

@@ -3,6 +3,8 @@
 #include "journeyfixture.h"
 #include "support/archivetools.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -434,4 +436,23 @@ TEST_F(Intake, AnOldMethodIsNamedInTheBox)
                                     pcPath("oldgame.lzh"));
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
     EXPECT_FALSE(QFileInfo::exists(at("oldgame")));
+}
+
+// Files the desktop opens with the program come to the window, after any
+// question it has open.
+TEST_F(Intake, FilesFromTheDesktopWaitForAnOpenQuestion)
+{
+    pcFile("a.pex", image("Alpha"));
+    window->show();
+    QDialog question(window.get());
+    question.setModal(true);
+    question.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &question; }, 2000));
+    choose("Games");
+    window->takeFilesFromDesktop({pcPath("a.pex")});
+    QTest::qWait(400);
+    EXPECT_TRUE(favourites().installFiles("Games").isEmpty());
+    question.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !favourites().installFiles("Games").isEmpty(); }, 3000));
+    EXPECT_EQ(favourites().installFiles("Games"), QStringList{pcPath("a.pex")});
 }
