@@ -150,6 +150,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     connect(appListMenu_->sendAction(), &QAction::triggered, this, &MainWindow::sendSelectedApp);
     buildMenus();
     buildSearch();
+    trackNormalFrame(this);
 }
 
 void MainWindow::buildSearch()

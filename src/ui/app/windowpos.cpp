@@ -93,7 +93,87 @@ private:
     QRect wanted_;
 };
 
+constexpr const char* kNormalFrameProperty = "mokurenNormalFrame";
+constexpr const char* kNormalTrackerName = "mokurenNormalTracker";
+
+// Keeps the window's frame while it is in the normal state and framed.
+class NormalFrameTracker : public QObject {
+public:
+    explicit NormalFrameTracker(QWidget* window) : QObject(window), window_(window)
+    {
+        setObjectName(QString::fromLatin1(kNormalTrackerName));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            remember();
+        return false;
+    }
+
+private:
+    void remember()
+    {
+        if (!window_->isVisible() || window_->windowState() != Qt::WindowNoState || frameMargins(window_).isNull())
+            return;
+        // A maximised frame told before the state that goes with it is not the normal one.
+        const QRect frame = window_->frameGeometry();
+        if (const QScreen* screen = window_->screen(); screen && frame.contains(screen->availableGeometry()))
+            return;
+        window_->setProperty(kNormalFrameProperty, frame);
+    }
+
+    QWidget* window_;
+};
+
 }  // namespace
+
+void trackNormalFrame(QWidget* window)
+{
+    if (!window->findChild<QObject*>(QString::fromLatin1(kNormalTrackerName), Qt::FindDirectChildrenOnly))
+        new NormalFrameTracker(window);
+}
+
+QRect keptNormalFrame(bool normalState, const QRect& client, const QMargins& margins,
+                      const std::optional<QRect>& lastNormal)
+{
+    if (!normalState && lastNormal)
+        return *lastNormal;
+    return frameRectAround(client, margins);
+}
+
+QRect fitFrame(const QRect& frame, const QList<QRect>& areas)
+{
+    if (areas.isEmpty())
+        return frame;
+    // The screen that holds most of it, or the primary when none holds enough to take hold of.
+    constexpr int kGrip = 32;
+    QRect area = areas.front();
+    qint64 most = 0;
+    bool reachable = false;
+    for (const QRect& candidate : areas) {
+        const QRect shared = frame & candidate;
+        const qint64 size = qint64(shared.width()) * shared.height();
+        reachable |= shared.width() >= kGrip && shared.height() >= kGrip;
+        if (size > most) {
+            most = size;
+            area = candidate;
+        }
+    }
+    QRect fitted = frame;
+    if (!reachable) {
+        area = areas.front();
+        fitted.moveTopLeft(area.topLeft());
+    }
+    if (fitted.width() <= area.width() && fitted.height() <= area.height())
+        return fitted;
+    fitted.setSize(fitted.size().boundedTo(area.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.left() + area.width() - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), area.top(), area.top() + area.height() - fitted.height()));
+    return fitted;
+}
 
 QRect clientRectWithin(const QRect& frame, const QMargins& margins) { return frame.marginsRemoved(margins); }
 
@@ -123,9 +203,11 @@ WindowPlacement windowPlacement(const QWidget* window)
     p.maxY = keptValue(window, 4, -1);
     Qt::WindowStates state = window->windowState();
     p.showCmd = state & Qt::WindowMinimized ? 2 : state & (Qt::WindowMaximized | Qt::WindowFullScreen) ? 3 : 1;
-    const QRect client =
-        state & (Qt::WindowMaximized | Qt::WindowFullScreen) ? window->normalGeometry() : window->geometry();
-    const QRect normal = frameRectAround(client, frameMargins(window));
+    const bool normalState = !(state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QRect client = normalState || state & Qt::WindowMinimized ? window->geometry() : window->normalGeometry();
+    const QVariant last = window->property(kNormalFrameProperty);
+    const QRect normal = keptNormalFrame(normalState, client, frameMargins(window),
+                                         last.isValid() ? std::optional<QRect>(last.toRect()) : std::nullopt);
     p.left = normal.left();
     p.top = normal.top();
     p.right = normal.left() + normal.width();
@@ -143,6 +225,9 @@ void setWindowPlacement(QWidget* window, const WindowPlacement& p)
     // from the integer limits when read.
     const QRect frame = normalFrameRect(p);
     applyFrame(window, frame, frameMargins(window));
+    // Until it is seen in the normal state, this is the frame it keeps.
+    window->setProperty(kNormalFrameProperty, frame);
+    trackNormalFrame(window);
     if (!window->isVisible() && window->isWindow()) {
         delete window->findChild<QObject*>(QString::fromLatin1(kFrameKeeperName), Qt::FindDirectChildrenOnly);
         new FrameKeeper(window, frame);
@@ -191,12 +276,23 @@ void restoreWindowPlacement(QWidget* window, const QString& file, const QString&
     // Nothing saved yet: the window manager places the window.
     if (!saved)
         return;
+    // On the screens as they are now.
+    QList<QRect> areas;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        areas << primary->availableGeometry();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            areas << screen->availableGeometry();
+    // At the size it will have: never below the window's least.
+    QRect frame = normalFrameRect(p);
+    const QSize least = frameRectAround(QRect(QPoint(), window->minimumSize()), frameMargins(window)).size();
+    frame.setSize(frame.size().expandedTo(least));
+    const QRect fitted = fitFrame(frame, areas);
+    p.left = fitted.left();
+    p.top = fitted.top();
+    p.right = fitted.left() + fitted.width();
+    p.bottom = fitted.top() + fitted.height();
     setWindowPlacement(window, p);
-    if (!isReachable(windowPlacement(window))) {
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        if (primary)
-            window->move(primary->availableGeometry().topLeft());
-    }
 }
 
 bool isReachable(const WindowPlacement& p)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include <utility>
 
 class QWidget;
@@ -34,6 +36,20 @@ void restoreWindowPlacement(QWidget* window, const QString& file, const QString&
 
 // Enough of the window's normal rectangle lies on some screen to take hold of it.
 bool isReachable(const WindowPlacement& placement);
+// A kept frame on the screens as they are now (available areas, the primary
+// first): one off every screen comes to the primary's top left; one larger
+// than its screen (another scale, a smaller monitor) shrinks to it and moves
+// within it; any other stays as kept.
+QRect fitFrame(const QRect& frame, const QList<QRect>& areas);
+
+// The window's frame in the normal state follows it from now on, for a save
+// while it is maximised or minimised: the frame around it then differs.
+void trackNormalFrame(QWidget* window);
+// The normal frame a placement keeps: the one around the client area in the
+// normal state; while maximised or minimised, the last one seen in the normal
+// state (or as restored), else the client area with the frame it has now.
+QRect keptNormalFrame(bool normalState, const QRect& client, const QMargins& margins,
+                      const std::optional<QRect>& lastNormal);
 
 // The frame and client arithmetic: the client area inside a frame with these
 // margins, the frame around a client area, and the normal frame a placement keeps.

@@ -201,3 +201,69 @@ TEST_F(Placement, AWindowThatGrowsComesBackAtItsSizeNeverBelowItsLeast)
     restoreWindowPlacement(&again, settings.iniPath, "WINDOW");
     EXPECT_EQ(again.size(), QSize(200, 150));
 }
+
+// A kept frame on the screens there are now: off every one it comes to the
+// primary; larger than its screen (another scale, a smaller monitor) it is
+// made to fit and moved within it; otherwise it stays where it was kept.
+TEST(FrameArithmetic, AKeptFrameIsFittedIntoTheScreensThereAreNow)
+{
+    const QRect primary(0, 0, 1280, 770), right(1280, 0, 1920, 1050);
+    const struct {
+        const char* what;
+        QRect frame;
+        QList<QRect> areas;
+        QRect fitted;
+    } cases[] = {
+        {"on the screen", {100, 80, 526, 449}, {primary}, {100, 80, 526, 449}},
+        {"a corner to take hold of", {1220, 700, 526, 449}, {primary}, {1220, 700, 526, 449}},
+        {"larger than the screen", {200, 100, 2400, 1400}, {primary}, {0, 0, 1280, 770}},
+        {"taller only", {300, 100, 600, 1000}, {primary}, {300, 0, 600, 770}},
+        {"the right monitor gone", {1500, 100, 526, 449}, {primary}, {0, 0, 526, 449}},
+        {"on the right monitor", {1500, 100, 526, 449}, {primary, right}, {1500, 100, 526, 449}},
+        {"larger than the right monitor", {1400, 50, 2000, 1200}, {primary, right}, {1280, 0, 1920, 1050}},
+        {"far away and large", {9000, 9000, 3000, 3000}, {primary, right}, {0, 0, 1280, 770}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fitFrame(c.frame, c.areas), c.fitted) << c.what;
+}
+
+// Maximised or minimised, a window keeps the normal frame last seen (or as
+// restored): the frame around it then is not the normal one, and a frame
+// worked out from it would grow or shrink the window at each start.
+TEST(FrameArithmetic, MaximisedTheNormalFrameIsTheOneLastSeen)
+{
+    const QMargins normal{1, 20, 1, 1}, maximised{0, 20, 0, 0};
+    const QRect client(379, 214, 524, 426);
+    const QRect seen = frameRectAround(client, normal);
+    EXPECT_EQ(keptNormalFrame(true, client, normal, std::nullopt), seen);
+    EXPECT_EQ(keptNormalFrame(true, client, normal, QRect(1, 2, 3, 4)), seen);  // normal: the live frame
+    EXPECT_EQ(keptNormalFrame(false, client, maximised, seen), seen);
+    // Many starts maximised: the normal frame kept does not move by a pixel.
+    QRect kept = seen;
+    for (int start = 0; start < 5; ++start) {
+        // Restored before it is framed, the client fills the kept frame until the frame is known.
+        const QRect restoredClient = clientRectWithin(kept, QMargins());
+        kept = keptNormalFrame(false, restoredClient, maximised, kept);
+    }
+    EXPECT_EQ(kept, seen);
+}
+
+// A window brought back maximised and saved without ever being normal keeps
+// the frame it was restored with, exactly.
+TEST_F(Placement, AMaximisedWindowSavesTheNormalFrameItCameBackWith)
+{
+    writeBytes(settings.iniPath, "[WINDOW]\r\nNPL=40\r\nNPT=50\r\nNPR=560\r\nNPB=500\r\nSHOWCMD=3\r\n");
+    clearIniCache();
+    auto current = std::make_unique<QWidget>();
+    restoreWindowPlacement(current.get(), settings.iniPath, "WINDOW");
+    for (int start = 0; start < 3; ++start) {
+        ASSERT_TRUE(saveWindowPlacement(current.get(), settings.iniPath, "WINDOW"));
+        clearIniCache();
+        auto next = std::make_unique<QWidget>();
+        restoreWindowPlacement(next.get(), settings.iniPath, "WINDOW");
+        const WindowPlacement p = windowPlacement(next.get());
+        EXPECT_EQ(QRect(QPoint(p.left, p.top), QPoint(p.right - 1, p.bottom - 1)), QRect(40, 50, 520, 450)) << start;
+        EXPECT_EQ(p.showCmd, 3);
+        current = std::move(next);
+    }
+}
