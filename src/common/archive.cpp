@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <clocale>
 #include <limits>
 #include <memory>
@@ -27,6 +28,12 @@
 #endif
 
 namespace {
+
+// A file or folder of the unpacked app that could not be written, with the system's reason.
+UnpackResult writeFailed(const QString& relative)
+{
+    return {UnpackError::WriteFailed, relative, QString::fromLocal8Bit(std::strerror(errno))};
+}
 
 constexpr size_t kBlock = 64 * 1024;
 
@@ -424,16 +431,16 @@ UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString
         QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
         if (e.isFolder) {
             if (!makeFolders(folder, parts))
-                return {UnpackError::WriteFailed, relative};
+                return writeFailed(relative);
         } else {
             const QString file = parts.takeLast();
             if (!makeFolders(folder, parts))
-                return {UnpackError::WriteFailed, relative};
+                return writeFailed(relative);
             const QString target = folder + u'/' + relative;
             int fd = ::open(encodeFileName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                             0644);
             if (fd < 0)
-                return {UnpackError::WriteFailed, relative};
+                return writeFailed(relative);
             UnpackResult failed;
             while (true) {
                 la_ssize_t n = archive_read_data(a, block.data(), block.size());
@@ -454,12 +461,12 @@ UnpackResult unpackInto(const QString& path, ArchiveFormat format, const QString
                     break;
                 }
                 if (!writeAll(fd, block.data(), n)) {
-                    failed = {UnpackError::WriteFailed, relative};
+                    failed = writeFailed(relative);
                     break;
                 }
             }
             if (::close(fd) != 0 && failed.ok())
-                failed = {UnpackError::WriteFailed, relative};
+                failed = writeFailed(relative);
             if (!failed.ok())
                 return failed;
         }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <utility>
+
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -44,8 +46,14 @@ enum class UnpackError {
 };
 
 struct UnpackResult {
+    UnpackResult() = default;
+    UnpackResult(UnpackError e, QString about, QString why = {})
+        : error(e), detail(std::move(about)), reason(std::move(why))
+    {
+    }
     UnpackError error = UnpackError::None;
     QString detail;  // the entry or path concerned
+    QString reason;  // for a file that could not be written: the system's reason
     bool ok() const { return error == UnpackError::None; }
 };
 

@@ -250,6 +250,7 @@ TEST_F(IntakeOperation, AnExistingAppFolderEndsAsItWasOrFullyUpdated)
     const IntakeOutcome clash = takeIn(pcPath("game.zip"));
     EXPECT_EQ(clash.status, Status::UnpackFailed);
     EXPECT_EQ(clash.unpack.error, UnpackError::WriteFailed);
+    EXPECT_FALSE(clash.unpack.reason.isEmpty());  // the system's reason, for the box
     EXPECT_EQ(contentsOf(folder), before);  // not one file new
     EXPECT_EQ(QDir(setup.baseDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"game"});  // nothing left beside it

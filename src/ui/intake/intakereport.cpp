@@ -28,6 +28,21 @@ QString unpackFailureText(const UnpackResult& result, const QString& archive)
     return {};
 }
 
+// What the user can do about an archive that was not unpacked.
+QString unpackAdvice(const UnpackResult& result)
+{
+    switch (result.error) {
+    case UnpackError::WriteFailed:
+        return (result.reason.isEmpty() ? QString() : QStringLiteral("理由: ") + result.reason + QStringLiteral("\r\n")) +
+               QStringLiteral("ディスクの空きと、基準ディレクトリに書き込めるかを確かめて下さい。ライブラリは元のままです");
+    case UnpackError::Damaged: return QStringLiteral("書庫を入手し直してから、もう一度追加して下さい");
+    case UnpackError::TooManyEntries:
+    case UnpackError::TooLarge:
+        return QStringLiteral("P/ECEのアプリにしては大きすぎる書庫です。中身を確かめて下さい");
+    default: return {};
+    }
+}
+
 }  // namespace
 
 IntakeMessage intakeMessage(const IntakeOutcome& outcome, const QString& path, const QString& settingsFile)
@@ -47,7 +62,11 @@ IntakeMessage intakeMessage(const IntakeOutcome& outcome, const QString& path, c
         return critical(
             QStringLiteral("書庫の名前からアプリのフォルダを作れないため、展開しません（名前を変えてから追加して下さい）\r\n") +
             path);
-    case Status::UnpackFailed: return critical(unpackFailureText(outcome.unpack, path));
+    case Status::UnpackFailed: {
+        IntakeMessage message = critical(unpackFailureText(outcome.unpack, path));
+        message.detail = unpackAdvice(outcome.unpack);
+        return message;
+    }
     case Status::InfoFileNotWritten:
         return {writeFailureText(outcome.installFile), writeFailureDetail(), MsgIcon::Exclamation};
     case Status::NotStorable:

@@ -456,3 +456,24 @@ TEST_F(Intake, FilesFromTheDesktopWaitForAnOpenQuestion)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !favourites().installFiles("Games").isEmpty(); }, 3000));
     EXPECT_EQ(favourites().installFiles("Games"), QStringList{pcPath("a.pex")});
 }
+
+// A disk that fills while an archive is unpacked: the box names the file, the
+// system's reason and what to do; the library is as it was.
+TEST_F(Intake, AFullDiskDuringUnpackingSaysWhyAndWhatToDo)
+{
+    pcFile("src/big/big.pex", image("Big"));
+    pcFile("src/big/data.bin", QByteArray(200000, 'd'));
+    ASSERT_TRUE(makeZip(pcPath("src"), pcPath("big.zip"), {"big/big.pex", "big/data.bin"}));
+    choose("Games");
+    const QStringList before = baseContents();
+    {
+        const FileSizeLimit fullDisk(100000);
+        window->addApp(pcPath("big.zip"));
+    }
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("展開したファイルを書き込めませんでした\r\nbig/data.bin"));
+    EXPECT_TRUE(ui.shown[0].detail.startsWith(QStringLiteral("理由: "))) << ui.shown[0].detail.toStdString();
+    EXPECT_TRUE(ui.shown[0].detail.endsWith(QStringLiteral("ライブラリは元のままです")));
+    EXPECT_EQ(baseContents(), before);
+    EXPECT_TRUE(favourites().installFiles("Games").isEmpty());
+}
