@@ -194,8 +194,9 @@ ArchiveCheck checkArchive(const QString& path, ArchiveFormat format, const QStri
     QDir().mkpath(baseDir);
     check.held = std::make_shared<QTemporaryDir>(withTrailingSeparator(baseDir) + QStringLiteral(".mokuren-unpack-XXXXXX"));
     if (!check.held->isValid()) {
+        const QString why = check.held->errorString();
         check.held.reset();
-        check.unpack = {UnpackError::WriteFailed, baseDir};
+        check.unpack = {UnpackError::WriteFailed, baseDir, why};
         return check;
     }
     check.unpack = archives::unpackInto(path, format, check.held->path(), limits, progress,
@@ -233,7 +234,7 @@ void placeHeld(ArchiveCheck& check, const QString& baseDir)
     }
     check.held.reset();
     if (error)
-        check.unpack = {UnpackError::WriteFailed, folder};
+        check.unpack = {UnpackError::WriteFailed, folder, QString::fromLocal8Bit(error.message().c_str())};
 }
 
 QString findReadme(const QString& pexPath)
