@@ -164,10 +164,14 @@ QString readIni(const QString& section, const QString& key, const QString& def, 
         found = doc->value(section, key);
     if (found)
         return *found;
-    // The default is cut like any value that comes back; one that short fits whole.
-    if (def.size() * 2 <= IniDocument::kMaxValueBytes)
-        return def;
-    return cp932::decode(cp932::truncate(cp932::encode(def), IniDocument::kMaxValueBytes));
+    // The default comes back without trailing blanks, as Windows gives it, and
+    // is cut like any value that comes back; one that short fits whole.
+    QString shown = def;
+    while (!shown.isEmpty() && (shown.back() == u' ' || shown.back() == u'\t'))
+        shown.chop(1);
+    if (shown.size() * 2 <= IniDocument::kMaxValueBytes)
+        return shown;
+    return cp932::decode(cp932::truncate(cp932::encode(shown), IniDocument::kMaxValueBytes));
 }
 
 std::vector<std::pair<QString, QString>> readIniSection(const QString& section, const QString& file)

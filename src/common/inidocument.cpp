@@ -124,6 +124,12 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
     doc.lines_.reserve(static_cast<size_t>(std::count(bytes.cbegin(), bytes.cend(), '\n') + 1));
     const char* data = bytes.constData();
     qsizetype pos = 0;
+    // A byte-order mark that editors put before a file's first line belongs to
+    // no line: the first section is found after it, and it is kept when written.
+    if (bytes.startsWith("\xEF\xBB\xBF") && size >= 3) {
+        doc.leader_ = bytes.first(3);
+        pos = 3;
+    }
     bool styleKnown = false;
     bool seenCrLf = false;
     while (pos < size) {
@@ -507,7 +513,8 @@ QByteArray IniDocument::serialize() const
     for (const Line& line : lines_)
         total += textOf(line).size() + 2;
     QByteArray out;
-    out.reserve(total);
+    out.reserve(total + leader_.size());
+    out += leader_;
     for (const Line& line : lines_) {
         out += textOf(line);
         switch (line.eol) {

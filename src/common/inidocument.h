@@ -137,6 +137,7 @@ private:
     void terminateLine(int index);
 
     QByteArray source_;
+    QByteArray leader_;         // a UTF-8 byte-order mark before the first line
     QByteArray trailer_;        // an end-of-file mark after the last line
     Eol newEol_ = Eol::CrLf;    // how lines the program adds end
     std::vector<Line> lines_;

@@ -414,3 +414,47 @@ TEST(IniDocument, ManyEditsKeepOnlyTheTextInUse)
     EXPECT_LE(doc.ownedTexts(), 2u * 2 + 64);
     EXPECT_EQ(IniDocument::parse(doc.serialize()).values("Favorite"), doc.values("Favorite"));
 }
+
+// Files made on Windows read as its profile functions read them: a byte-order
+// mark before the first section does not hide it, and stays the only one when
+// the file is written; a default comes back without its trailing blanks.
+TEST_F(Ini, AByteOrderMarkDoesNotHideTheFirstSectionAndIsKept)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        QByteArray before;
+        QByteArray after;  // once MAIN/DIR is written as D:\apps\ (the same when it was)
+    } cases[] = {
+        {"settings", bom + "[MAIN]\r\nDIR=C:\\apps\\\r\n[Favorite]\r\nN=0\r\n",
+         bom + "[MAIN]\r\nDIR=D:\\apps\\\r\n[Favorite]\r\nN=0\r\n"},
+        {"the mark alone", bom, bom + "[MAIN]\r\nDIR=D:\\apps\\\r\n"},
+        {"a mark and LF lines", bom + "[MAIN]\nDIR=C:\\apps\\\n", bom + "[MAIN]\nDIR=D:\\apps\\\n"},
+        {"no mark", "[MAIN]\r\nDIR=C:\\apps\\\r\n", "[MAIN]\r\nDIR=D:\\apps\\\r\n"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(file(), c.before);
+        clearIniCache();
+        if (c.before.contains("DIR=")) {
+            EXPECT_EQ(readIni("MAIN", "DIR", "none", file()), "C:\\apps\\") << c.what;
+        }
+        EXPECT_TRUE(writeIni("MAIN", QStringLiteral("DIR"), "D:\\apps\\", file())) << c.what;
+        EXPECT_EQ(readBytes(file()), c.after) << c.what;
+    }
+    // An info file read many values at a time.
+    writeBytes(file(), bom + "[INSTALL]\r\nTITLE=Game\r\n[FILES]\r\nPEX=g.pex\r\n");
+    clearIniCache();
+    const IniFileReader info(file());
+    EXPECT_EQ(info.value("INSTALL", "TITLE"), "Game");
+    EXPECT_EQ(info.value("FILES", "PEX"), "g.pex");
+}
+
+TEST_F(Ini, ADefaultComesBackWithoutTrailingBlanks)
+{
+    writeBytes(file(), "[MAIN]\r\n");
+    const struct {
+        QString def, read;
+    } cases[] = {{"abc  ", "abc"}, {"  ", ""}, {"a\t \t", "a"}, {" a b ", " a b"}, {"x", "x"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(readIni("MAIN", "MISSING", c.def, file()), c.read) << c.def.toStdString();
+}
