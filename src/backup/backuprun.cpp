@@ -13,11 +13,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 
@@ -61,23 +63,74 @@ void syncFolder(const QString& folder)
 #endif
 }
 
-QStringList readRecord(const QString& folder)
+// One line of the record: a file a backup put in the folder, with its size
+// and SHA-256 as they came off the device (none in a folder from an older version).
+struct RecordEntry {
+    QString name;
+    qint64 size = -1;
+    QByteArray sum;  // lower-case hex; empty when not kept
+};
+
+QList<RecordEntry> readRecordEntries(const QString& folder)
 {
     QFile record(withTrailingSeparator(folder) + kRecord);
     if (!record.open(QIODevice::ReadOnly))
         return {};
+    QList<RecordEntry> entries;
+    for (const QByteArray& line : record.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        RecordEntry entry;
+        entry.name = QString::fromUtf8(fields.front());
+        if (!isPlainDeviceName(entry.name))
+            continue;
+        bool sized = false;
+        if (fields.size() >= 3)
+            entry.size = fields[1].toLongLong(&sized);
+        if (sized && fields[2].size() == 64)
+            entry.sum = fields[2].toLower();
+        else
+            entry.size = -1;
+        entries << entry;
+    }
+    return entries;
+}
+
+QStringList readRecord(const QString& folder)
+{
     QStringList names;
-    for (const QByteArray& line : record.readAll().split('\n'))
-        if (const QString name = QString::fromUtf8(line); isPlainDeviceName(name))
-            names << name;
+    for (const RecordEntry& entry : readRecordEntries(folder))
+        names << entry.name;
     return names;
 }
 
-bool writeRecord(const QString& folder, QStringList names, QString* why)
+bool writeRecord(const QString& folder, QList<RecordEntry> entries, QString* why)
 {
-    names.removeDuplicates();
-    names.sort(Qt::CaseInsensitive);
-    return replaceFile(withTrailingSeparator(folder) + kRecord, names.join(u'\n').toUtf8() + "\n", why);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RecordEntry& a, const RecordEntry& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
+    QByteArray text;
+    QSet<QString> written;
+    for (const RecordEntry& entry : entries) {
+        if (written.contains(entry.name))
+            continue;
+        written.insert(entry.name);
+        text += entry.name.toUtf8();
+        if (!entry.sum.isEmpty())
+            text += '\t' + QByteArray::number(entry.size) + '\t' + entry.sum;
+        text += '\n';
+    }
+    return replaceFile(withTrailingSeparator(folder) + kRecord, text, why);
+}
+
+// The file's size and SHA-256, or nullopt when it cannot be read.
+std::optional<RecordEntry> measure(const QString& path, const QString& name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return std::nullopt;
+    return RecordEntry{name, file.size(), hash.result().toHex()};
 }
 
 // Device names a restore cannot put back: hidden on the PC, equal to another
@@ -242,11 +295,21 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // All came across. The record is part of the set: staged beside the files
     // and put in place with them, so a folder never holds files its record
     // misses.
+    const QList<RecordEntry> earlierEntries = readRecordEntries(folder);
     const QStringList earlier = readRecord(folder);
     const QString base = withTrailingSeparator(folder);
-    QStringList record = names;
+    // Each file with its size and sum as it came off the device, to check the set by later.
+    QList<RecordEntry> record;
+    for (const QString& name : names) {
+        const std::optional<RecordEntry> measured = measure(withTrailingSeparator(staging.path()) + name, name);
+        if (!measured) {
+            staging.remove();
+            return giveUp(pcFolderFailed(QStringLiteral("%1 を読み直せません").arg(name)));
+        }
+        record << *measured;
+    }
     if (!clearFirst)
-        record += earlier;
+        record += earlierEntries;  // the new ones come first and win
     if (QString why; !writeRecord(staging.path(), record, &why)) {
         staging.remove();
         return giveUp(
@@ -368,6 +431,36 @@ static int heldNow(const DeviceLink& link)
     return device.listed() ? device.listing.listedCount() : -1;
 }
 
+SetCheck verifyBackupSet(const QString& folder, const QStringList& leftOut)
+{
+    SetCheck check;
+    const QString base = withTrailingSeparator(folder);
+    for (const RecordEntry& entry : readRecordEntries(folder)) {
+        if (entry.sum.isEmpty() || leftOut.contains(entry.name))
+            continue;
+        ++check.checked;
+        const QFileInfo info(base + entry.name);
+        if (!info.isFile() || info.isSymLink()) {
+            check.missing << entry.name;
+            continue;
+        }
+        const std::optional<RecordEntry> now = measure(base + entry.name, entry.name);
+        if (!now || now->size != entry.size || now->sum != entry.sum)
+            check.changed << entry.name;
+    }
+    return check;
+}
+
+QString setCheckText(const SetCheck& check, const QString& folder)
+{
+    QString text = QStringLiteral("バックアップの中身が、保存したときと違います\r\n") + folder;
+    if (!check.changed.isEmpty())
+        text += QStringLiteral("\r\n変わったファイル: ") + someNames(check.changed);
+    if (!check.missing.isEmpty())
+        text += QStringLiteral("\r\nなくなったファイル: ") + someNames(check.missing);
+    return text;
+}
+
 QStringList restorableFiles(const QString& folder, bool skipStartup)
 {
     return QFileInfo(folder).isDir() ? readRestoreSet(folder, skipStartup).files : QStringList();
@@ -388,6 +481,10 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
     // Every file is checked before anything on the device is touched.
     if (!set.problem.isEmpty())
         return ended(RunOutcome::Refused, {}, set.problem);
+    // The bytes are the ones that came off the device (a folder from an older version keeps no sums).
+    if (const SetCheck check = verifyBackupSet(folder, skipStartup ? QStringList{kStartup} : QStringList()); !check.ok())
+        return ended(RunOutcome::Refused, check.changed + check.missing,
+                     setCheckText(check, folder) + QStringLiteral("\r\nリストアしませんでした。P/ECEはそのままです"));
     QStringList paths;
     for (const QString& name : set.files)
         paths << base + name;

@@ -64,11 +64,26 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
 // startup.pex left out when skipStartup; the device first cleared of all but
 // startup.pex when clearFirst, unless the folder holds nothing to restore.
 // Every file is checked first (a regular file, readable, a name the device
-// takes, no two names equal but for letter case) and, when clearing, that they
-// fit the device: otherwise nothing is deleted or sent. Hidden files are left
+// takes, no two names equal but for letter case), the set against its record
+// (verifyBackupSet) and, when clearing, that they fit the device: otherwise
+// nothing is deleted or sent. Hidden files are left
 // out and named.
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
                         const RunLog& log, Progress& progress = unwatched());
+
+// A backup set against its record: the record keeps each file's size and
+// SHA-256 as it came off the device. A folder from an older version keeps
+// none: nothing is checked (checked is 0).
+struct SetCheck {
+    int checked = 0;      // files the record keeps a sum for
+    QStringList changed;  // there, but not the bytes that came off the device
+    QStringList missing;  // in the record, gone from the folder
+    bool ok() const { return changed.isEmpty() && missing.isEmpty(); }
+};
+// leftOut: names not checked (a restore that leaves startup.pex out).
+SetCheck verifyBackupSet(const QString& folder, const QStringList& leftOut = {});
+// The files that differ, by name: the same words in the window and on the command line.
+QString setCheckText(const SetCheck& check, const QString& folder);
 
 // What a restore of the folder would send: its files, startup.pex left out
 // when skipStartup (what the question before a restore counts).

@@ -375,6 +375,25 @@ int restore(Context& c, const Words& words)
     return outcomeStatus(c, result, false, folder);
 }
 
+int verify(Context& c, const Words& words)
+{
+    const QString folder = words.plain.first();
+    if (!QFileInfo(folder).isDir())
+        return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
+    const SetCheck check = verifyBackupSet(folder);
+    for (const QString& name : check.changed)
+        c.out << "changed\t" << name << "\n";
+    for (const QString& name : check.missing)
+        c.out << "missing\t" << name << "\n";
+    if (!check.ok())
+        return failed(c, setCheckText(check, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
+    if (check.checked == 0)
+        c.out << QStringLiteral("%1: 照合用の記録がありません（古い版のバックアップか、バックアップではありません）\n").arg(folder);
+    else
+        c.out << QStringLiteral("%1: %2 個のファイルは保存したときのままです\n").arg(folder).arg(check.checked);
+    return kPeceOk;
+}
+
 const QList<Command>& commands()
 {
     static const QList<Command> all = {
@@ -406,6 +425,10 @@ const QList<Command>& commands()
          "startup.pex), and only when DIR holds something to restore and all of it fits; --keep-startup leaves\n"
          "DIR's startup.pex out.",
          {"--clear", "--keep-startup"}, false, 1, 1, restore},
+        {"verify", "pece verify DIR",
+         "Checks a backup in DIR against the sizes and checksums its backup recorded; names each file that\n"
+         "changed or went missing (exit status 1). A restore makes the same check before it changes anything.",
+         {}, false, 1, 1, verify},
     };
     return all;
 }

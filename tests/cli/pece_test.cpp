@@ -114,7 +114,8 @@ TEST_F(Pece, HelpForEveryCommand)
 {
     const Outcome all = pece({"--help"});
     EXPECT_EQ(all.status, 0);
-    for (const char* command : {"version", "ls", "get", "put", "rm", "run", "send", "time", "backup", "restore"}) {
+    for (const char* command :
+         {"version", "ls", "get", "put", "rm", "run", "send", "time", "backup", "restore", "verify"}) {
         EXPECT_TRUE(all.out.contains(QStringLiteral("pece %1").arg(command))) << command;
         for (const QStringList& ask : {QStringList{command, "--help"}, QStringList{"help", command}}) {
             const Outcome one = pece(ask);
@@ -679,4 +680,28 @@ TEST_F(Pece, CtrlCStopsARunBetweenFilesWithStatus130)
     }
     EXPECT_GE(put, 1);
     EXPECT_LT(put, 4);
+}
+
+// pece verify: a backup checked against what its record keeps, without a device.
+TEST_F(Pece, VerifyNamesTheFilesThatChangedSinceTheBackup)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(pece({"put", pcFile("a.dat", "aaaa"), pcFile("b.dat", "bbbb")}).status, 0);
+    const QString folder = pcFolder("set");
+    ASSERT_EQ(pece({"backup", folder}).status, 0);
+    const Outcome intact = pece({"verify", folder});
+    EXPECT_EQ(intact.status, 0) << intact.err.toStdString();
+    EXPECT_EQ(intact.out, QStringLiteral("%1: 2 個のファイルは保存したときのままです\n").arg(folder));
+
+    writeBytes(folder + "/a.dat", "aaab");
+    QFile::remove(folder + "/b.dat");
+    const Outcome changed = pece({"verify", folder});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_EQ(changed.out, "changed\ta.dat\nmissing\tb.dat\n");
+    EXPECT_TRUE(changed.err.contains(QStringLiteral("変わったファイル: a.dat"))) << changed.err.toStdString();
+    // A restore makes the same check first.
+    const Outcome restore = pece({"restore", folder, "--clear"});
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_TRUE(restore.err.contains(QStringLiteral("なくなったファイル: b.dat"))) << restore.err.toStdString();
+    EXPECT_EQ(emu.fileNames(), (QStringList{"a.dat", "b.dat"}));
 }

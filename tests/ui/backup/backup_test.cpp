@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QLabel>
@@ -702,4 +703,42 @@ TEST_F(Backup, OptionsAreReadBeforeTheirBoxesInNamedGroups)
     ASSERT_EQ(QApplication::focusWidget(), dialog.backupOption());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), dialog.clearFolderBox());
+}
+
+// The record keeps each file's size and SHA-256 as it came off the device; a
+// restore checks the set first: a flipped byte or a missing file refuses it,
+// by name, before the device is touched. A folder from an older version
+// (names only) restores as ever.
+TEST_F(Backup, ASetThatChangedSinceItsBackupIsNotRestored)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", QByteArray(3000, 'a')}, {"b.dat", "bbbb"}, {"c.dat", "cc"}});
+    ASSERT_EQ(backupDevice(link, folder(), false, [](const QString&) {}).outcome, RunOutcome::Done);
+    const QByteArray record = readBytes(folder() + ".mokuren-backup");
+    const QByteArray sumOfB = QCryptographicHash::hash("bbbb", QCryptographicHash::Sha256).toHex();
+    EXPECT_TRUE(record.contains("b.dat\t4\t" + sumOfB + "\n")) << record.toStdString();
+    EXPECT_TRUE(verifyBackupSet(folder()).ok());
+    EXPECT_EQ(verifyBackupSet(folder()).checked, 3);
+
+    writeBytes(folder() + "b.dat", "bbbc");  // the same size, one byte other
+    QFile::remove(folder() + "c.dat");
+    const SetCheck check = verifyBackupSet(folder());
+    EXPECT_EQ(check.changed, QStringList{"b.dat"});
+    EXPECT_EQ(check.missing, QStringList{"c.dat"});
+    for (const QString& name : {QStringLiteral("a.dat"), QStringLiteral("b.dat")})
+        ASSERT_TRUE(link.deleteFile(name).isDone());
+    const QStringList before = deviceNames();
+    const RunResult result = restoreDevice(link, folder(), false, true, [](const QString&) {});
+    EXPECT_EQ(result.outcome, RunOutcome::Refused);
+    EXPECT_TRUE(result.refusal.contains(QStringLiteral("変わったファイル: b.dat"))) << result.refusal.toStdString();
+    EXPECT_TRUE(result.refusal.contains(QStringLiteral("なくなったファイル: c.dat")));
+    EXPECT_EQ(deviceNames(), before);  // not cleared, nothing sent
+
+    // Names only, as an older version kept them: nothing to check, restored as before.
+    writeBytes(folder() + ".mokuren-backup", "a.dat\nb.dat\nc.dat\n");
+    EXPECT_EQ(verifyBackupSet(folder()).checked, 0);
+    EXPECT_EQ(restoreDevice(link, folder(), false, false, [](const QString&) {}).outcome, RunOutcome::Done);
+    QByteArray restored;
+    ASSERT_EQ(emu.image()->read("b.dat", restored), 0);
+    EXPECT_EQ(restored, "bbbc");
 }
