@@ -121,6 +121,13 @@ bool writeRecord(const QString& folder, QList<RecordEntry> entries, QString* why
     return replaceFile(withTrailingSeparator(folder) + kRecord, text, why);
 }
 
+// A file's bytes; empty when it cannot be read.
+QByteArray readFileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The file's size and SHA-256, or nullopt when it cannot be read.
 std::optional<RecordEntry> measure(const QString& path, const QString& name)
 {
@@ -464,6 +471,74 @@ QString setCheckText(const SetCheck& check, const QString& folder)
 QStringList restorableFiles(const QString& folder, bool skipStartup)
 {
     return QFileInfo(folder).isDir() ? readRestoreSet(folder, skipStartup).files : QStringList();
+}
+
+RestorePlan planRestore(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst)
+{
+    RestorePlan plan;
+    const DeviceSnapshot device = readDevice(link);
+    plan.connected = device.connected();
+    if (!plan.connected)
+        return plan;
+    if (!device.listed()) {
+        plan.problem = deviceResultText(device.result);
+        return plan;
+    }
+    const QString base = withTrailingSeparator(folder);
+    const RestoreSet set = QFileInfo(folder).isDir() ? readRestoreSet(folder, skipStartup) : RestoreSet();
+    if (!set.problem.isEmpty()) {
+        plan.problem = set.problem;
+        return plan;
+    }
+    if (const SetCheck check = verifyBackupSet(folder, skipStartup ? QStringList{kStartup} : QStringList()); !check.ok())
+        plan.problem = setCheckText(check, folder);
+    // Same-sized files are read back to see whether their bytes differ.
+    QStringList sameSize;
+    for (const QString& name : set.files)
+        if (device.sizeOf(deviceNameFor(name)) == QFileInfo(base + name).size())
+            sameSize << deviceNameFor(name);
+    QTemporaryDir readBack;
+    const TransferOutcome read = sameSize.isEmpty() || !readBack.isValid()
+                                     ? TransferOutcome()
+                                     : fetchFiles(link, sameSize, readBack.path());
+    const QSet<QString> readNames(read.done.cbegin(), read.done.cend());
+    QSet<QString> sent;
+    for (const QString& name : set.files) {
+        const QString onDevice = deviceNameFor(name);
+        sent.insert(onDevice);
+        const RestorePlan::File file{onDevice, QFileInfo(base + name).size()};
+        if (device.sizeOf(onDevice) < 0)
+            plan.added << file;
+        else if (readNames.contains(onDevice) && readFileBytes(base + name) ==
+                                                     readFileBytes(withTrailingSeparator(readBack.path()) + onDevice))
+            plan.unchanged << file;
+        else
+            plan.replaced << file;
+    }
+    if (clearFirst)
+        for (const DeviceFile& file : device.listing.files.first(device.listing.listedCount()))
+            if (file.name != kStartup && !sent.contains(file.name))
+                plan.deleted << RestorePlan::File{file.name, file.size};
+    return plan;
+}
+
+QString restorePlanText(const RestorePlan& plan)
+{
+    const auto line = [](const QString& kind, const QList<RestorePlan::File>& files) {
+        qint64 bytes = 0;
+        QStringList names;
+        for (const RestorePlan::File& file : files) {
+            bytes += file.bytes;
+            names << file.name;
+        }
+        QString text = QStringLiteral("%1: %2 個（%3 バイト）").arg(kind).arg(files.size()).arg(bytes);
+        if (!files.isEmpty())
+            text += QStringLiteral(" ") + someNames(names, 5);
+        return text;
+    };
+    return QStringList{line(QStringLiteral("追加"), plan.added), line(QStringLiteral("置き換え"), plan.replaced),
+                       line(QStringLiteral("削除"), plan.deleted), line(QStringLiteral("変わらない"), plan.unchanged)}
+        .join(QStringLiteral("\r\n"));
 }
 
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,

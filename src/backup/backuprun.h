@@ -11,6 +11,7 @@
 // other files or folders.
 #include "common/progress.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -84,6 +85,26 @@ struct SetCheck {
 SetCheck verifyBackupSet(const QString& folder, const QStringList& leftOut = {});
 // The files that differ, by name: the same words in the window and on the command line.
 QString setCheckText(const SetCheck& check, const QString& folder);
+
+// What a restore would do on the device as it is now, file by file, sizes
+// in bytes; nothing is changed to find out (same-sized files are read back
+// to compare their bytes).
+struct RestorePlan {
+    struct File {
+        QString name;
+        qint64 bytes = 0;
+    };
+    QList<File> added;      // not on the device
+    QList<File> replaced;   // on it with another size or other bytes
+    QList<File> deleted;    // cleared first and not in the set (startup.pex stays)
+    QList<File> unchanged;  // on it with the same bytes
+    bool connected = true;
+    QString problem;        // why the restore would stop before it changes anything; empty when it would run
+};
+RestorePlan planRestore(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst);
+// The plan in words, a line for each kind with counts, bytes and a few names:
+// the same in the window and on the command line.
+QString restorePlanText(const RestorePlan& plan);
 
 // What a restore of the folder would send: its files, startup.pex left out
 // when skipStartup (what the question before a restore counts).

@@ -368,6 +368,18 @@ int restore(Context& c, const Words& words)
         return usage(c, QStringLiteral("restore にはリストアするフォルダを指定して下さい"), QStringLiteral("restore"));
     if (!QFileInfo(folder).isDir())
         return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
+    if (words.flags.contains(QStringLiteral("--dry-run"))) {
+        // What it would do, and nothing done.
+        const RestorePlan plan = planRestore(c.link, folder, words.flags.contains(QStringLiteral("--keep-startup")),
+                                             words.flags.contains(QStringLiteral("--clear")));
+        if (!plan.connected)
+            return failed(c, kNotConnected);
+        c.out << restorePlanText(plan).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << "\n";
+        if (!plan.problem.isEmpty())
+            return failed(c, QString(plan.problem).replace(QStringLiteral("\r\n"), QStringLiteral(": ")) +
+                                 QStringLiteral(": このリストアは行われません"));
+        return kPeceOk;
+    }
     const RunResult result =
         restoreDevice(c.link, folder, words.flags.contains(QStringLiteral("--keep-startup")),
                       words.flags.contains(QStringLiteral("--clear")), [&c](const QString& name) { tellProgress(c, name); },
@@ -420,11 +432,12 @@ const QList<Command>& commands()
          "--clear removes what earlier backups put there and the device no longer has; it refuses a DIR that\n"
          "holds anything else.",
          {"--clear"}, false, 1, 1, backUp},
-        {"restore", "pece restore DIR [--clear] [--keep-startup]",
+        {"restore", "pece restore DIR [--clear] [--keep-startup] [--dry-run]",
          "Sends every file of DIR to the device, in name order. --clear first deletes the device's files (all but\n"
          "startup.pex), and only when DIR holds something to restore and all of it fits; --keep-startup leaves\n"
-         "DIR's startup.pex out.",
-         {"--clear", "--keep-startup"}, false, 1, 1, restore},
+         "DIR's startup.pex out. --dry-run says what would be added, replaced, deleted and left as it is, and\n"
+         "changes nothing.",
+         {"--clear", "--keep-startup", "--dry-run"}, false, 1, 1, restore},
         {"verify", "pece verify DIR",
          "Checks a backup in DIR against the sizes and checksums its backup recorded; names each file that\n"
          "changed or went missing (exit status 1). A restore makes the same check before it changes anything.",

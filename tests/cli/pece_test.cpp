@@ -705,3 +705,18 @@ TEST_F(Pece, VerifyNamesTheFilesThatChangedSinceTheBackup)
     EXPECT_TRUE(restore.err.contains(QStringLiteral("なくなったファイル: b.dat"))) << restore.err.toStdString();
     EXPECT_EQ(emu.fileNames(), (QStringList{"a.dat", "b.dat"}));
 }
+
+// pece restore --dry-run: what the restore would do, and nothing done.
+TEST_F(Pece, ARestoreDryRunSaysWhatWouldHappenAndChangesNothing)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(pece({"put", pcFile("old.dat", "o"), pcFile("keep.dat", "k")}).status, 0);
+    const QString folder = pcFolder("set");
+    writeBytes(folder + "/keep.dat", "k");
+    writeBytes(folder + "/new.dat", "nn");
+    const Outcome o = pece({"restore", folder, "--clear", "--dry-run"});
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_EQ(o.out, QStringLiteral("追加: 1 個（2 バイト） new.dat\n置き換え: 0 個（0 バイト）\n"
+                                    "削除: 1 個（1 バイト） old.dat\n変わらない: 1 個（1 バイト） keep.dat\n"));
+    EXPECT_EQ(emu.fileNames(), (QStringList{"old.dat", "keep.dat"}));
+}

@@ -134,12 +134,18 @@ void BackupDialog::showProgress()
     progressCount_->setText(text);
 }
 
-QString BackupDialog::restoreDetail(const QString& folder, bool skipStartup, bool clearDevice)
+QString BackupDialog::restoreDetail(const QString& folder, bool skipStartup, bool clearDevice) const
 {
     QString detail = QStringLiteral("リストアするフォルダ: ") + folder;
     detail += QStringLiteral("\r\nP/ECEに送るファイル: %1 個").arg(restorableFiles(folder, skipStartup).size());
     if (clearDevice)
         detail += QStringLiteral("\r\nP/ECE内のファイルは、startup.pex を除いてすべて先に消去します");
+    // What it will do on the device as it is now, read off the window's thread.
+    RestorePlan plan;
+    const DeviceLink link = link_;
+    runOffThread([&] { plan = planRestore(link, folder, skipStartup, clearDevice); });
+    if (plan.connected && plan.problem.isEmpty())
+        detail += QStringLiteral("\r\n\r\nP/ECEでは:\r\n") + restorePlanText(plan);
     return detail;
 }
 

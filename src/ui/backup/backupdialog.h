@@ -59,8 +59,9 @@ private:
     // earlier backup's files, and anything else it holds.
     static QString clearingDetail(const QString& folder);
     // What the question before a restore names: the folder, how many files go,
-    // and that the device is cleared first when it is.
-    static QString restoreDetail(const QString& folder, bool skipStartup, bool clearDevice);
+    // that the device is cleared first when it is, and what the restore will
+    // add, replace, delete and leave as it is on the device.
+    QString restoreDetail(const QString& folder, bool skipStartup, bool clearDevice) const;
     void showProgress();
 
     Settings settings_;

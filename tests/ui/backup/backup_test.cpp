@@ -407,7 +407,8 @@ TEST_F(Backup, BackupThenRestoreGivesTheSameDevice)
 
 TEST_F(Backup, DeviceThatStopsDuringARestoreIsReported)
 {
-    ASSERT_TRUE(emu.start({"--drop-after", "2"}));  // the version and one file, then it hangs up
+    // The preview's version and listing, the restore's version and one file, then it hangs up.
+    ASSERT_TRUE(emu.start({"--drop-after", "4"}));
     for (const char* name : {"a.dat", "b.dat", "c.dat"})
         writeBytes(folder() + name, name);
     writeBackupOptions(settings, {true, false, true, folder()});
@@ -480,7 +481,12 @@ TEST_F(Backup, CancelDuringARestoreSaysWhatTheDeviceHolds)
     ASSERT_GE(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[0].detail, QStringLiteral("リストアするフォルダ: ") + folder() +
                                       QStringLiteral("\r\nP/ECEに送るファイル: 5 個\r\n"
-                                                     "P/ECE内のファイルは、startup.pex を除いてすべて先に消去します"));
+                                                     "P/ECE内のファイルは、startup.pex を除いてすべて先に消去します\r\n\r\n"
+                                                     "P/ECEでは:\r\n"
+                                                     "追加: 5 個（30000 バイト） r0.dat、r1.dat、r2.dat、r3.dat、r4.dat\r\n"
+                                                     "置き換え: 0 個（0 バイト）\r\n"
+                                                     "削除: 1 個（3 バイト） old.dat\r\n"
+                                                     "変わらない: 0 個（0 バイト）"));
     const QStringList held = deviceNames();
     ASSERT_GE(held.size(), 2);
     ASSERT_LT(held.size(), 5);
@@ -741,4 +747,53 @@ TEST_F(Backup, ASetThatChangedSinceItsBackupIsNotRestored)
     QByteArray restored;
     ASSERT_EQ(emu.image()->read("b.dat", restored), 0);
     EXPECT_EQ(restored, "bbbc");
+}
+
+// The preview says what a restore will do on the device as it is now, changes
+// nothing, and the restore then does exactly that.
+TEST_F(Backup, ARestorePreviewIsWhatTheRestoreThenDoes)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"keep.dat", "same"}, {"rep.dat", "old"}, {"rep2.dat", "xx"}, {"gone.dat", "g"}, {"startup.pex", "s"}});
+    writeBytes(folder() + "keep.dat", "same");
+    writeBytes(folder() + "rep.dat", "new");  // the same size, other bytes
+    writeBytes(folder() + "rep2.dat", "xyz");
+    writeBytes(folder() + "add.dat", "added");
+    const auto snapshot = [this] {
+        QMap<QString, QByteArray> held;
+        const std::optional<FlashImage> image = emu.image();
+        for (const FlashFile& f : image->files)
+            held[QString::fromLatin1(f.name)] = f.data;
+        return held;
+    };
+    const QMap<QString, QByteArray> before = snapshot();
+    const auto names = [](const QList<RestorePlan::File>& files) {
+        QStringList out;
+        for (const RestorePlan::File& f : files)
+            out << f.name;
+        return out;
+    };
+    for (const bool clear : {false, true}) {
+        const RestorePlan plan = planRestore(link, folder(), false, clear);
+        EXPECT_TRUE(plan.problem.isEmpty()) << plan.problem.toStdString();
+        EXPECT_EQ(names(plan.added), QStringList{"add.dat"});
+        EXPECT_EQ(names(plan.replaced), (QStringList{"rep.dat", "rep2.dat"}));
+        EXPECT_EQ(names(plan.unchanged), QStringList{"keep.dat"});
+        EXPECT_EQ(names(plan.deleted), clear ? QStringList{"gone.dat"} : QStringList());
+        EXPECT_EQ(snapshot(), before);  // nothing changed to find out
+    }
+    const RestorePlan plan = planRestore(link, folder(), false, true);
+    EXPECT_EQ(restorePlanText(plan), QStringLiteral("追加: 1 個（5 バイト） add.dat\r\n"
+                                                    "置き換え: 2 個（6 バイト） rep.dat、rep2.dat\r\n"
+                                                    "削除: 1 個（1 バイト） gone.dat\r\n"
+                                                    "変わらない: 1 個（4 バイト） keep.dat"));
+    ASSERT_EQ(restoreDevice(link, folder(), false, true, [](const QString&) {}).outcome, RunOutcome::Done);
+    const QMap<QString, QByteArray> after = snapshot();
+    for (const QList<RestorePlan::File>* sent : {&plan.added, &plan.replaced, &plan.unchanged})
+        for (const RestorePlan::File& f : *sent)
+            EXPECT_EQ(after.value(f.name), readBytes(folder() + f.name)) << f.name.toStdString();
+    for (const RestorePlan::File& f : plan.deleted)
+        EXPECT_FALSE(after.contains(f.name)) << f.name.toStdString();
+    EXPECT_EQ(after.value("startup.pex"), "s");
+    EXPECT_EQ(after.size(), 5);
 }
