@@ -105,6 +105,18 @@ bool FavouritesStore::setNames(const QStringList& names)
     return edit.commit();
 }
 
+bool FavouritesStore::replaceEntries(const QHash<QString, QString>& moved)
+{
+    IniEdit edit(iniPath_);
+    for (const QString& favourite : names()) {
+        const QStringList held = entries(favourite, QString());
+        for (int i = 0; i < held.size(); ++i)
+            if (const auto to = moved.constFind(held[i]); !held[i].isEmpty() && to != moved.cend())
+                edit.set(favourite, numberKey(i + 1), *to);
+    }
+    return edit.commit();
+}
+
 FavouritesStore::NamesMerge FavouritesStore::mergeNames(const QStringList& before, const QStringList& after,
                                                         const QHash<QString, QString>& renamed)
 {

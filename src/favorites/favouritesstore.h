@@ -24,6 +24,9 @@ public:
     bool remove(const QString& favourite);
     // Replaces the list of names.
     bool setNames(const QStringList& names);
+    // Every entry, in every favourite, that names a key of moved names its
+    // value instead: one write, applied to the entries as the file holds them now.
+    bool replaceEntries(const QHash<QString, QString>& moved);
 
     // One editing session's changes to the list of names, applied to the list
     // as the file holds it now: another window or program may have changed it

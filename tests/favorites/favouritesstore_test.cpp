@@ -2,6 +2,7 @@
 #include "common/ini.h"
 #include "common/pubfnc.h"
 #include "common/settings.h"
+#include "favorites/carryover.h"
 #include "favorites/favouritesstore.h"
 #include "support/testfiles.h"
 #include "support/testhooks.h"
@@ -209,4 +210,51 @@ TEST_F(Favourites, EachChangeIsOneWriteAllOrNothing)
     }
     clearIniCache();
     EXPECT_EQ(readBytes(settings.iniPath), before);
+}
+
+// A settings file from the Windows program: its entries name C:\ paths. Each
+// app is found below the present base directory by its path below the old
+// base, letter case aside; one write moves those found, the rest stay.
+TEST_F(Favourites, EntriesFromAnotherMachineAreFoundBelowTheBaseDirectory)
+{
+    QTemporaryDir base;
+    const QString apps = dirWithSeparator(base);
+    writeBytes(apps + "game/game.pex", "g");
+    writeBytes(apps + "tool/TOOL.MKI", "[INSTALL]\r\n");
+    writeBytes(apps + "here/here.pex", "h");
+    const QByteArray before = "[MAIN]\r\nDIR=" + apps.toUtf8() + "\r\n[Favorite]\r\nN=2\r\n1=Games\r\n2=Tools\r\n"
+                              "[Games]\r\nN=3\r\n1=C:\\Users\\me\\apps\\game\\GAME.PEX\r\n"
+                              "2=C:\\Users\\me\\apps\\gone\\gone.pex\r\n3=" + (apps + "here/here.pex").toUtf8() + "\r\n"
+                              "[Tools]\r\nN=1\r\n1=C:\\Users\\me\\apps\\tool\\tool.mki\r\n";
+    writeBytes(settings.iniPath, before);
+    FavouritesStore store = favourites();
+    const CarryOver plan = planCarryOver(store, apps);
+    EXPECT_EQ(plan.oldBase, "C:\\Users\\me\\apps\\");
+    EXPECT_EQ(plan.found.value("C:\\Users\\me\\apps\\game\\GAME.PEX"), apps + "game/game.pex");
+    EXPECT_EQ(plan.found.value("C:\\Users\\me\\apps\\tool\\tool.mki"), apps + "tool/TOOL.MKI");
+    EXPECT_EQ(plan.found.size(), 2);
+    EXPECT_EQ(plan.notFound, QStringList{"C:\\Users\\me\\apps\\gone\\gone.pex"});
+    EXPECT_EQ(readBytes(settings.iniPath), before);  // planning writes nothing
+
+    ASSERT_TRUE(applyCarryOver(store, plan));
+    EXPECT_EQ(store.installFiles("Games"),
+              (QStringList{apps + "game/game.pex", "C:\\Users\\me\\apps\\gone\\gone.pex", apps + "here/here.pex"}));
+    EXPECT_EQ(store.installFiles("Tools"), QStringList{apps + "tool/TOOL.MKI"});
+    // Done once: nothing found to move again but the one that is not here.
+    const CarryOver again = planCarryOver(store, apps);
+    EXPECT_TRUE(again.found.isEmpty());
+    EXPECT_EQ(again.notFound, QStringList{"C:\\Users\\me\\apps\\gone\\gone.pex"});
+}
+
+// One app alone shares only its own folder: the old base is found above it.
+TEST_F(Favourites, ASingleCarriedEntryFindsItsAppFolder)
+{
+    QTemporaryDir base;
+    const QString apps = dirWithSeparator(base);
+    writeBytes(apps + "Game/GAME.PEX", "g");
+    writeBytes(settings.iniPath, "[Favorite]\r\nN=1\r\n1=G\r\n[G]\r\nN=1\r\n1=D:\\old\\lib\\game\\game.pex\r\n");
+    const CarryOver plan = planCarryOver(favourites(), apps);
+    EXPECT_EQ(plan.oldBase, "D:\\old\\lib\\");
+    EXPECT_EQ(plan.found.value("D:\\old\\lib\\game\\game.pex"), apps + "Game/GAME.PEX");
+    EXPECT_TRUE(plan.notFound.isEmpty());
 }

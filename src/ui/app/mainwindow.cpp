@@ -1,5 +1,6 @@
 #include "ui/app/mainwindow.h"
 
+#include "favorites/carryover.h"
 #include "favorites/favouriteapps.h"
 #include "favorites/favouritenames.h"
 #include "ui/app/helpwindows.h"
@@ -272,6 +273,9 @@ void MainWindow::buildMenus()
     menus_.settings = bar->addMenu(QStringLiteral("設定(&S)"));
     menus_.editFavourites = menus_.settings->addAction(QStringLiteral("お気に入りの編集"));
     menus_.editSettings = menus_.settings->addAction(QStringLiteral("環境設定"));
+    menus_.settings->addSeparator();
+    menus_.carryOver = menus_.settings->addAction(QStringLiteral("以前の場所から移す..."));
+    connect(menus_.carryOver, &QAction::triggered, this, [this] { offerCarryOver(true); });
 
     menus_.help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     menus_.usage = menus_.help->addAction(QStringLiteral("使い方"));
@@ -899,4 +903,41 @@ void MainWindow::reloadAll()
         showList(listShown_);
     if (!selected.isEmpty() && appList_->selectApp(selected))
         appList_->scrollTo(appList_->currentIndex());
+}
+
+void MainWindow::offerCarryOver(bool asked)
+{
+    const CarryOver plan = planCarryOver(favourites_, settings_.baseDir);
+    if (plan.empty()) {
+        if (asked)
+            showMessage(QStringLiteral("以前の場所を指しているお気に入りはありません"), MsgIcon::Information,
+                        MsgButtons::Ok, 1, this);
+        return;
+    }
+    // Asked by itself once for each old base; the menu asks again whenever wanted.
+    const QString askedKey = QStringLiteral("CARRYASKED");
+    if (!asked && readIni(QStringLiteral("MAIN"), askedKey, QString(), settings_.iniPath) == plan.oldBase)
+        return;
+    if (!asked)
+        writeIni(QStringLiteral("MAIN"), askedKey, plan.oldBase, settings_.iniPath);
+    QString detail = QStringLiteral("以前の場所: %1\r\n今の基準ディレクトリ: %2\r\n見つかったアプリ: %3 個")
+                         .arg(plan.oldBase, settings_.baseDir)
+                         .arg(plan.found.size());
+    if (!plan.notFound.isEmpty())
+        detail += QStringLiteral("\r\n見つからなかったアプリ（そのままにします）: ") + someNames(plan.notFound, 5);
+    if (plan.found.isEmpty()) {
+        showDetailedMessage(QStringLiteral("以前の場所を指しているお気に入りがありますが、"
+                                           "今の基準ディレクトリの下には見つかりません"),
+                            detail, MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        return;
+    }
+    if (showDetailedMessage(QStringLiteral("お気に入りのアプリが以前の場所を指しています\r\n"
+                                           "今の基準ディレクトリの下へ移しますか？"),
+                            detail, MsgIcon::Question, MsgButtons::OkCancel, 1, this) != MsgAnswer::Ok)
+        return;
+    if (!applyCarryOver(favourites_, plan)) {
+        showWriteFailure(settings_.iniPath, this);
+        return;
+    }
+    reloadAll();
 }

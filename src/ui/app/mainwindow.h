@@ -53,6 +53,7 @@ public:
         QMenu* settings = nullptr;
         QAction* editFavourites = nullptr;
         QAction* editSettings = nullptr;
+        QAction* carryOver = nullptr;
         QMenu* help = nullptr;
         QAction* usage = nullptr;
         QAction* about = nullptr;
@@ -131,6 +132,10 @@ public:
     // ツール → 全ファイル転送.
     void backUpOrRestore();
     void editSettings();
+    // Favourites whose entries name another machine's paths (a settings file
+    // from Windows): offers to move them under the base directory. Asked by
+    // itself once for an old base (at start-up), and whenever 設定 → 以前の場所から移す... asks.
+    void offerCarryOver(bool asked);
     // ヘルプ → 使い方 and バージョン情報.
     void showUsage();
     void showAbout();

@@ -66,6 +66,8 @@ std::unique_ptr<MainWindow> startUp()
     window->restorePlacement();
     window->setCaption(false);
     window->show();
+    // A settings file brought from another machine: its favourites are offered a move here.
+    window->offerCarryOver(false);
     return window;
 }
 

@@ -180,8 +180,8 @@ TEST_F(Window, MenusCarryTheirCaptions)
                                                    QStringLiteral("基準ディレクトリを開く"), "-",
                                                    QStringLiteral("ファイルをP/ECEへ送る..."),
                                                    QStringLiteral("PCへコピー...")}));
-    EXPECT_EQ(captions(menus.settings),
-              (QStringList{QStringLiteral("お気に入りの編集"), QStringLiteral("環境設定")}));
+    EXPECT_EQ(captions(menus.settings), (QStringList{QStringLiteral("お気に入りの編集"), QStringLiteral("環境設定"), "-",
+                                                      QStringLiteral("以前の場所から移す...")}));
     EXPECT_EQ(captions(menus.help), (QStringList{QStringLiteral("使い方"), QStringLiteral("バージョン情報")}));
     EXPECT_EQ(menus.usage->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(captions(window.appListMenu()), (QStringList{QStringLiteral("保存ディレクトリを開く"),

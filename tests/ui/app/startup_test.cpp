@@ -1,6 +1,7 @@
 #include "ui/app/mainwindow.h"
 #include "ui/app/settingsdialog.h"
 #include "ui/app/startup.h"
+#include "favorites/favouritesstore.h"
 #include "appfixture.h"
 #include "ui/favorites/applistmenu.h"
 #include "ui/favorites/favouritechooser.h"
@@ -233,4 +234,48 @@ TEST_F(Start, FavouritesMadeInTheEditorAreAsLeftAfterARestart)
     EXPECT_EQ(again->appList()->apps().keys(), QStringList{baseDir + "one/one"});
     again->showFavourite("Tools");
     EXPECT_EQ(again->appList()->apps().keys(), QStringList{baseDir + "two/two"});
+}
+
+// A settings file from the Windows program: the first start offers, once, to
+// move its favourites under the present base directory; キャンセル changes
+// nothing; 設定 → 以前の場所から移す... asks again; OK moves them in one write.
+TEST_F(Start, FavouritesFromWindowsAreOfferedAMoveOnce)
+{
+    QTemporaryDir base;
+    const QString baseDir = dirWithSeparator(base);
+    writeFile(baseDir + "game/GAME.PEX", makePex("Game", QByteArray()));
+    writeSettings(baseDir, "/opt/piece/");
+    const QByteArray favourites =
+        "[Favorite]\r\nN=1\r\n1=Games\r\n[Games]\r\nN=2\r\n1=C:\\Users\\me\\apps\\game\\game.pex\r\n"
+        "2=C:\\Users\\me\\apps\\gone\\gone.pex\r\n";
+    writeBytes(mokurenIni(), readBytes(mokurenIni()) + favourites);
+    ui.answers.push_back(MsgAnswer::Cancel);
+    {
+        auto window = startUp();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, QStringLiteral("お気に入りのアプリが以前の場所を指しています\r\n"
+                                                   "今の基準ディレクトリの下へ移しますか？"));
+        EXPECT_EQ(ui.shown[0].detail,
+                  QStringLiteral("以前の場所: C:\\Users\\me\\apps\\\r\n今の基準ディレクトリ: %1\r\n見つかったアプリ: 1 個\r\n"
+                                 "見つからなかったアプリ（そのままにします）: C:\\Users\\me\\apps\\gone\\gone.pex")
+                      .arg(baseDir));
+        EXPECT_TRUE(readBytes(mokurenIni()).contains(favourites));  // キャンセル: the entries as they were
+        window->close();
+    }
+    ui.shown.clear();
+    {
+        auto window = startUp();  // asked once: not again by itself
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
+        ui.answers.push_back(MsgAnswer::Ok);
+        window->menus().carryOver->trigger();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        const FavouritesStore store(mokurenIni());
+        EXPECT_EQ(store.installFiles("Games"),
+                  (QStringList{baseDir + "game/GAME.PEX", "C:\\Users\\me\\apps\\gone\\gone.pex"}));
+        window->showFavourite("Games");
+        EXPECT_EQ(window->appList()->apps().keys(), QStringList{baseDir + "game/GAME"});
+        window->close();
+    }
 }
