@@ -1,6 +1,7 @@
 #include "cli/pececommands.h"
 
 #include "backup/backuprun.h"
+#include "backup/backupsets.h"
 #include "common/cp932.h"
 #include "common/paths.h"
 #include "common/pubfnc.h"
@@ -344,12 +345,41 @@ int outcomeStatus(Context& c, const RunResult& result, bool backup, const QStrin
     return kPeceOk;
 }
 
+// The value of a "--name=N" switch given, or def.
+int numberedFlag(const Words& words, const QString& name, int def)
+{
+    for (const QString& flag : words.flags)
+        if (flag.startsWith(name + u'='))
+            return flag.section(u'=', 1).toInt();
+    return def;
+}
+
 int backUp(Context& c, const Words& words)
 {
     const QString folder = words.plain.first();
     if (folder.isEmpty())
         return usage(c, QStringLiteral("backup には保存先のフォルダを指定して下さい"), QStringLiteral("backup"));
     const bool clear = words.flags.contains(QStringLiteral("--clear"));
+    const int keep = numberedFlag(words, QStringLiteral("--keep"), 0);
+    if (words.flags.contains(QStringLiteral("--dated"))) {
+        if (clear)
+            return usage(c, QStringLiteral("--dated と --clear は一緒に指定できません（日付ごとの保存先は毎回新しいフォルダです）"),
+                         QStringLiteral("backup"));
+        const DatedBackup dated =
+            backupDated(c.link, folder, keep, [&c](const QString& name) { tellProgress(c, name); }, c.run);
+        const int status = outcomeStatus(c, dated.run, true, dated.set.isEmpty() ? folder : dated.set);
+        if (!dated.set.isEmpty())
+            c.out << dated.set << "\n";
+        for (const QString& name : dated.removed)
+            c.err << "pece: " << QStringLiteral("古いバックアップ %1 を消しました").arg(name) << "\n";
+        for (const QString& name : dated.keptAnyway)
+            c.err << "pece: "
+                  << QStringLiteral("古いバックアップ %1 にはバックアップ以外のものがあるため、消しませんでした").arg(name)
+                  << "\n";
+        return status;
+    }
+    if (keep > 0)
+        return usage(c, QStringLiteral("--keep は --dated と一緒に指定して下さい"), QStringLiteral("backup"));
     // Clearing removes only what backups put there; anything else in the
     // folder is the user's, and a command line cannot ask about it.
     if (const BackupFolder seen = inspectBackupFolder(folder); clear && !seen.others.isEmpty())
@@ -385,6 +415,17 @@ int restore(Context& c, const Words& words)
                       words.flags.contains(QStringLiteral("--clear")), [&c](const QString& name) { tellProgress(c, name); },
                       c.run);
     return outcomeStatus(c, result, false, folder);
+}
+
+int listSets(Context& c, const Words& words)
+{
+    const QString folder = words.plain.first();
+    if (!QFileInfo(folder).isDir())
+        return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
+    for (const BackupSet& set : listBackupSets(folder))
+        c.out << set.name << "\t" << set.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "\t" << set.files << "\t"
+              << set.bytes << "\n";
+    return kPeceOk;
 }
 
 int verify(Context& c, const Words& words)
@@ -427,11 +468,16 @@ const QList<Command>& commands()
         {"time", "pece time",
          "Sets the device's clock to the PC's when the next minute begins (waits up to a minute).", {}, false, 0, 0,
          setClock},
-        {"backup", "pece backup DIR [--clear]",
+        {"backup", "pece backup DIR [--clear | --dated [--keep=N]]",
          "Copies every device file into DIR (made when missing), put in place only when all came across.\n"
          "--clear removes what earlier backups put there and the device no longer has; it refuses a DIR that\n"
-         "holds anything else.",
-         {"--clear"}, false, 1, 1, backUp},
+         "holds anything else. --dated puts each backup in a new set DIR/YYYY-MM-DD_HHMMSS/ and prints its\n"
+         "folder; --keep=N then removes the older sets beyond the newest N that a backup made and that hold\n"
+         "nothing else.",
+         {"--clear", "--dated", "--keep=N"}, false, 1, 1, backUp},
+        {"backups", "pece backups DIR",
+         "Lists the dated sets in DIR, newest first: folder, date, files and bytes, separated by tabs.", {}, false,
+         1, 1, listSets},
         {"restore", "pece restore DIR [--clear] [--keep-startup] [--dry-run]",
          "Sends every file of DIR to the device, in name order. --clear first deletes the device's files (all but\n"
          "startup.pex), and only when DIR holds something to restore and all of it fits; --keep-startup leaves\n"
@@ -525,8 +571,16 @@ int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bo
                 return usage(c, QStringLiteral("-o にはフォルダを指定して下さい"), name);
             words.outputFolder = rest[++i];
         } else if (!optionsEnd && word.startsWith(u'-') && word.size() > 1) {
-            if (!command.switches.contains(word))
+            // A switch listed as "--name=N" takes a whole number.
+            const QString numbered = word.section(u'=', 0, 0) + QStringLiteral("=N");
+            bool number = false;
+            if (word.contains(u'=') && command.switches.contains(numbered)) {
+                const int value = word.section(u'=', 1).toInt(&number);
+                if (!number || value < 0)
+                    return usage(c, QStringLiteral("%1 には 0 以上の数を指定して下さい").arg(word.section(u'=', 0, 0)), name);
+            } else if (!command.switches.contains(word)) {
                 return usage(c, QStringLiteral("%1 には %2 を指定できません").arg(name, word), name);
+            }
             words.flags << word;
         } else {
             words.plain << word;

@@ -115,7 +115,7 @@ TEST_F(Pece, HelpForEveryCommand)
     const Outcome all = pece({"--help"});
     EXPECT_EQ(all.status, 0);
     for (const char* command :
-         {"version", "ls", "get", "put", "rm", "run", "send", "time", "backup", "restore", "verify"}) {
+         {"version", "ls", "get", "put", "rm", "run", "send", "time", "backup", "backups", "restore", "verify"}) {
         EXPECT_TRUE(all.out.contains(QStringLiteral("pece %1").arg(command))) << command;
         for (const QStringList& ask : {QStringList{command, "--help"}, QStringList{"help", command}}) {
             const Outcome one = pece(ask);
@@ -719,4 +719,30 @@ TEST_F(Pece, ARestoreDryRunSaysWhatWouldHappenAndChangesNothing)
     EXPECT_EQ(o.out, QStringLiteral("追加: 1 個（2 バイト） new.dat\n置き換え: 0 個（0 バイト）\n"
                                     "削除: 1 個（1 バイト） old.dat\n変わらない: 1 個（1 バイト） keep.dat\n"));
     EXPECT_EQ(emu.fileNames(), (QStringList{"old.dat", "keep.dat"}));
+}
+
+// pece backup --dated: a new set each run, printed; --keep=N prunes the older
+// ones a backup made; pece backups lists them, newest first.
+TEST_F(Pece, DatedBackupsMakeSetsThatAreListedAndPruned)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(pece({"put", pcFile("a.dat", "aaaa")}).status, 0);
+    const QString folder = pcFolder("sets");
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        const Outcome o = pece({"backup", "--dated", folder, "--keep=2"});
+        ASSERT_EQ(o.status, 0) << o.err.toStdString();
+        made << o.out.trimmed();
+    }
+    EXPECT_TRUE(made[0].startsWith(folder + "/20")) << made[0].toStdString();
+    const Outcome listed = pece({"backups", folder});
+    EXPECT_EQ(listed.status, 0);
+    const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);  // the oldest went
+    EXPECT_TRUE(made[2].endsWith(lines[0].section('\t', 0, 0) + "/")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("\t1\t4"));
+    EXPECT_FALSE(QFileInfo::exists(made[0]));
+    EXPECT_EQ(pece({"backup", "--dated", "--clear", folder}).status, 2);
+    EXPECT_EQ(pece({"backup", folder, "--keep=2"}).status, 2);
+    EXPECT_EQ(pece({"backup", "--dated", folder, "--keep=x"}).status, 2);
 }

@@ -1,6 +1,7 @@
 #include "ui/backup/backupdialog.h"
 
 #include "backup/backuprun.h"
+#include "backup/backupsets.h"
 #include "ui/common/busywork.h"
 #include "ui/common/progressview.h"
 #include "common/paths.h"
@@ -13,6 +14,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,27 +29,34 @@ BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWi
     : QDialog(parent),
       settings_(settings),
       link_(link),
-      backupFrame_(place(new QGroupBox(this), 8, 8, 265, 41)),
+      backupFrame_(place(new QGroupBox(this), 8, 8, 265, 81)),
       // Each option inside its frame, before the frame's boxes: read in that order.
       backupOption_(place(new QRadioButton(QStringLiteral("バックアップ"), backupFrame_), 8, 0, 89, 17)),
       clearFolderBox_(place(new QCheckBox(QStringLiteral("PC内のファイルを消去してから転送"), backupFrame_), 8, 16, 249, 17)),
-      restoreFrame_(place(new QGroupBox(this), 8, 56, 265, 65)),
+      // Below the drawn options: backups kept by date, and how many of them.
+      datedBox_(place(new QCheckBox(QStringLiteral("日付ごとに残す"), backupFrame_), 8, 36, 249, 17)),
+      pruneBox_(place(new QCheckBox(QStringLiteral("古いものを消す: 最新"), backupFrame_), 24, 56, 133, 17)),
+      keepSpin_(place(new QSpinBox(backupFrame_), 160, 54, 49, 21)),
+      keepLabel_(place(new QLabel(QStringLiteral("個を残す"), backupFrame_), 212, 56, 49, 17)),
+      restoreFrame_(place(new QGroupBox(this), 8, 96, 265, 89)),
       restoreOption_(place(new QRadioButton(QStringLiteral("リストア"), restoreFrame_), 8, 0, 65, 17)),
       skipStartupBox_(place(new QCheckBox(QStringLiteral("startup.pex は転送しない"), restoreFrame_), 8, 16, 153, 17)),
       clearDeviceBox_(place(new QCheckBox(QStringLiteral("P/ECE内のファイルを消去してから転送"), restoreFrame_), 8, 32, 233, 25)),
-      folderLabel_(place(new QLabel(QStringLiteral("保存先："), this), 8, 130, 49, 17)),
-      folderEdit_(place(new QLineEdit(this), 56, 128, 193, 18)),
-      browseFolderButton_(place(new QPushButton(QStringLiteral("..."), this), 252, 128, 21, 18)),
-      runButton_(place(new QPushButton(QStringLiteral("実行"), this), 16, 152, 97, 25)),
-      cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 160, 152, 97, 25)),
-      progressLog_(place(new QPlainTextEdit(this), 0, 44, 281, 104)),
+      setLabel_(place(new QLabel(QStringLiteral("リストアするもの"), restoreFrame_), 8, 62, 85, 17)),
+      setChoice_(place(new QComboBox(restoreFrame_), 96, 60, 161, 21)),
+      folderLabel_(place(new QLabel(QStringLiteral("保存先："), this), 8, 194, 49, 17)),
+      folderEdit_(place(new QLineEdit(this), 56, 192, 193, 18)),
+      browseFolderButton_(place(new QPushButton(QStringLiteral("..."), this), 252, 192, 21, 18)),
+      runButton_(place(new QPushButton(QStringLiteral("実行"), this), 16, 216, 97, 25)),
+      cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 160, 216, 97, 25)),
+      progressLog_(place(new QPlainTextEdit(this), 0, 44, 281, 168)),
       progressBar_(place(new QProgressBar(this), 8, 6, 265, 16)),
       progressCount_(place(new QLabel(this), 8, 24, 265, 17))
 {
     // No close box: the dialog is left through its buttons, and not at all during a run.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("全ファイル転送"));
-    setFixedSize(281, 184);
+    setFixedSize(281, 248);
     setModal(true);
     // The option buttons sit on the frames' top edges as their titles; in
     // frames of their own they take turns through a group.
@@ -75,6 +85,19 @@ BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWi
     browseFolderButton_->setToolTip(QStringLiteral("保存先のフォルダを選ぶ"));
     runButton_->setDefault(true);
 
+    keepSpin_->setRange(1, 999);
+    keepSpin_->setAccessibleName(QStringLiteral("残す個数"));
+    keepLabel_->setBuddy(keepSpin_);
+    setLabel_->setBuddy(setChoice_);
+    setChoice_->setAccessibleName(QStringLiteral("リストアするもの"));
+    const SetOptions sets = readSetOptions(settings_);
+    datedBox_->setChecked(sets.dated);
+    pruneBox_->setChecked(sets.keepNewest > 0);
+    keepSpin_->setValue(sets.keepNewest > 0 ? sets.keepNewest : 3);
+    for (QCheckBox* box : {datedBox_, pruneBox_})
+        connect(box, &QCheckBox::toggled, this, &BackupDialog::optionChosen);
+    connect(folderEdit_, &QLineEdit::editingFinished, this, &BackupDialog::listSets);
+
     const BackupOptions options = readBackupOptions(settings_);
     skipStartupBox_->setChecked(options.skipStartup);
     clearDeviceBox_->setChecked(options.clearDevice);
@@ -101,9 +124,44 @@ void BackupDialog::optionChosen()
 {
     // A backup reads only its own box, a restore only its two.
     const bool backup = backupOption_->isChecked();
-    clearFolderBox_->setEnabled(backup);
+    // A dated backup goes to a new set: there is nothing of its own to clear.
+    clearFolderBox_->setEnabled(backup && !datedBox_->isChecked());
+    datedBox_->setEnabled(backup);
+    pruneBox_->setEnabled(backup && datedBox_->isChecked());
+    keepSpin_->setEnabled(pruneBox_->isEnabled() && pruneBox_->isChecked());
+    keepLabel_->setEnabled(keepSpin_->isEnabled());
     skipStartupBox_->setEnabled(!backup);
     clearDeviceBox_->setEnabled(!backup);
+    setLabel_->setEnabled(!backup);
+    setChoice_->setEnabled(!backup);
+    if (!backup)
+        listSets();
+}
+
+void BackupDialog::listSets()
+{
+    const QString folder = folderEdit_->text();
+    const QString chosen = setChoice_->currentData().toString();
+    setChoice_->clear();
+    setChoice_->addItem(QStringLiteral("フォルダそのもの"), withTrailingSeparator(folder));
+    for (const BackupSet& set : listBackupSets(folder))
+        setChoice_->addItem(QStringLiteral("%1（%2 個、%3 バイト）")
+                                .arg(set.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                .arg(set.files)
+                                .arg(set.bytes),
+                            set.path);
+    // The choice made stays; a folder of sets with nothing of its own offers the newest.
+    const int again = setChoice_->findData(chosen);
+    if (again >= 0)
+        setChoice_->setCurrentIndex(again);
+    else if (setChoice_->count() > 1 && restorableFiles(folder, false).isEmpty())
+        setChoice_->setCurrentIndex(1);
+}
+
+QString BackupDialog::restoreFolder() const
+{
+    const QString chosen = setChoice_->currentData().toString();
+    return chosen.isEmpty() ? folderEdit_->text() : chosen;
 }
 
 void BackupDialog::reject()
@@ -185,11 +243,21 @@ void BackupDialog::run()
     options.clearDevice = clearDeviceBox_->isChecked();
     options.clearFolder = clearFolderBox_->isChecked();
     options.folder = folderEdit_->text();
+    SetOptions sets;
+    sets.dated = datedBox_->isChecked();
+    sets.keepNewest = pruneBox_->isChecked() ? keepSpin_->value() : 0;
     // Stored before the question: they persist whatever the answer.
-    if (!writeBackupOptions(settings_, options))
+    if (!writeBackupOptions(settings_, options) || !writeSetOptions(settings_, sets))
         showWriteFailure(settings_.iniPath, this);
     const bool backup = backupOption_->isChecked();
-    const QString detail = !backup              ? restoreDetail(options.folder, options.skipStartup, options.clearDevice)
+    const bool dated = backup && sets.dated;
+    listSets();
+    const QString from = restoreFolder();
+    const QString detail = !backup ? restoreDetail(from, options.skipStartup, options.clearDevice)
+                           : dated ? QStringLiteral("保存先: %1\r\n日付ごとの新しいフォルダに保存します").arg(options.folder) +
+                                         (sets.keepNewest > 0
+                                              ? QStringLiteral("\r\n最新 %1 個より古いバックアップは消します").arg(sets.keepNewest)
+                                              : QString())
                            : options.clearFolder ? clearingDetail(options.folder)
                                                  : QString();
     if (showDetailedMessage(QStringLiteral("実行します、よろしいですか？"), detail, MsgIcon::Question, MsgButtons::OkCancel,
@@ -214,10 +282,22 @@ void BackupDialog::run()
     connect(&tick, &QTimer::timeout, this, &BackupDialog::showProgress);
     tick.start();
     RunResult result;
+    QString told = options.folder;
+    QStringList removed;
     const RunLog log = [this](const QString& line) { emit logLine(line); };
     runOffThread([&] {
-        result = backup ? backupDevice(link, options.folder, options.clearFolder, log, progress)
-                        : restoreDevice(link, options.folder, options.skipStartup, options.clearDevice, log, progress);
+        if (dated) {
+            const DatedBackup run = backupDated(link, options.folder, sets.keepNewest, log, progress);
+            result = run.run;
+            if (!run.set.isEmpty())
+                told = run.set;
+            removed = run.removed;
+        } else {
+            result = backup ? backupDevice(link, options.folder, options.clearFolder, log, progress)
+                            : restoreDevice(link, from, options.skipStartup, options.clearDevice, log, progress);
+            if (!backup)
+                told = from;
+        }
     });
     QCoreApplication::processEvents();  // the log's last lines
     tick.stop();
@@ -231,7 +311,10 @@ void BackupDialog::run()
     const MsgIcon icon = result.outcome == RunOutcome::Done       ? MsgIcon::Information
                          : result.outcome == RunOutcome::NoDevice ? MsgIcon::Critical
                                                                   : MsgIcon::Exclamation;
-    showMessage(runOutcomeText(result, backup, options.folder), icon, MsgButtons::Ok, 1, this);
+    QString text = runOutcomeText(result, backup, told);
+    if (!removed.isEmpty())
+        text += QStringLiteral("\r\n古いバックアップを消しました: ") + someNames(removed);
+    showMessage(text, icon, MsgButtons::Ok, 1, this);
     progressLog_->hide();
     progressBar_->hide();
     progressCount_->hide();

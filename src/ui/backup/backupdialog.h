@@ -10,6 +10,8 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
+class QSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,12 @@ public:
     QCheckBox* clearFolderBox() const { return clearFolderBox_; }
     QCheckBox* skipStartupBox() const { return skipStartupBox_; }
     QCheckBox* clearDeviceBox() const { return clearDeviceBox_; }
+    // 日付ごとに残す: each backup a new set in the folder; 古いものを消す: 最新 N 個を残す.
+    QCheckBox* datedBox() const { return datedBox_; }
+    QCheckBox* pruneBox() const { return pruneBox_; }
+    QSpinBox* keepSpin() const { return keepSpin_; }
+    // What a restore sends: the folder itself, or one of its dated sets (newest first).
+    QComboBox* setChoice() const { return setChoice_; }
     QLineEdit* folderEdit() const { return folderEdit_; }
     QPushButton* browseFolderButton() const { return browseFolderButton_; }
     QPushButton* runButton() const { return runButton_; }
@@ -55,6 +63,10 @@ private:
     // "...": a folder browser for the folder field.
     void browseFolder();
     void optionChosen();
+    // The sets in the folder field's folder, for the restore to choose from.
+    void listSets();
+    // The folder a restore sends: the chosen set's, or the folder itself.
+    QString restoreFolder() const;
     // What the question before a backup that clears names: the folder, the
     // earlier backup's files, and anything else it holds.
     static QString clearingDetail(const QString& folder);
@@ -71,10 +83,16 @@ private:
     QGroupBox* backupFrame_;
     QRadioButton* backupOption_;
     QCheckBox* clearFolderBox_;
+    QCheckBox* datedBox_;
+    QCheckBox* pruneBox_;
+    QSpinBox* keepSpin_;
+    QLabel* keepLabel_;
     QGroupBox* restoreFrame_;
     QRadioButton* restoreOption_;
     QCheckBox* skipStartupBox_;
     QCheckBox* clearDeviceBox_;
+    QLabel* setLabel_;
+    QComboBox* setChoice_;
     QLabel* folderLabel_;
     QLineEdit* folderEdit_;
     QPushButton* browseFolderButton_;

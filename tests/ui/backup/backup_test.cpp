@@ -1,13 +1,16 @@
 #include "ui/backup/backupdialog.h"
 #include "backup/backupoptions.h"
 #include "backup/backuprun.h"
+#include "backup/backupsets.h"
 #include "support/devicefixture.h"
 #include "ui/support/fakeui.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
+#include <QSpinBox>
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QLabel>
@@ -90,29 +93,34 @@ TEST_F(Backup, DialogLayoutAndStartStates)
     writeBackupOptions(settings, {true, false, true, "/saved/"});
     BackupDialog dialog(settings, link);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("全ファイル転送"));
-    EXPECT_EQ(dialog.size(), QSize(281, 184));
+    // As drawn, grown by two rows: the dated backups' below the backup's box, the set's below the restore's.
+    EXPECT_EQ(dialog.size(), QSize(281, 248));
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     struct Place {
         const char* what;
         QWidget* widget;
         QRect rect;
     } places[] = {
-        {"backup frame", dialog.backupFrame(), {8, 8, 265, 41}},
+        {"backup frame", dialog.backupFrame(), {8, 8, 265, 81}},
         {"backup", dialog.backupOption(), {8, 0, 89, 17}},  // in its frame: at 16, 8 in the dialog
         {"clear folder", dialog.clearFolderBox(), {8, 16, 249, 17}},
-        {"restore frame", dialog.restoreFrame(), {8, 56, 265, 65}},
-        {"restore", dialog.restoreOption(), {8, 0, 65, 17}},  // at 16, 56
+        {"dated", dialog.datedBox(), {8, 36, 249, 17}},
+        {"prune", dialog.pruneBox(), {24, 56, 133, 17}},
+        {"keep", dialog.keepSpin(), {160, 54, 49, 21}},
+        {"restore frame", dialog.restoreFrame(), {8, 96, 265, 89}},
+        {"restore", dialog.restoreOption(), {8, 0, 65, 17}},  // at 16, 96
         {"skip startup", dialog.skipStartupBox(), {8, 16, 153, 17}},
         {"clear device", dialog.clearDeviceBox(), {8, 32, 233, 25}},
-        {"label", dialog.folderLabel(), {8, 130, 49, 17}},
-        {"folder", dialog.folderEdit(), {56, 128, 193, 18}},
-        {"browse", dialog.browseFolderButton(), {252, 128, 21, 18}},
-        {"run", dialog.runButton(), {16, 152, 97, 25}},
-        {"cancel", dialog.cancelButton(), {160, 152, 97, 25}},
+        {"set", dialog.setChoice(), {96, 60, 161, 21}},
+        {"label", dialog.folderLabel(), {8, 194, 49, 17}},
+        {"folder", dialog.folderEdit(), {56, 192, 193, 18}},
+        {"browse", dialog.browseFolderButton(), {252, 192, 21, 18}},
+        {"run", dialog.runButton(), {16, 216, 97, 25}},
+        {"cancel", dialog.cancelButton(), {160, 216, 97, 25}},
         // During a run: the bar and the count over the options, the names below them.
         {"bar", dialog.progressBar(), {8, 6, 265, 16}},
         {"count", dialog.progressCount(), {8, 24, 265, 17}},
-        {"log", dialog.progressLog(), {0, 44, 281, 104}},
+        {"log", dialog.progressLog(), {0, 44, 281, 168}},
     };
     for (const Place& p : places)
         EXPECT_EQ(p.widget->geometry(), p.rect) << p.what;
@@ -126,8 +134,11 @@ TEST_F(Backup, DialogLayoutAndStartStates)
     EXPECT_FALSE(dialog.clearDeviceBox()->isChecked());
     EXPECT_EQ(dialog.folderEdit()->text(), "/saved/");
     EXPECT_FALSE(dialog.progressLog()->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.datedBox()->isChecked());  // off until chosen
+    EXPECT_FALSE(dialog.pruneBox()->isEnabled());
     dialog.restoreOption()->setChecked(true);
     EXPECT_FALSE(dialog.clearFolderBox()->isEnabled());
+    EXPECT_FALSE(dialog.datedBox()->isEnabled());
     EXPECT_TRUE(dialog.skipStartupBox()->isEnabled() && dialog.clearDeviceBox()->isEnabled());
     EXPECT_TRUE(dialog.skipStartupBox()->isChecked());  // ticks stay as they are
 }
@@ -694,7 +705,8 @@ TEST_F(Backup, OptionsAreReadBeforeTheirBoxesInNamedGroups)
     };
     walk(QAccessible::queryAccessibleInterface(&dialog));
     EXPECT_EQ(heard, (QStringList{QStringLiteral("group:バックアップ"), QStringLiteral("option:バックアップ"),
-                                  QStringLiteral("box:PC内のファイルを消去してから転送"), QStringLiteral("group:リストア"),
+                                  QStringLiteral("box:PC内のファイルを消去してから転送"), QStringLiteral("box:日付ごとに残す"),
+                                  QStringLiteral("box:古いものを消す: 最新"), QStringLiteral("group:リストア"),
                                   QStringLiteral("option:リストア"), QStringLiteral("box:startup.pex は転送しない"),
                                   QStringLiteral("box:P/ECE内のファイルを消去してから転送")}));
     QTest::mouseClick(dialog.restoreOption(), Qt::LeftButton, {}, QPoint(6, 8));
@@ -796,4 +808,108 @@ TEST_F(Backup, ARestorePreviewIsWhatTheRestoreThenDoes)
         EXPECT_FALSE(after.contains(f.name)) << f.name.toStdString();
     EXPECT_EQ(after.value("startup.pex"), "s");
     EXPECT_EQ(after.size(), 5);
+}
+
+// Dated backups: each run a new set named by its time (a stepped clock here);
+// the list gives date, files and bytes, newest first; keeping the newest N
+// removes only older sets a backup made that hold nothing else.
+TEST_F(Backup, DatedSetsAreKeptByTimeAndOnlyOurOldOnesArePruned)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", QByteArray(100, 'a')}, {"b.dat", QByteArray(20, 'b')}});
+    const QString dir = folder("sets/");
+    QDateTime clock(QDate(2026, 12, 1), QTime(9, 0, 0));
+    const auto step = [&clock] {
+        clock = clock.addSecs(3600);
+        return clock;
+    };
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        const DatedBackup run = backupDated(link, dir, 0, [](const QString&) {}, unwatched(), step);
+        ASSERT_EQ(run.run.outcome, RunOutcome::Done);
+        made << run.set;
+    }
+    EXPECT_EQ(made, (QStringList{dir + "2026-12-01_100000/", dir + "2026-12-01_110000/", dir + "2026-12-01_120000/"}));
+    // The same second twice: a set of its own all the same.
+    const DatedBackup twin = backupDated(link, dir, 0, [](const QString&) {}, unwatched(), [&clock] { return clock; });
+    EXPECT_EQ(twin.set, dir + "2026-12-01_120000_2/");
+    const QList<BackupSet> sets = listBackupSets(dir);
+    ASSERT_EQ(sets.size(), 4);
+    EXPECT_EQ(sets[0].name, "2026-12-01_120000_2");
+    EXPECT_EQ(sets[3].name, "2026-12-01_100000");
+    EXPECT_EQ(sets[3].when, QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)));
+    EXPECT_EQ(sets[3].files, 2);
+    EXPECT_EQ(sets[3].bytes, 120);
+    // The user's own things: a note in the oldest set, a folder named like a set, another folder.
+    writeBytes(dir + "2026-12-01_100000/mine.txt", "keep me");
+    writeBytes(dir + "2025-01-01_000000/other.txt", "not a backup");
+    writeBytes(dir + "notes/n.txt", "n");
+
+    const DatedBackup pruned = backupDated(link, dir, 2, [](const QString&) {}, unwatched(), step);
+    ASSERT_EQ(pruned.run.outcome, RunOutcome::Done);
+    EXPECT_EQ(pruned.removed, (QStringList{"2026-12-01_120000", "2026-12-01_110000"}));
+    EXPECT_EQ(pruned.keptAnyway, QStringList{"2026-12-01_100000"});
+    EXPECT_EQ(QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"2025-01-01_000000", "2026-12-01_100000", "2026-12-01_120000_2", "2026-12-01_130000", "notes"}));
+    EXPECT_EQ(readBytes(dir + "2026-12-01_100000/mine.txt"), "keep me");
+    EXPECT_EQ(readBytes(dir + "2026-12-01_100000/a.dat"), QByteArray(100, 'a'));
+
+    // A run the device cuts short leaves no new set behind.
+    emu.kill();
+    const DatedBackup cut = backupDated(link, dir, 2, [](const QString&) {}, unwatched(), step);
+    EXPECT_NE(cut.run.outcome, RunOutcome::Done);
+    EXPECT_TRUE(cut.set.isEmpty());
+    EXPECT_EQ(listBackupSets(dir).size(), 3);
+}
+
+// In the dialog: 日付ごとに残す makes a new set each run, 最新 N 個を残す
+// keeps that many, and a restore chooses among the sets, newest first.
+TEST_F(Backup, TheDialogKeepsDatedSetsAndRestoresTheOneChosen)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", "first"}});
+    writeBackupOptions(settings, {true, false, true, folder()});
+    const auto backUp = [&](bool prune) {
+        BackupDialog dialog(settings, link);
+        dialog.show();
+        if (!dialog.datedBox()->isChecked())
+            QTest::mouseClick(dialog.datedBox(), Qt::LeftButton, {}, QPoint(6, 8));
+        EXPECT_FALSE(dialog.clearFolderBox()->isEnabled());  // a new set has nothing to clear
+        EXPECT_TRUE(dialog.pruneBox()->isEnabled());
+        if (prune != dialog.pruneBox()->isChecked())
+            QTest::mouseClick(dialog.pruneBox(), Qt::LeftButton, {}, QPoint(6, 8));
+        dialog.keepSpin()->setValue(2);
+        ui.answers.push_back(MsgAnswer::Ok);
+        QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
+    };
+    backUp(false);
+    ASSERT_TRUE(link.writeFile(pcFile("a.dat", "second")).isDone());
+    backUp(false);
+    ASSERT_TRUE(link.writeFile(pcFile("a.dat", "third")).isDone());
+    backUp(true);
+    EXPECT_EQ(readSetOptions(settings).keepNewest, 2);
+    EXPECT_TRUE(readSetOptions(settings).dated);
+    const QList<BackupSet> sets = listBackupSets(folder());
+    ASSERT_EQ(sets.size(), 2);  // the oldest went
+    EXPECT_EQ(readBytes(sets[0].path + "a.dat"), "third");
+    EXPECT_EQ(readBytes(sets[1].path + "a.dat"), "second");
+    EXPECT_TRUE(ui.shown.back().text.contains(QStringLiteral("古いバックアップを消しました"))) << ui.shown.back().text.toStdString();
+
+    // Restore: the folder holds sets only, so the newest is offered; the older one is chosen.
+    BackupDialog dialog(settings, link);
+    dialog.show();
+    QTest::mouseClick(dialog.restoreOption(), Qt::LeftButton, {}, QPoint(6, 8));
+    QComboBox* choice = dialog.setChoice();
+    ASSERT_EQ(choice->count(), 3);
+    EXPECT_EQ(choice->itemText(0), QStringLiteral("フォルダそのもの"));
+    EXPECT_EQ(choice->currentIndex(), 1);
+    EXPECT_EQ(choice->itemText(1), QStringLiteral("%1（1 個、5 バイト）").arg(sets[0].when.toString("yyyy-MM-dd HH:mm:ss")));
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Down);
+    EXPECT_EQ(choice->currentIndex(), 2);
+    ui.answers.push_back(MsgAnswer::Ok);
+    QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
+    QByteArray restored;
+    ASSERT_EQ(emu.image()->read("a.dat", restored), 0);
+    EXPECT_EQ(restored, "second");
 }
