@@ -94,7 +94,8 @@ BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(15);
 // slowest_ms the slowest of them). first_ms is the first search of a start,
 // which folds every title, file name and maker once. The argument is the
 // list's order (0 as found, 1 by title).
-void BM_SearchKeystroke(benchmark::State& state)
+// The main window over the generated library, shown; null (the run skipped) when it did not start.
+std::unique_ptr<MainWindow> shownWindow(benchmark::State& state)
 {
     GeneratedLibrary& lib = generatedLibrary();
     pointSettingsAt(lib);
@@ -102,10 +103,18 @@ void BM_SearchKeystroke(benchmark::State& state)
     std::unique_ptr<MainWindow> window = startUp();
     if (!window) {
         state.SkipWithError("the window did not start");
-        return;
+        return nullptr;
     }
     window->show();
     QCoreApplication::processEvents();
+    return window;
+}
+
+void BM_SearchKeystroke(benchmark::State& state)
+{
+    std::unique_ptr<MainWindow> window = shownWindow(state);
+    if (!window)
+        return;
     window->menus().orders[state.range(0)]->trigger();
     QLineEdit* field = window->searchField();
     const auto keystroke = [&](const QString& text) {
@@ -143,16 +152,9 @@ BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10)->Ar
 // size: every app's files looked at), later ones reuse it (again_ms).
 void BM_ChooseOrder(benchmark::State& state)
 {
-    GeneratedLibrary& lib = generatedLibrary();
-    pointSettingsAt(lib);
-    clearIniCache();
-    std::unique_ptr<MainWindow> window = startUp();
-    if (!window) {
-        state.SkipWithError("the window did not start");
+    std::unique_ptr<MainWindow> window = shownWindow(state);
+    if (!window)
         return;
-    }
-    window->show();
-    QCoreApplication::processEvents();
     const QList<QAction*>& orders = window->menus().orders;
     const auto choose = [&](int order) {
         return secondsOf([&] {
