@@ -149,7 +149,7 @@ QRect fitFrame(const QRect& frame, const QList<QRect>& areas)
     if (areas.isEmpty())
         return frame;
     // The screen that holds most of it, or the primary when none holds enough to take hold of.
-    constexpr int kGrip = 32;
+    constexpr int kGrip = 32;  // this much of the window on a screen lets the user take hold of it
     QRect area = areas.front();
     qint64 most = 0;
     bool reachable = false;
@@ -293,16 +293,4 @@ void restoreWindowPlacement(QWidget* window, const QString& file, const QString&
     p.right = fitted.left() + fitted.width();
     p.bottom = fitted.top() + fitted.height();
     setWindowPlacement(window, p);
-}
-
-bool isReachable(const WindowPlacement& p)
-{
-    constexpr int kGrip = 32;  // this much of the window on a screen lets the user take hold of it
-    const QRect frame(QPoint(p.left, p.top), QPoint(p.right - 1, p.bottom - 1));
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect shared = frame & screen->availableGeometry();
-        if (shared.width() >= kGrip && shared.height() >= kGrip)
-            return true;
-    }
-    return false;
 }

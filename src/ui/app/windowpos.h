@@ -34,8 +34,6 @@ bool saveWindowPlacement(QWidget* window, const QString& file, const QString& se
 // that would land off every screen comes back onto the primary one.
 void restoreWindowPlacement(QWidget* window, const QString& file, const QString& section);
 
-// Enough of the window's normal rectangle lies on some screen to take hold of it.
-bool isReachable(const WindowPlacement& placement);
 // A kept frame on the screens as they are now (available areas, the primary
 // first): one off every screen comes to the primary's top left; one larger
 // than its screen (another scale, a smaller monitor) shrinks to it and moves
