@@ -23,8 +23,9 @@ size_t pathKeyDigest(const QString& path)
 
 }  // namespace
 
-void loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, const AppReader& reader)
+qsizetype loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, const AppReader& reader)
 {
+    qsizetype missed = 0;
     // One look at the settings file for all its reads; a favourite listed twice
     // (every missing name reads "Err") and a file filed twice are read once.
     ReadScope scope;
@@ -45,8 +46,11 @@ void loadFavouriteApps(AppLibrary& library, const FavouritesStore& favourites, c
             readFiles.insert(digest);
             if (std::optional<AppRecord> record = reader.read(entry))
                 library.add(std::move(*record));
+            else
+                ++missed;
         }
     }
+    return missed;
 }
 
 void listFavouriteApps(AppListModel& list, const AppLibrary& library, const FavouritesStore& favourites,

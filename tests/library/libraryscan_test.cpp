@@ -101,7 +101,7 @@ TEST_F(Scan, ReloadLeavesOnlyTheFavouritesApps)
     writeIni("F", "N", "5", settings.iniPath);  // entries 3..5 read "Err"
     EXPECT_EQ(scanTitles(), QStringList{"free"});
     library.clear();
-    loadFavouriteApps(library, favourites(), reader());
+    EXPECT_EQ(loadFavouriteApps(library, favourites(), reader()), 1);  // "Err", read once, names nothing
     EXPECT_EQ(library.size(), 1);
     EXPECT_FALSE(library.icon(at("fav/f")).isNull());
 }

@@ -369,7 +369,7 @@ void MainWindow::reloadLibrary()
 {
     library_.clear();
     appList_->apps().clear();
-    loadFavouriteApps(library_, favourites_, reader_);
+    favouritesMissed_ = loadFavouriteApps(library_, favourites_, reader_);
     appList_->viewport()->update();
     resetDetails();
 }
@@ -907,6 +907,10 @@ void MainWindow::reloadAll()
 
 void MainWindow::offerCarryOver(bool asked)
 {
+    // By itself only when the library load found entries that name nothing here:
+    // a start with every favourite in place looks at no file again.
+    if (!asked && favouritesMissed_ == 0)
+        return;
     const CarryOver plan = planCarryOver(favourites_, settings_.baseDir);
     if (plan.empty()) {
         if (asked)

@@ -213,4 +213,5 @@ private:
     QFileSystemWatcher* settingsWatcher_ = nullptr;
     QTimer* settingsSettle_ = nullptr;
     QStringList treeNames_;  // the favourites the tree shows
+    qsizetype favouritesMissed_ = 0;  // favourite entries the last library load could not read
 };
