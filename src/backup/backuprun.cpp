@@ -303,7 +303,9 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // and put in place with them, so a folder never holds files its record
     // misses.
     const QList<RecordEntry> earlierEntries = readRecordEntries(folder);
-    const QStringList earlier = readRecord(folder);
+    QStringList earlier;
+    for (const RecordEntry& entry : earlierEntries)
+        earlier << entry.name;
     const QString base = withTrailingSeparator(folder);
     // Each file with its size and sum as it came off the device, to check the set by later.
     QList<RecordEntry> record;

@@ -15,18 +15,24 @@ namespace {
 const QString kSection = QStringLiteral("BACKUP");
 const QString kStamp = QStringLiteral("yyyy-MM-dd_HHmmss");
 
-// Removes a set a backup made: its recorded files, its record, then the
-// folder; false, with nothing of it removed, when it holds anything else.
+// Removes a set a backup made: false, with nothing of it removed, when it
+// holds anything else. The set leaves the list whole, in one rename to a
+// hidden name, before its files go: never half a set under a set's name.
 bool removeSet(const QString& path)
 {
     const BackupFolder seen = inspectBackupFolder(path);
     if (!seen.exists || !seen.others.isEmpty())
         return false;
-    const QString base = withTrailingSeparator(path);
+    const QString set = withoutTrailingSeparator(path);
+    const QString aside = QFileInfo(set).absolutePath() + QStringLiteral("/.mokuren-removing-") + QFileInfo(set).fileName();
+    if (!QDir().rename(set, aside))
+        return false;
+    const QString base = withTrailingSeparator(aside);
     for (const QString& name : seen.ours)
         QFile::remove(base + name);
     QFile::remove(base + QStringLiteral(".mokuren-backup"));
-    return QDir().rmdir(withoutTrailingSeparator(path));
+    QDir().rmdir(aside);
+    return true;
 }
 
 }  // namespace

@@ -287,10 +287,7 @@ bool DevicePanel::confirm(const QString& what, const QStringList& names, int def
 void DevicePanel::deleteSelectedFiles()
 {
     // Only what is selected: focus resting on a file chooses nothing.
-    QStringList names;
-    for (int i = 0; i < fileList_->topLevelItemCount(); ++i)
-        if (fileList_->topLevelItem(i)->isSelected())
-            names << fileList_->topLevelItem(i)->text(0);
+    const QStringList names = selectedNames();
     if (names.isEmpty())
         return;
     if (!confirm(QStringLiteral("選択ファイルを削除します"), names, 2))
