@@ -258,3 +258,27 @@ TEST_F(Favourites, ASingleCarriedEntryFindsItsAppFolder)
     EXPECT_EQ(plan.found.value("D:\\old\\lib\\game\\game.pex"), apps + "Game/GAME.PEX");
     EXPECT_TRUE(plan.notFound.isEmpty());
 }
+
+// The move is one write: a disk that takes none of it leaves every entry as it was.
+TEST_F(Favourites, ACarryOverTheDiskRefusesChangesNothing)
+{
+    QTemporaryDir base;
+    const QString apps = dirWithSeparator(base);
+    writeBytes(apps + "game/game.pex", "g");
+    writeBytes(apps + "tool/tool.pex", "t");
+    QByteArray before = "[Favorite]\r\nN=1\r\n1=G\r\n[G]\r\nN=2\r\n1=C:\\apps\\game\\game.pex\r\n2=C:\\apps\\tool\\tool.pex\r\n";
+    before += "[Padding]\r\n" + QByteArray(300, 'p') + "\r\n";  // larger than the disk lets a file grow
+    writeBytes(settings.iniPath, before);
+    FavouritesStore store = favourites();
+    const CarryOver plan = planCarryOver(store, apps);
+    ASSERT_EQ(plan.found.size(), 2);
+    {
+        const FileSizeLimit fullDisk(64);
+        EXPECT_FALSE(applyCarryOver(store, plan));
+    }
+    EXPECT_EQ(readBytes(settings.iniPath), before);
+    clearIniCache();
+    EXPECT_EQ(store.installFiles("G"), (QStringList{"C:\\apps\\game\\game.pex", "C:\\apps\\tool\\tool.pex"}));
+    EXPECT_TRUE(applyCarryOver(store, plan));  // room again: both move
+    EXPECT_EQ(store.installFiles("G"), (QStringList{apps + "game/game.pex", apps + "tool/tool.pex"}));
+}
