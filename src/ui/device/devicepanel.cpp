@@ -476,6 +476,24 @@ QList<qint64> listedSizes(const DeviceSnapshot& device, const QStringList& names
 
 }  // namespace
 
+TransferOutcome DevicePanel::fetchToPc(const QStringList& names, const QString& folder)
+{
+    TransferOutcome outcome;
+    QString why;
+    const QList<qint64> sizes = listedSizes(model_->snapshot(), names);
+    runDeviceWork(*model_, window(), QStringLiteral("PCへコピーしています"), [&](Progress& progress) {
+        outcome = fetchFiles(link(), names, folder, {}, &why, progress, sizes);
+    });
+    if (!outcome.interrupted && !outcome.failed.isEmpty()) {
+        const FileFailure& first = outcome.failed.front();
+        QString text = deviceResultText(first.result) + QStringLiteral("\r\n") + withTrailingSeparator(folder) + first.file;
+        if (!why.isEmpty() && first.result.kind() == DeviceResult::Kind::PcWriteFailed)
+            text += QStringLiteral("\r\n理由: ") + why;
+        showDeviceFailure(text, first.result, this);
+    }
+    return outcome;
+}
+
 void DevicePanel::copySelectedToPc()
 {
     QStringList names = selectedNames();
@@ -504,22 +522,10 @@ void DevicePanel::copySelectedToPc()
         if (names.isEmpty())
             return;
     }
-    TransferOutcome outcome;
-    QString why;
-    const QList<qint64> sizes = listedSizes(model_->snapshot(), names);
-    runDeviceWork(*model_, window(), QStringLiteral("PCへコピーしています"), [&](Progress& progress) {
-        outcome = fetchFiles(link(), names, folder, {}, &why, progress, sizes);
-    });
+    const TransferOutcome outcome = fetchToPc(names, folder);
     if (outcome.interrupted) {
         showStoppedOutcome(outcome, true, this);
         return;
-    }
-    if (!outcome.failed.isEmpty()) {
-        const FileFailure& first = outcome.failed.front();
-        QString text = deviceResultText(first.result) + QStringLiteral("\r\n") + withTrailingSeparator(folder) + first.file;
-        if (!why.isEmpty() && first.result.kind() == DeviceResult::Kind::PcWriteFailed)
-            text += QStringLiteral("\r\n理由: ") + why;
-        showDeviceFailure(text, first.result, this);
     }
     if (!outcome.done.isEmpty())
         showDetailedMessage(QStringLiteral("%1 個のファイルをPCへコピーしました\r\n").arg(outcome.done.size()) + folder,
@@ -535,19 +541,9 @@ QMimeData* DevicePanel::dragData()
     dragged_ = std::make_unique<QTemporaryDir>();
     if (!dragged_->isValid())
         return nullptr;
-    TransferOutcome outcome;
-    QString why;
-    const QList<qint64> sizes = listedSizes(model_->snapshot(), names);
-    runDeviceWork(*model_, window(), QStringLiteral("PCへコピーしています"), [&](Progress& progress) {
-        outcome = fetchFiles(link(), names, dragged_->path(), {}, &why, progress, sizes);
-    });
-    if (outcome.interrupted || !outcome.failed.isEmpty() || outcome.done.isEmpty()) {
-        if (!outcome.failed.isEmpty())
-            showDeviceFailure(deviceResultText(outcome.failed.front().result) + QStringLiteral("\r\n") +
-                                  outcome.failed.front().file,
-                              outcome.failed.front().result, this);
+    const TransferOutcome outcome = fetchToPc(names, dragged_->path());
+    if (outcome.interrupted || !outcome.failed.isEmpty() || outcome.done.isEmpty())
         return nullptr;
-    }
     QList<QUrl> urls;
     for (const QString& name : outcome.done)
         urls << QUrl::fromLocalFile(withTrailingSeparator(dragged_->path()) + name);

@@ -3,6 +3,7 @@
 // free space, a refresh button; deleting (Delete) and running (X) device
 // files, and sending PC files dropped on the list.
 #include "device/devicemodel.h"
+#include "device/deviceops.h"
 
 #include <QWidget>
 
@@ -94,6 +95,9 @@ private:
     const QTreeWidgetItem* chosenFile() const;
     bool handleDrop(QEvent* event);
     bool confirm(const QString& what, const QStringList& names, int defaultButton);
+    // Copies device files into a PC folder under the progress view; a failure
+    // is told (the file, the cause, what to do).
+    TransferOutcome fetchToPc(const QStringList& names, const QString& folder);
 
     FormLayout* form_;
     QLabel* titleLabel_;
