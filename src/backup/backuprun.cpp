@@ -1,5 +1,7 @@
 #include "backup/backuprun.h"
 
+#include "backup/backuprecord.h"
+
 #include "common/cp932.h"
 #include "common/paths.h"
 #include "common/pubfnc.h"
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <utility>
 #include <optional>
 #include <filesystem>
 #include <system_error>
@@ -34,10 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kStartup = QStringLiteral("startup.pex");
-// The record of what backups put in a folder, and where a run gathers its files.
-const QString kRecord = QStringLiteral(".mokuren-backup");
-const QString kStagingPrefix = QStringLiteral(".mokuren-staging-");
-
 RunResult ended(RunOutcome outcome, const QStringList& notDone = {}, const QString& refusal = {})
 {
     RunResult result;
@@ -61,64 +60,6 @@ void syncFolder(const QString& folder)
 #else
     Q_UNUSED(folder);
 #endif
-}
-
-// One line of the record: a file a backup put in the folder, with its size
-// and SHA-256 as they came off the device (none in a folder from an older version).
-struct RecordEntry {
-    QString name;
-    qint64 size = -1;
-    QByteArray sum;  // lower-case hex; empty when not kept
-};
-
-QList<RecordEntry> readRecordEntries(const QString& folder)
-{
-    QFile record(withTrailingSeparator(folder) + kRecord);
-    if (!record.open(QIODevice::ReadOnly))
-        return {};
-    QList<RecordEntry> entries;
-    for (const QByteArray& line : record.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        RecordEntry entry;
-        entry.name = QString::fromUtf8(fields.front());
-        if (!isPlainDeviceName(entry.name))
-            continue;
-        bool sized = false;
-        if (fields.size() >= 3)
-            entry.size = fields[1].toLongLong(&sized);
-        if (sized && fields[2].size() == 64)
-            entry.sum = fields[2].toLower();
-        else
-            entry.size = -1;
-        entries << entry;
-    }
-    return entries;
-}
-
-QStringList readRecord(const QString& folder)
-{
-    QStringList names;
-    for (const RecordEntry& entry : readRecordEntries(folder))
-        names << entry.name;
-    return names;
-}
-
-bool writeRecord(const QString& folder, QList<RecordEntry> entries, QString* why)
-{
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const RecordEntry& a, const RecordEntry& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
-    QByteArray text;
-    QSet<QString> written;
-    for (const RecordEntry& entry : entries) {
-        if (written.contains(entry.name))
-            continue;
-        written.insert(entry.name);
-        text += entry.name.toUtf8();
-        if (!entry.sum.isEmpty())
-            text += '\t' + QByteArray::number(entry.size) + '\t' + entry.sum;
-        text += '\n';
-    }
-    return replaceFile(withTrailingSeparator(folder) + kRecord, text, why);
 }
 
 // A file's bytes; empty when it cannot be read.
@@ -213,12 +154,12 @@ BackupFolder inspectBackupFolder(const QString& folder)
     seen.exists = info.exists();
     if (!info.isDir())
         return seen;
-    const QStringList record = readRecord(folder);
+    const QStringList record = readBackupRecord(folder).names();
     const QDir dir(folder);
     for (const QFileInfo& entry :
          dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString name = entry.fileName();
-        if (name == kRecord || name.startsWith(kStagingPrefix))
+        if (name == kRecordName || name.startsWith(kStagingPrefix))
             continue;
         if (record.contains(name) && entry.isFile() && !entry.isSymLink())
             seen.ours << name;
@@ -229,12 +170,23 @@ BackupFolder inspectBackupFolder(const QString& folder)
 }
 
 RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clearFirst, const RunLog& log,
-                       Progress& progress)
+                       Progress& progress, const QDateTime& madeAt)
 {
     // The listing first: a device lost now must not cost the user the old backup.
     const DeviceSnapshot device = readDevice(link);
     if (!device.connected())
         return ended(RunOutcome::NoDevice);
+    // What earlier backups put here is known only from their record: one
+    // that cannot be read would lose them from the new one, or clear the wrong files.
+    const BackupRecord earlierRecord = readBackupRecord(folder);
+    if (earlierRecord.state == BackupRecord::State::Refused) {
+        RunResult result = ended(RunOutcome::Incomplete, {},
+                                 QStringLiteral("保存先のバックアップの記録 %1 を読めません（%2）。P/ECEからは何も読んでいません。"
+                                                "記録を別の場所へ移すか、別のフォルダにバックアップして下さい")
+                                     .arg(withTrailingSeparator(folder) + kRecordName, earlierRecord.problem));
+        result.pcSide = true;
+        return result;
+    }
     if (!device.listed())
         return ended(RunOutcome::Incomplete, {}, deviceResultText(device.result));
     const DeviceListing& listing = device.listing;
@@ -244,7 +196,7 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // A device file under the name of the backups' own record or staging
     // folder would be overwritten by them: nothing is started.
     for (const QString& name : names)
-        if (name == kRecord || name.startsWith(kStagingPrefix))
+        if (name == kRecordName || name.startsWith(kStagingPrefix))
             return ended(RunOutcome::Incomplete, {name},
                          QStringLiteral("P/ECEのファイル %1 はバックアップが使う名前と同じため、保存できません").arg(name));
 
@@ -302,10 +254,8 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // All came across. The record is part of the set: staged beside the files
     // and put in place with them, so a folder never holds files its record
     // misses.
-    const QList<RecordEntry> earlierEntries = readRecordEntries(folder);
-    QStringList earlier;
-    for (const RecordEntry& entry : earlierEntries)
-        earlier << entry.name;
+    const QList<RecordEntry>& earlierEntries = earlierRecord.entries;
+    const QStringList earlier = earlierRecord.names();
     const QString base = withTrailingSeparator(folder);
     // Each file with its size and sum as it came off the device, to check the set by later.
     QList<RecordEntry> record;
@@ -319,13 +269,14 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     }
     if (!clearFirst)
         record += earlierEntries;  // the new ones come first and win
-    if (QString why; !writeRecord(staging.path(), record, &why)) {
+    const QDateTime when = madeAt.isValid() ? madeAt : QDateTime::currentDateTimeUtc();
+    if (QString why; !writeBackupRecord(staging.path(), when, record, &why)) {
         staging.remove();
         return giveUp(
             ended(RunOutcome::Incomplete, {},
-                  QStringLiteral("バックアップの記録 %1 をPCに書き込めませんでした（%2）").arg(base + kRecord, why)));
+                  QStringLiteral("バックアップの記録 %1 をPCに書き込めませんでした（%2）").arg(base + kRecordName, why)));
     }
-    if (QString problem; !putInPlace(names + QStringList{kRecord}, staging.path(), folder, problem))
+    if (QString problem; !putInPlace(names + QStringList{kRecordName}, staging.path(), folder, problem))
         return giveUp(ended(RunOutcome::Incomplete, {}, problem + QStringLiteral("\r\nを置き換えられません")));
     if (clearFirst) {
         // Only what earlier backups put here goes, and only what the device no longer has.
@@ -348,6 +299,7 @@ namespace {
 struct RestoreSet {
     QStringList files;
     QStringList hidden;
+    QStringList unrecorded;  // not in the set's record: someone else put them there
     QString problem;  // a file and why; empty when every file can go
 };
 
@@ -362,6 +314,26 @@ QString restoreProblem(const QFileInfo& info)
     if (const QString refusal = deviceNameRefusalText(deviceNameFor(info.fileName())); !refusal.isEmpty())
         return QStringLiteral("P/ECEのファイル名に出来ません。") + refusal;
     return {};
+}
+
+// The folder's entries that are not folders, other than the backups' own,
+// that the record does not name: put there by someone else.
+QStringList unrecordedNames(const QString& folder, const BackupRecord& record)
+{
+    QStringList found;
+    const QStringList names = record.names();
+    const QSet<QString> named(names.cbegin(), names.cend());
+    const QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        const QString name = entry.fileName();
+        if (name == kRecordName || name.startsWith(kStagingPrefix) || (entry.isDir() && !entry.isSymLink()))
+            continue;
+        if (!named.contains(name))
+            found << name;
+    }
+    std::sort(found.begin(), found.end(), nameLess);
+    return found;
 }
 
 // Names in the folder that the PC's encoding cannot hold: the folder listing
@@ -393,15 +365,25 @@ RestoreSet readRestoreSet(const QString& folder, bool skipStartup)
                       QStringLiteral("ファイル名がPCの文字コードで読めないためリストア出来ません（名前を付け直して下さい）");
         return set;
     }
+    // With a record, the set is what it names; anything else was put there later.
+    const BackupRecord record = readBackupRecord(folder);
+    QSet<QString> named;
+    if (record.read())
+        for (const RecordEntry& entry : record.entries)
+            named.insert(entry.name);
     QHash<QString, QStringList> byDeviceName;
     const QDir dir(folder);
     for (const QFileInfo& entry :
          dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         const QString name = entry.fileName();
-        if (name == kRecord || name.startsWith(kStagingPrefix) || (entry.isDir() && !entry.isSymLink()))
+        if (name == kRecordName || name.startsWith(kStagingPrefix) || (entry.isDir() && !entry.isSymLink()))
             continue;  // the backups' own, and folders: they were never device files
         if (name.startsWith(u'.')) {
             set.hidden << name;
+            continue;
+        }
+        if (record.read() && !named.contains(name)) {
+            set.unrecorded << name;
             continue;
         }
         if (skipStartup && deviceNameFor(name) == kStartup)
@@ -414,6 +396,7 @@ RestoreSet readRestoreSet(const QString& folder, bool skipStartup)
     }
     std::sort(set.files.begin(), set.files.end(), nameLess);
     std::sort(set.hidden.begin(), set.hidden.end(), nameLess);
+    std::sort(set.unrecorded.begin(), set.unrecorded.end(), nameLess);
     if (set.problem.isEmpty()) {
         // The device keeps one of names equal but for case: the others' contents would be lost.
         for (const QString& name : set.files) {
@@ -443,10 +426,23 @@ static int heldNow(const DeviceLink& link)
 SetCheck verifyBackupSet(const QString& folder, const QStringList& leftOut)
 {
     SetCheck check;
+    const BackupRecord record = readBackupRecord(folder);
+    if (record.state == BackupRecord::State::Refused) {
+        check.recordProblem = QStringLiteral("バックアップの記録 %1 を読めません（%2）")
+                                  .arg(withTrailingSeparator(folder) + kRecordName, record.problem);
+        return check;
+    }
+    if (!record.read())
+        return check;
+    check.recorded = true;
     const QString base = withTrailingSeparator(folder);
-    for (const RecordEntry& entry : readRecordEntries(folder)) {
-        if (entry.sum.isEmpty() || leftOut.contains(entry.name))
+    for (const RecordEntry& entry : record.entries) {
+        if (leftOut.contains(entry.name))
             continue;
+        if (entry.sum.isEmpty()) {
+            ++check.unsummed;
+            continue;
+        }
         ++check.checked;
         const QFileInfo info(base + entry.name);
         if (!info.isFile() || info.isSymLink()) {
@@ -457,11 +453,14 @@ SetCheck verifyBackupSet(const QString& folder, const QStringList& leftOut)
         if (!now || now->size != entry.size || now->sum != entry.sum)
             check.changed << entry.name;
     }
+    check.extra = unrecordedNames(folder, record);
     return check;
 }
 
 QString setCheckText(const SetCheck& check, const QString& folder)
 {
+    if (!check.recordProblem.isEmpty())
+        return check.recordProblem;
     QString text = QStringLiteral("バックアップの中身が、保存したときと違います\r\n") + folder;
     if (!check.changed.isEmpty())
         text += QStringLiteral("\r\n変わったファイル: ") + someNames(check.changed);
@@ -470,42 +469,166 @@ QString setCheckText(const SetCheck& check, const QString& folder)
     return text;
 }
 
+QString extraFilesText(const QStringList& extra)
+{
+    return extra.isEmpty() ? QString()
+                           : QStringLiteral("バックアップの記録にないファイル（リストアでは送りません）: ") + someNames(extra);
+}
+
 QStringList restorableFiles(const QString& folder, bool skipStartup)
 {
     return QFileInfo(folder).isDir() ? readRestoreSet(folder, skipStartup).files : QStringList();
 }
 
-RestorePlan planRestore(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst)
+namespace {
+
+// Why the files would not all go onto the device, sent in order as the
+// restore sends them (a file replaced gives its room first), or empty. What
+// stays: with clearing, a startup.pex not sent; without, every file not sent.
+QString fitProblem(const DeviceSnapshot& device, const QStringList& paths, bool clearFirst)
 {
-    RestorePlan plan;
-    const DeviceSnapshot device = readDevice(link);
-    plan.connected = device.connected();
-    if (!plan.connected)
-        return plan;
-    if (!device.listed()) {
-        plan.problem = deviceResultText(device.result);
-        return plan;
+    QHash<QString, qint64> held;  // name → sectors, as the restore goes
+    qint64 usedSectors = 0;
+    const DeviceListing& listing = device.listing;
+    for (const DeviceFile& file : listing.files.first(listing.listedCount())) {
+        usedSectors += sectorsFor(file.size);
+        if (!clearFirst || file.name == kStartup)
+            held.insert(file.name, sectorsFor(file.size));
+    }
+    const qint64 capacity = listing.freeSectors + usedSectors;
+    qint64 inUse = 0;
+    for (const qint64 sectors : std::as_const(held))
+        inUse += sectors;
+    bool fits = true;
+    qint64 needed = 0;
+    QSet<QString> sending;
+    for (const QString& path : paths) {
+        const QString name = deviceNameFor(path);
+        const qint64 sectors = sectorsFor(QFileInfo(path).size());
+        needed += sectors;
+        sending.insert(name);
+        const auto there = held.constFind(name);
+        const qint64 freeing = there == held.cend() ? 0 : *there;
+        if ((there == held.cend() && held.size() >= device.entryLimit()) || inUse - freeing + sectors > capacity) {
+            fits = false;
+            continue;  // the device refuses it and the restore goes on
+        }
+        inUse += sectors - freeing;
+        held.insert(name, sectors);
+    }
+    if (fits)
+        return {};
+    qint64 keptSectors = 0;
+    int keptFiles = 0;
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (!sending.contains(it.key())) {
+            keptSectors += *it;
+            ++keptFiles;
+        }
+    QString text = QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 セクタまで）")
+                       .arg(sending.size() + keptFiles)
+                       .arg(needed + keptSectors)
+                       .arg(device.entryLimit())
+                       .arg(capacity);
+    if (!clearFirst && keptFiles > 0)
+        text += QStringLiteral("\r\nリストアしないでP/ECEに残るファイル %1 個を含みます").arg(keptFiles);
+    return text;
+}
+
+// What a restore finds before it changes anything, and whether it may go on:
+// the same checks for the run and for its preview.
+struct RestoreStart {
+    DeviceSnapshot device;
+    RestoreSet set;
+    QStringList paths;                   // the files to send, in order
+    RunOutcome stop = RunOutcome::Done;  // Done: it may go on
+    QString refusal;
+    QStringList notDone;
+};
+
+RestoreStart prepareRestore(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst)
+{
+    RestoreStart start;
+    start.device = readDevice(link);
+    if (!start.device.connected()) {
+        start.stop = RunOutcome::NoDevice;
+        return start;
     }
     const QString base = withTrailingSeparator(folder);
-    const RestoreSet set = QFileInfo(folder).isDir() ? readRestoreSet(folder, skipStartup) : RestoreSet();
-    if (!set.problem.isEmpty()) {
-        plan.problem = set.problem;
+    if (QFileInfo(folder).isDir())
+        start.set = readRestoreSet(folder, skipStartup);
+    for (const QString& name : start.set.files)
+        start.paths << base + name;
+    const auto refuse = [&](const QString& why, const QStringList& names = {}) {
+        start.stop = RunOutcome::Refused;
+        start.refusal = why;
+        start.notDone = names;
+        return start;
+    };
+    // Every file is checked before anything on the device is touched.
+    if (!start.set.problem.isEmpty())
+        return refuse(start.set.problem);
+    // The bytes are the ones that came off the device (a folder from an older version keeps no sums).
+    if (const SetCheck check = verifyBackupSet(folder, skipStartup ? QStringList{kStartup} : QStringList()); !check.ok())
+        return refuse(setCheckText(check, folder) + QStringLiteral("\r\nリストアしませんでした。P/ECEはそのままです"),
+                      check.changed + check.missing);
+    // Nothing to put back: the device is not emptied for nothing.
+    if (clearFirst && start.set.files.isEmpty()) {
+        start.stop = RunOutcome::NothingToRestore;
+        return start;
+    }
+    if (!clearFirst)
+        return start;  // files go one by one; one the device refuses is named at the end
+    if (!start.device.listed())
+        return refuse(deviceResultText(start.device.result));
+    if (const QString problem = fitProblem(start.device, start.paths, clearFirst); !problem.isEmpty())
+        return refuse(problem);
+    return start;
+}
+
+}  // namespace
+
+RestorePlan planRestore(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
+                        Progress& progress)
+{
+    RestorePlan plan;
+    const RestoreStart start = prepareRestore(link, folder, skipStartup, clearFirst);
+    plan.connected = start.stop != RunOutcome::NoDevice;
+    if (!plan.connected)
+        return plan;
+    plan.unrecorded = start.set.unrecorded;
+    if (start.stop == RunOutcome::NothingToRestore)
+        plan.problem = QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しません\r\n") + folder;
+    else if (start.stop != RunOutcome::Done)
+        plan.problem = start.refusal;
+    const DeviceSnapshot& device = start.device;
+    if (!device.listed()) {
+        if (plan.problem.isEmpty())
+            plan.problem = deviceResultText(device.result);
         return plan;
     }
-    if (const SetCheck check = verifyBackupSet(folder, skipStartup ? QStringList{kStartup} : QStringList()); !check.ok())
-        plan.problem = setCheckText(check, folder);
+    if (plan.problem.isEmpty() && !clearFirst)
+        plan.shortfall = fitProblem(device, start.paths, clearFirst);
+    const QString base = withTrailingSeparator(folder);
     // Same-sized files are read back to see whether their bytes differ.
     QStringList sameSize;
-    for (const QString& name : set.files)
-        if (device.sizeOf(deviceNameFor(name)) == QFileInfo(base + name).size())
+    QList<qint64> sizes;
+    for (const QString& name : start.set.files)
+        if (const qint64 size = device.sizeOf(deviceNameFor(name)); size == QFileInfo(base + name).size()) {
             sameSize << deviceNameFor(name);
+            sizes << size;
+        }
     QTemporaryDir readBack;
     const TransferOutcome read = sameSize.isEmpty() || !readBack.isValid()
                                      ? TransferOutcome()
-                                     : fetchFiles(link, sameSize, readBack.path());
+                                     : fetchFiles(link, sameSize, readBack.path(), {}, nullptr, progress, sizes);
+    if (read.interrupted) {
+        plan.cancelled = true;
+        return plan;
+    }
     const QSet<QString> readNames(read.done.cbegin(), read.done.cend());
     QSet<QString> sent;
-    for (const QString& name : set.files) {
+    for (const QString& name : start.set.files) {
         const QString onDevice = deviceNameFor(name);
         sent.insert(onDevice);
         const RestorePlan::File file{onDevice, QFileInfo(base + name).size()};
@@ -546,59 +669,17 @@ QString restorePlanText(const RestorePlan& plan)
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
                         const RunLog& log, Progress& progress)
 {
-    // The files are listed only when they are to be cleared.
-    const DeviceSnapshot device = clearFirst ? readDevice(link) : readDeviceVersion(link);
-    if (!device.connected())
-        return ended(RunOutcome::NoDevice);
-    const QString base = withTrailingSeparator(folder);
-    const RestoreSet set = QFileInfo(folder).isDir() ? readRestoreSet(folder, skipStartup) : RestoreSet();
-    // Nothing to put back: the device is not emptied for nothing.
-    if (clearFirst && set.files.isEmpty() && set.problem.isEmpty())
-        return ended(RunOutcome::NothingToRestore);
-    // Every file is checked before anything on the device is touched.
-    if (!set.problem.isEmpty())
-        return ended(RunOutcome::Refused, {}, set.problem);
-    // The bytes are the ones that came off the device (a folder from an older version keeps no sums).
-    if (const SetCheck check = verifyBackupSet(folder, skipStartup ? QStringList{kStartup} : QStringList()); !check.ok())
-        return ended(RunOutcome::Refused, check.changed + check.missing,
-                     setCheckText(check, folder) + QStringLiteral("\r\nリストアしませんでした。P/ECEはそのままです"));
-    QStringList paths;
-    for (const QString& name : set.files)
-        paths << base + name;
+    const RestoreStart start = prepareRestore(link, folder, skipStartup, clearFirst);
+    if (start.stop != RunOutcome::Done)
+        return ended(start.stop, start.notDone, start.refusal);
+    const QStringList& paths = start.paths;
     if (clearFirst) {
-        if (!device.listed())
-            return ended(RunOutcome::Refused, {}, deviceResultText(device.result));
-        const DeviceListing& listing = device.listing;
         // Everything but startup.pex goes; a startup.pex not replaced from the
         // folder stays and takes its room.
-        const bool sendingStartup = std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) {
-            return deviceNameFor(path) == kStartup;
-        });
         QStringList doomed;
-        qint64 keptSectors = 0;
-        int keptFiles = 0;
-        qint64 usedSectors = 0;
-        for (const DeviceFile& file : listing.files.first(listing.listedCount())) {
-            const qint64 sectors = sectorsFor(file.size);
-            usedSectors += sectors;
-            if (file.name != kStartup) {
+        for (const DeviceFile& file : start.device.listing.files.first(start.device.listing.listedCount()))
+            if (file.name != kStartup)
                 doomed << file.name;
-            } else if (!sendingStartup) {
-                keptSectors += sectors;
-                ++keptFiles;
-            }
-        }
-        qint64 needed = 0;
-        for (const QString& path : paths)
-            needed += sectorsFor(QFileInfo(path).size());
-        const qint64 capacity = listing.freeSectors + usedSectors;
-        if (paths.size() + keptFiles > device.entryLimit() || needed + keptSectors > capacity)
-            return ended(RunOutcome::Refused, {},
-                         QStringLiteral("%1 個のファイル（%2 セクタ）はP/ECEに入りきりません（%3 個、%4 セクタまで）")
-                             .arg(paths.size() + keptFiles)
-                             .arg(needed + keptSectors)
-                             .arg(device.entryLimit())
-                             .arg(capacity));
         // A file that would not go is no reason to stop; a device that went away is.
         // Once clearing began it ends: a half-cleared device is no state to leave.
         progress.setCurrent(QStringLiteral("P/ECE内のファイルを削除しています"));
@@ -620,15 +701,16 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
     RunResult result;
     for (const QString& path : sent.missedItems())
         result.notDone << fileNameOf(path);
-    result.leftOut = set.hidden;
+    result.leftOut = start.set.hidden;
+    result.unrecorded = start.set.unrecorded;
     result.cleared = clearFirst;
     result.linkLost = sent.stopped;
     if (sent.interrupted || sent.stopped)
         result.deviceHolds = heldNow(link);
-    result.outcome = sent.interrupted             ? RunOutcome::Cancelled
-                     : !result.notDone.isEmpty()  ? RunOutcome::SomeFailed
-                     : result.leftOut.isEmpty()   ? RunOutcome::Done
-                                                  : RunOutcome::LeftOut;
+    result.outcome = sent.interrupted                                          ? RunOutcome::Cancelled
+                     : !result.notDone.isEmpty()                               ? RunOutcome::SomeFailed
+                     : result.leftOut.isEmpty() && result.unrecorded.isEmpty() ? RunOutcome::Done
+                                                                               : RunOutcome::LeftOut;
     return result;
 }
 
@@ -657,13 +739,16 @@ QString runOutcomeText(const RunResult& result, bool backup, const QString& fold
         return QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しませんでした\r\n") + folder;
     case RunOutcome::SomeFailed:
     case RunOutcome::LeftOut: {
-        QString text = result.outcome == RunOutcome::LeftOut ? QStringLiteral("リストアは隠しファイルを除いて完了しました")
-                       : result.linkLost ? QStringLiteral("P/ECEとの接続が切れたため、リストアは途中で止まりました")
-                                         : QStringLiteral("一部のファイルでエラーが発生しました");
+        QString text = result.outcome != RunOutcome::LeftOut ? (result.linkLost ? QStringLiteral("P/ECEとの接続が切れたため、リストアは途中で止まりました")
+                                                                               : QStringLiteral("一部のファイルでエラーが発生しました"))
+                       : result.unrecorded.isEmpty() ? QStringLiteral("リストアは隠しファイルを除いて完了しました")
+                                                     : QStringLiteral("リストアは、バックアップの記録にないファイルを除いて完了しました");
         if (!result.notDone.isEmpty())
             text += QStringLiteral("\r\n転送できなかったファイル: ") + someNames(result.notDone);
         if (!result.leftOut.isEmpty())
             text += QStringLiteral("\r\nリストアしなかったファイル（隠しファイル）: ") + someNames(result.leftOut);
+        if (!result.unrecorded.isEmpty())
+            text += QStringLiteral("\r\nリストアしなかったファイル（バックアップの記録にないもの）: ") + someNames(result.unrecorded);
         if (result.linkLost)
             text += restoreStateText(result);
         return text;

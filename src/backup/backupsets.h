@@ -22,26 +22,44 @@ bool writeSetOptions(const Settings& settings, const SetOptions& options);
 
 // "2026-12-14_013045"; a second set within the same second gets "_2", "_3", ….
 QString setNameFor(const QDateTime& when);
+// A name setNameFor gives: a real date and time of day, and a number when it is not the first.
 bool isSetName(const QString& name);
 
 struct BackupSet {
     QString name;   // the folder's name
     QString path;   // the folder, with a trailing separator
-    QDateTime when;
+    QDateTime when;         // when it was made (its record's time; from its name for older sets)
+    bool readable = true;   // its record could be read
     int files = 0;     // the files its backup put there
     qint64 bytes = 0;  // their bytes
 };
-// The sets in dir, newest first: folders named as sets that hold a backup's record.
+// The sets in dir, newest first by the time each was made: folders named as
+// sets that hold a backup's record.
 QList<BackupSet> listBackupSets(const QString& dir);
+
+// An older set that was due to go and stays.
+struct KeptSet {
+    enum class Why {
+        OtherFiles,  // it holds files no backup put there
+        Changed,     // its files are not what its record says (or the record cannot be read)
+    };
+    QString name;
+    Why why = Why::OtherFiles;
+};
+
+// Why an older set stays, in words: the same in the window and on the command line.
+QString keptSetText(const KeptSet& kept);
 
 struct DatedBackup {
     RunResult run;
     QString set;              // the new set's folder; empty when none was kept
     QStringList removed;      // older sets removed to keep the newest
-    QStringList keptAnyway;   // older sets not removed: they hold files no backup put there
+    QList<KeptSet> kept;      // older sets due to go that stay, and why
 };
 // A backup into a new set in dir (made when missing); once it is whole, the
-// sets beyond the newest keepNewest (0: none) that a backup made and that
-// hold nothing else are removed. now gives the set's time (the clock by default).
+// sets beyond the newest keepNewest (0: all are kept) go, the new one always
+// counted among the newest; only sets a backup made, that hold nothing else
+// and are still what their record says, are removed. now gives the set's
+// time (the clock by default); the record keeps it.
 DatedBackup backupDated(const DeviceLink& link, const QString& dir, int keepNewest, const RunLog& log,
                         Progress& progress = unwatched(), const std::function<QDateTime()>& now = {});

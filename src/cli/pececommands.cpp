@@ -360,25 +360,27 @@ int backUp(Context& c, const Words& words)
     if (folder.isEmpty())
         return usage(c, QStringLiteral("backup には保存先のフォルダを指定して下さい"), QStringLiteral("backup"));
     const bool clear = words.flags.contains(QStringLiteral("--clear"));
-    const int keep = numberedFlag(words, QStringLiteral("--keep"), 0);
+    const int keep = numberedFlag(words, QStringLiteral("--keep"), -1);
+    // Keeping none would remove the sets it is there to keep, the new one with them.
+    if (keep == 0)
+        return usage(c, QStringLiteral("--keep には 1 以上の数を指定して下さい（--keep を付けなければ、古いバックアップはすべて残ります）"),
+                     QStringLiteral("backup"));
     if (words.flags.contains(QStringLiteral("--dated"))) {
         if (clear)
             return usage(c, QStringLiteral("--dated と --clear は一緒に指定できません（日付ごとの保存先は毎回新しいフォルダです）"),
                          QStringLiteral("backup"));
         const DatedBackup dated =
-            backupDated(c.link, folder, keep, [&c](const QString& name) { tellProgress(c, name); }, c.run);
+            backupDated(c.link, folder, std::max(keep, 0), [&c](const QString& name) { tellProgress(c, name); }, c.run);
         const int status = outcomeStatus(c, dated.run, true, dated.set.isEmpty() ? folder : dated.set);
         if (!dated.set.isEmpty())
             c.out << dated.set << "\n";
         for (const QString& name : dated.removed)
             c.err << "pece: " << QStringLiteral("古いバックアップ %1 を消しました").arg(name) << "\n";
-        for (const QString& name : dated.keptAnyway)
-            c.err << "pece: "
-                  << QStringLiteral("古いバックアップ %1 にはバックアップ以外のものがあるため、消しませんでした").arg(name)
-                  << "\n";
+        for (const KeptSet& kept : dated.kept)
+            c.err << "pece: " << keptSetText(kept) << "\n";
         return status;
     }
-    if (keep > 0)
+    if (keep >= 0)
         return usage(c, QStringLiteral("--keep は --dated と一緒に指定して下さい"), QStringLiteral("backup"));
     // Clearing removes only what backups put there; anything else in the
     // folder is the user's, and a command line cannot ask about it.
@@ -408,6 +410,10 @@ int restore(Context& c, const Words& words)
         if (!plan.problem.isEmpty())
             return failed(c, QString(plan.problem).replace(QStringLiteral("\r\n"), QStringLiteral(": ")) +
                                  QStringLiteral(": このリストアは行われません"));
+        // The run would go and fail part-way: the same exit status as it would give.
+        if (!plan.shortfall.isEmpty())
+            return failed(c, QString(plan.shortfall).replace(QStringLiteral("\r\n"), QStringLiteral(": ")) +
+                                 QStringLiteral(": 一部のファイルは転送できません"));
         return kPeceOk;
     }
     const RunResult result =
@@ -438,12 +444,21 @@ int verify(Context& c, const Words& words)
         c.out << "changed\t" << name << "\n";
     for (const QString& name : check.missing)
         c.out << "missing\t" << name << "\n";
+    for (const QString& name : check.extra)
+        c.out << "extra\t" << name << "\n";
     if (!check.ok())
         return failed(c, setCheckText(check, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
-    if (check.checked == 0)
-        c.out << QStringLiteral("%1: 照合用の記録がありません（古い版のバックアップか、バックアップではありません）\n").arg(folder);
-    else
-        c.out << QStringLiteral("%1: %2 個のファイルは保存したときのままです\n").arg(folder).arg(check.checked);
+    // Nothing vouched for is not "verified": a script must not read it so.
+    if (!check.recorded)
+        return failed(c, QStringLiteral("%1: 照合用の記録がないため、照合するものがありません（古い版のバックアップか、バックアップではありません）")
+                             .arg(folder));
+    if (check.unsummed > 0)
+        return failed(c, QStringLiteral("%1: %2 個のファイルは記録にサイズとSHA-256がないため、照合できません（古い版のバックアップです）")
+                             .arg(folder)
+                             .arg(check.unsummed));
+    c.out << QStringLiteral("%1: %2 個のファイルは保存したときのままです\n").arg(folder).arg(check.checked);
+    if (!check.extra.isEmpty())
+        c.err << "pece: " << extraFilesText(check.extra) << "\n";
     return kPeceOk;
 }
 
@@ -472,8 +487,9 @@ const QList<Command>& commands()
          "Copies every device file into DIR (made when missing), put in place only when all came across.\n"
          "--clear removes what earlier backups put there and the device no longer has; it refuses a DIR that\n"
          "holds anything else. --dated puts each backup in a new set DIR/YYYY-MM-DD_HHMMSS/ and prints its\n"
-         "folder; --keep=N then removes the older sets beyond the newest N that a backup made and that hold\n"
-         "nothing else.",
+         "folder; --keep=N (1 or more) then keeps the newest N sets, the new one among them, by the time each\n"
+         "was made, and removes older ones that a backup made, that hold nothing else and whose files are\n"
+         "still what their record says. Without --keep every set stays.",
          {"--clear", "--dated", "--keep=N"}, false, 1, 1, backUp},
         {"backups", "pece backups DIR",
          "Lists the dated sets in DIR, newest first: folder, date, files and bytes, separated by tabs.", {}, false,
@@ -486,7 +502,9 @@ const QList<Command>& commands()
          {"--clear", "--keep-startup", "--dry-run"}, false, 1, 1, restore},
         {"verify", "pece verify DIR",
          "Checks a backup in DIR against the sizes and checksums its backup recorded; names each file that\n"
-         "changed or went missing (exit status 1). A restore makes the same check before it changes anything.",
+         "changed or went missing, and a record that cannot be read whole (exit status 1). A folder with no\n"
+         "record, or one that keeps no checksums, has nothing to verify (exit status 1). Files the record does\n"
+         "not name are listed as extra: a restore leaves them out. A restore makes the same check first.",
          {}, false, 1, 1, verify},
     };
     return all;

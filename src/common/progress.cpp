@@ -35,11 +35,13 @@ void Progress::startItem(const QString& name, qint64 bytes)
     itemBytes_ = bytes;
 }
 
-void Progress::finishItem()
+void Progress::finishItem(bool succeeded)
 {
     QMutexLocker lock(&guard_);
-    ++state_.filesDone;
-    state_.bytesDone += itemBytes_;
+    if (succeeded) {
+        ++state_.filesDone;
+        state_.bytesDone += itemBytes_;
+    }
     itemBytes_ = 0;
 }
 

@@ -29,8 +29,9 @@ public:
     void setTotals(qint64 files, qint64 bytes);
     // The work begins an item of this size.
     void startItem(const QString& name, qint64 bytes = 0);
-    // The item begun last is done (or given up): its file and bytes count.
-    void finishItem();
+    // The item begun last is over: its file and bytes count when it succeeded;
+    // one that failed counts for nothing, so a run that failed never reads as whole.
+    void finishItem(bool succeeded = true);
     // A message in place of an item's name ("P/ECE内のファイルを削除しています").
     void setCurrent(const QString& text);
 

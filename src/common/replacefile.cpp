@@ -32,9 +32,10 @@ QString writtenPath(const QString& path)
     return path;
 }
 
-bool replaceFile(const QString& path, const QByteArray& bytes, QString* why)
+namespace {
+
+bool replaceAt(const QFileInfo& target, const QByteArray& bytes, QString* why)
 {
-    const QFileInfo target(writtenPath(path));
     // The system's own reason (no space, no permission): Qt's text for a
     // failed flush or close is often only "Unknown error".
     const auto fail = [why](const QString& qtReason) {
@@ -55,7 +56,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* why)
     errno = 0;
     if (part.write(bytes) != bytes.size() || !part.flush() || part.error() != QFileDevice::NoError)
         return fail(part.errorString());
-    part.setPermissions(target.exists() ? target.permissions()
+    // A link replaced as an entry gives no permissions of its own to keep.
+    part.setPermissions(target.exists() && !target.isSymLink() ? target.permissions()
                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                               QFileDevice::ReadOther);
     const QString written = part.fileName();
@@ -74,4 +76,16 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* why)
 #endif
     part.setAutoRemove(false);
     return true;
+}
+
+}  // namespace
+
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* why)
+{
+    return replaceAt(QFileInfo(writtenPath(path)), bytes, why);
+}
+
+bool replaceEntry(const QString& path, const QByteArray& bytes, QString* why)
+{
+    return replaceAt(QFileInfo(path), bytes, why);
 }

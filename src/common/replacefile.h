@@ -12,6 +12,11 @@
 // through here.
 // No sync to the disk: a caller that writes many files syncs once at the end.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+// The same, but the directory entry at path itself is replaced: a link there
+// becomes the new file and what it pointed to is never touched. For files the
+// program makes from outside bytes (a device's files, a backup's), where a
+// link is nothing the user chose for that name.
+bool replaceEntry(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // The file a write to path changes: path itself, or where its chain of links ends.
 QString writtenPath(const QString& path);

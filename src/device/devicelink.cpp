@@ -86,7 +86,7 @@ DeviceResult DeviceLink::readFile(const QString& deviceName, const QString& fold
             if (const int result = session.read(cp932::encode(deviceName), content); result != 0)
                 return result;
             // The PC file appears whole or not at all.
-            return replaceFile(target, content, pcWhy) ? 0 : devlink::kPcWriteFailed;
+            return replaceEntry(target, content, pcWhy) ? 0 : devlink::kPcWriteFailed;
         },
         true);
 }

@@ -33,7 +33,7 @@ TransferOutcome runEach(const QStringList& items, const FileProgress& heard, Pro
         const QString& item = items[i];
         progress.startItem(item, bytesOf(i));
         const DeviceResult result = call(item);
-        progress.finishItem();
+        progress.finishItem(result.isDone());
         if (heard)
             heard(item, result);
         if (result.isDone()) {

@@ -387,13 +387,14 @@ TEST_F(Pece, BackupWipeRestoreGivesBackTheSameBytes)
 
     EXPECT_EQ(pece(QStringList{"rm"} + files.keys()).status, 0);
     ASSERT_TRUE(deviceNames().isEmpty());
-    writeBytes(folder + "/stray.txt", "stray");  // in the folder, sent like the rest
+    writeBytes(folder + "/stray.txt", "stray");  // not the device's: left out, and said
     const Outcome restore = pece({"restore", folder, "--keep-startup"});
-    EXPECT_EQ(restore.status, 0) << restore.err.toStdString();
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_TRUE(restore.err.contains(QStringLiteral("バックアップの記録にないもの）: stray.txt"))) << restore.err.toStdString();
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         EXPECT_EQ(onDevice(it.key()), it.key() == "startup.pex" ? QByteArray("<absent>") : it.value())
             << it.key().toStdString();
-    EXPECT_EQ(onDevice("stray.txt"), "stray");
+    EXPECT_EQ(onDevice("stray.txt"), "<absent>");
 
     // --clear: emptied first, all but startup.pex; refused when there is nothing to restore.
     ASSERT_TRUE(link.writeFile(pcFile("startup.pex", "boot")).isDone());
@@ -745,4 +746,227 @@ TEST_F(Pece, DatedBackupsMakeSetsThatAreListedAndPruned)
     EXPECT_EQ(pece({"backup", "--dated", "--clear", folder}).status, 2);
     EXPECT_EQ(pece({"backup", folder, "--keep=2"}).status, 2);
     EXPECT_EQ(pece({"backup", "--dated", folder, "--keep=x"}).status, 2);
+}
+
+// The sets are ordered by the time each was made, kept in its record: a set
+// made under another time zone carries a later-looking name, and the set a
+// run just made is never the one its --keep removes.
+TEST_F(Pece, KeepNeverRemovesTheSetItMadeWhateverTheZone)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(pece({"put", pcFile("a.dat", "aaaa")}).status, 0);
+    const QString program = QFileInfo(QStringLiteral(PECE_EMU_PATH)).absolutePath() + "/pece";
+    const QString folder = pcFolder("sets");
+    const auto dated = [&](const char* zone, const QStringList& more) {
+        QProcessEnvironment env;
+        env.insert("TZ", zone);
+        return runWithoutDisplay(program, QStringList{"backup", "--dated", folder} + more, env);
+    };
+    const ProcessOutcome tokyo = dated("Asia/Tokyo", {});
+    ASSERT_EQ(tokyo.exitCode, 0) << tokyo.err.toStdString();
+    const ProcessOutcome utc = dated("UTC", {"--keep=1"});
+    ASSERT_EQ(utc.exitCode, 0) << utc.err.toStdString();
+    const QString made = utc.out.trimmed();
+    EXPECT_TRUE(QFileInfo(made).isDir()) << made.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tokyo.out.trimmed())) << tokyo.out.toStdString();  // the older one went
+    EXPECT_EQ(pece({"verify", made}).status, 0);
+    const QStringList listed = pece({"backups", folder}).out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(made.endsWith(listed[0].section('\t', 0, 0) + "/")) << listed[0].toStdString();
+
+    // A set whose file the user changed is theirs now: it stays, and that is said.
+    writeBytes(made + "a.dat", "mine");
+    const ProcessOutcome again = dated("UTC", {"--keep=1"});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(made + "a.dat"));
+    EXPECT_TRUE(again.err.contains(QStringLiteral("保存したときと中身が違うため、消しませんでした"))) << again.err.toStdString();
+
+    // Keeping none would remove the set just made: refused before anything is done.
+    const Outcome none = pece({"backup", "--dated", folder, "--keep=0"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("1 以上"))) << none.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+// A folder named like a set but not a real date and time is no set: never
+// listed, never pruned.
+TEST_F(Pece, ANameThatIsNoRealTimeIsNoSet)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(pece({"put", pcFile("a.dat", "aaaa")}).status, 0);
+    const QString folder = pcFolder("sets");
+    for (const char* name : {"2026-13-45_256199", "2026-02-30_120000", "2026-12-01_120000_0"}) {
+        ASSERT_EQ(pece({"backup", folder + "/" + name}).status, 0) << name;
+    }
+    EXPECT_EQ(pece({"backups", folder}).out, "");
+    ASSERT_EQ(pece({"backup", "--dated", folder, "--keep=1"}).status, 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4);
+}
+
+// A record that is there is read whole or refused: verify fails and says why,
+// a restore refuses before it changes anything, a backup into the folder
+// leaves it as it was. Damage that once read as a shorter record, or none.
+TEST_F(Pece, ADamagedRecordIsRefusedByVerifyRestoreAndBackup)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(pece({"put", pcFile("a.dat", "aaaa"), pcFile("b.dat", "bbbb")}).status, 0);
+    const QString folder = pcFolder("set") + "/";
+    ASSERT_EQ(pece({"backup", folder}).status, 0);
+    const QByteArray record = readBytes(folder + ".mokuren-backup");
+    ASSERT_TRUE(record.endsWith("end\t2\n")) << record.constData();
+    const qsizetype bLine = record.indexOf("b.dat");
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        const char* said;
+    } cases[] = {
+        {"cut mid-line", [&] { writeBytes(folder + ".mokuren-backup", record.first(bLine + 10)); }, "途中で切れています"},
+        {"cut at a line", [&] { writeBytes(folder + ".mokuren-backup", record.first(record.indexOf("end\t"))); },
+         "記録の終わりがありません"},
+        {"a line outside",
+         [&] {
+             writeBytes(folder + ".mokuren-backup",
+                        QByteArray(record).insert(bLine, "../../x.dat\t1\t" + QByteArray(64, '0') + "\n"));
+         },
+         "このフォルダのファイル名ではありません"},
+        {"a line twice",
+         [&] { writeBytes(folder + ".mokuren-backup", QByteArray(record).insert(bLine, record.mid(bLine, record.indexOf('\n', bLine) + 1 - bLine))); },
+         "同じファイルが二度あります"},
+        {"a pipe",
+         [&] {
+             QFile::remove(folder + ".mokuren-backup");
+             ASSERT_EQ(::mkfifo(QFile::encodeName(folder + ".mokuren-backup").constData(), 0600), 0);
+         },
+         "通常のファイルではありません"},
+    };
+    for (const auto& c : cases) {
+        c.damage();
+        writeBytes(folder + "a.dat", "AAAA");  // changed since the backup: only the record can tell
+        const Outcome verify = pece({"verify", folder});
+        EXPECT_EQ(verify.status, 1) << c.what;
+        EXPECT_TRUE(verify.err.contains(QString::fromUtf8(c.said))) << c.what << ": " << verify.err.toStdString();
+        EXPECT_TRUE(verify.err.contains(".mokuren-backup")) << c.what;
+        for (const bool clear : {false, true}) {
+            QStringList args{"restore", folder};
+            if (clear)
+                args << "--clear";
+            const Outcome restore = pece(args);
+            EXPECT_EQ(restore.status, 1) << c.what;
+            EXPECT_TRUE(restore.err.contains(QString::fromUtf8(c.said))) << c.what << ": " << restore.err.toStdString();
+            EXPECT_EQ(onDevice("a.dat"), "aaaa") << c.what;
+        }
+        const Outcome backup = pece({"backup", folder});
+        EXPECT_EQ(backup.status, 1) << c.what;
+        EXPECT_TRUE(backup.err.contains(QString::fromUtf8(c.said))) << c.what << ": " << backup.err.toStdString();
+        EXPECT_EQ(readBytes(folder + "a.dat"), "AAAA") << c.what;  // the folder as it was
+        QFile::remove(folder + ".mokuren-backup");
+        writeBytes(folder + ".mokuren-backup", record);
+        writeBytes(folder + "a.dat", "aaaa");
+    }
+    // A copy through Windows is read as what it is: the change shows.
+    writeBytes(folder + ".mokuren-backup", QByteArray(record).replace("\n", "\r\n"));
+    EXPECT_EQ(pece({"verify", folder}).status, 0);
+    writeBytes(folder + "a.dat", "AAAA");
+    const Outcome changed = pece({"verify", folder});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_EQ(changed.out, "changed\ta.dat\n");
+}
+
+// Nothing vouched for is not "verified": a folder without a record, or one
+// whose record keeps no sums, exits 1 so that a script cannot read it as checked.
+TEST_F(Pece, NothingToVerifyIsNotVerified)
+{
+    const QString folder = pcFolder("plain") + "/";
+    writeBytes(folder + "a.dat", "a");
+    const Outcome none = pece({"verify", folder});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("照合するものがありません"))) << none.err.toStdString();
+    writeBytes(folder + ".mokuren-backup", "a.dat\n");
+    const Outcome names = pece({"verify", folder});
+    EXPECT_EQ(names.status, 1);
+    EXPECT_TRUE(names.err.contains(QStringLiteral("照合できません"))) << names.err.toStdString();
+}
+
+// A file added to a set is not part of it: verify names it, a restore leaves
+// it out and says so.
+TEST_F(Pece, FilesTheRecordDoesNotNameAreNamedAndNotRestored)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(pece({"put", pcFile("a.dat", "aaaa")}).status, 0);
+    const QString folder = pcFolder("set") + "/";
+    ASSERT_EQ(pece({"backup", folder}).status, 0);
+    writeBytes(folder + "added.pex", "not from the device");
+    const Outcome verify = pece({"verify", folder});
+    EXPECT_EQ(verify.status, 0) << verify.err.toStdString();
+    EXPECT_TRUE(verify.out.startsWith("extra\tadded.pex\n")) << verify.out.toStdString();
+    EXPECT_TRUE(verify.err.contains("added.pex")) << verify.err.toStdString();
+    const Outcome dry = pece({"restore", folder, "--clear", "--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err.toStdString();
+    EXPECT_FALSE(dry.out.contains("added.pex")) << dry.out.toStdString();
+    const Outcome restore = pece({"restore", folder, "--clear"});
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_TRUE(restore.err.contains(QStringLiteral("バックアップの記録にないもの）: added.pex"))) << restore.err.toStdString();
+    EXPECT_EQ(emu.fileNames(), QStringList{"a.dat"});
+}
+
+// --dry-run gives the real run's verdict: the same checks of entries and room,
+// with and without clearing, and the same exit. Clearing refuses before it
+// deletes anything; without it the files go one by one and the run fails part-way.
+TEST_F(Pece, ADryRunGivesTheRealRunsVerdict)
+{
+    const struct {
+        const char* what;
+        QStringList device;  // pece-emu's options
+        int files;
+        int bytes;
+    } cases[] = {
+        {"eleven files for ten entries", {"--max-files", "10"}, 11, 10},
+        {"600 KB for 512 KB", {"--sectors", "128"}, 1, 600 * 1024},
+    };
+    for (const auto& c : cases) {
+        emu.kill();
+        QFile::remove(emu.imagePath());
+        ASSERT_TRUE(emu.start(c.device)) << c.what;
+        ASSERT_EQ(pece({"put", pcFile("old.dat", "o")}).status, 0);
+        const QString folder = pcFolder(QString::fromUtf8(c.what)) + "/";
+        for (int i = 0; i < c.files; ++i)
+            writeBytes(folder + QStringLiteral("f%1.dat").arg(i), QByteArray(c.bytes, 'f'));
+        for (const bool clear : {false, true}) {
+            QStringList args{"restore", folder};
+            if (clear)
+                args << "--clear";
+            const Outcome dry = pece(args + QStringList{"--dry-run"});
+            const Outcome real = pece(args);
+            EXPECT_EQ(dry.status, 1) << c.what << clear;
+            EXPECT_EQ(real.status, dry.status) << c.what << clear << real.err.toStdString();
+            EXPECT_TRUE(dry.err.contains(QStringLiteral("入りきりません"))) << c.what << dry.err.toStdString();
+            if (clear) {
+                EXPECT_EQ(emu.fileNames(), QStringList{"old.dat"}) << c.what;
+            }
+            for (const QString& name : emu.fileNames()) {
+                if (name != "old.dat") {
+                    ASSERT_EQ(pece({"rm", name}).status, 0);
+                }
+            }
+        }
+    }
+}
+
+// A file pece writes replaces the name in the folder: a link there becomes
+// the file, and what it pointed to, even a read-only file, stays as it was.
+TEST_F(Pece, GetReplacesALinkNotWhatItPointsTo)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(pece({"put", pcFile("f2.pex", "from the device")}).status, 0);
+    const QString out = pcFolder("out") + "/";
+    const QString target = pcFolder("elsewhere") + "/precious.txt";
+    writeBytes(target, "precious");
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::link(target, out + "f2.pex"));
+    const Outcome get = pece({"get", "f2.pex", "-o", out});
+    EXPECT_EQ(get.status, 0) << get.err.toStdString();
+    EXPECT_FALSE(QFileInfo(out + "f2.pex").isSymLink());
+    EXPECT_EQ(readBytes(out + "f2.pex"), "from the device");
+    EXPECT_EQ(readBytes(target), "precious");
+    EXPECT_FALSE(QFileInfo(target).permissions() & QFile::WriteOwner);
 }

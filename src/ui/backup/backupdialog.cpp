@@ -178,39 +178,75 @@ void BackupDialog::reject()
     QDialog::reject();
 }
 
-void BackupDialog::showProgress()
+void BackupDialog::showProgress(bool ended)
 {
     if (!run_)
         return;
     const Progress::State state = run_->state();
     progressBar_->setValue(static_cast<int>(state.fraction() * 1000));
     QString text = state.filesTotal > 0 ? QStringLiteral("%1 / %2").arg(state.filesDone).arg(state.filesTotal) : QString();
-    if (const QString left = timeLeftText(state.remainingMs()); !left.isEmpty())
+    if (const QString left = ended ? QString() : timeLeftText(state.remainingMs()); !left.isEmpty())
         text += QStringLiteral("  ") + left;
-    if (!state.current.isEmpty() && state.filesDone < state.filesTotal)
+    if (!ended && !state.current.isEmpty())
         text += QStringLiteral("  ") + state.current;
     progressCount_->setText(text);
 }
 
-QString BackupDialog::restoreDetail(const QString& folder, bool skipStartup, bool clearDevice) const
+void BackupDialog::runShowingProgress(Progress& progress, bool withLog, const std::function<void()>& work)
 {
-    QString detail = QStringLiteral("リストアするフォルダ: ") + folder;
-    detail += QStringLiteral("\r\nP/ECEに送るファイル: %1 個").arg(restorableFiles(folder, skipStartup).size());
-    if (clearDevice)
-        detail += QStringLiteral("\r\nP/ECE内のファイルは、startup.pex を除いてすべて先に消去します");
-    // What it will do on the device as it is now, read off the window's thread.
-    RestorePlan plan;
-    const DeviceLink link = link_;
-    runOffThread([&] { plan = planRestore(link, folder, skipStartup, clearDevice); });
-    if (plan.connected && plan.problem.isEmpty())
-        detail += QStringLiteral("\r\n\r\nP/ECEでは:\r\n") + restorePlanText(plan);
-    return detail;
+    running_ = true;
+    runButton_->setEnabled(false);
+    runButton_->setDefault(false);
+    progressLog_->clear();
+    for (QWidget* shown : std::initializer_list<QWidget*>{progressLog_, progressBar_, progressCount_}) {
+        shown->show();
+        shown->raise();
+    }
+    if (!withLog)
+        progressLog_->setPlainText(QStringLiteral("P/ECEのファイルを読んでいます…"));
+    cancelButton_->raise();
+    run_ = &progress;
+    showProgress();
+    QTimer tick;
+    tick.setInterval(100);
+    connect(&tick, &QTimer::timeout, this, [this] { showProgress(); });
+    tick.start();
+    runOffThread(work);
+    QCoreApplication::processEvents();  // the log's last lines
+    tick.stop();
+    showProgress(true);
+    run_ = nullptr;
+    cancelButton_->setEnabled(true);
+    running_ = false;
+    runButton_->setEnabled(true);
+    runButton_->setDefault(true);
 }
 
-namespace {
-
-
-}  // namespace
+std::optional<QString> BackupDialog::restoreDetail(const QString& folder, bool skipStartup, bool clearDevice)
+{
+    // What it will do on the device as it is now: the device is read (same-sized
+    // files back) first, which a slow link makes long; キャンセル stops it.
+    RestorePlan plan;
+    Progress reading;
+    const DeviceLink link = link_;
+    runShowingProgress(reading, false, [&] { plan = planRestore(link, folder, skipStartup, clearDevice, reading); });
+    progressLog_->hide();
+    progressBar_->hide();
+    progressCount_->hide();
+    if (plan.cancelled || reading.stopRequested())
+        return std::nullopt;
+    QString detail = QStringLiteral("リストアするフォルダ: ") + folder;
+    detail += QStringLiteral("\r\nP/ECEに送るファイル: %1 個").arg(restorableFiles(folder, skipStartup).size());
+    if (!plan.unrecorded.isEmpty())
+        detail += QStringLiteral("\r\n") + extraFilesText(plan.unrecorded);
+    if (clearDevice)
+        detail += QStringLiteral("\r\nP/ECE内のファイルは、startup.pex を除いてすべて先に消去します");
+    if (plan.connected && plan.problem.isEmpty())
+        detail += QStringLiteral("\r\n\r\nP/ECEでは:\r\n") + restorePlanText(plan);
+    if (!plan.shortfall.isEmpty())
+        detail += QStringLiteral("\r\n") + plan.shortfall + QStringLiteral("\r\n一部のファイルは転送できません");
+    return detail;
+}
 
 QString BackupDialog::clearingDetail(const QString& folder)
 {
@@ -253,45 +289,41 @@ void BackupDialog::run()
     const bool dated = backup && sets.dated;
     listSets();
     const QString from = restoreFolder();
-    const QString detail = !backup ? restoreDetail(from, options.skipStartup, options.clearDevice)
-                           : dated ? QStringLiteral("保存先: %1\r\n日付ごとの新しいフォルダに保存します").arg(options.folder) +
-                                         (sets.keepNewest > 0
-                                              ? QStringLiteral("\r\n最新 %1 個より古いバックアップは消します").arg(sets.keepNewest)
-                                              : QString())
-                           : options.clearFolder ? clearingDetail(options.folder)
-                                                 : QString();
+    QString detail;
+    if (!backup) {
+        // Stopped while the device was read: the whole restore is off, and nothing of it comes back later.
+        const std::optional<QString> plan = restoreDetail(from, options.skipStartup, options.clearDevice);
+        if (!plan) {
+            QDialog::reject();
+            return;
+        }
+        detail = *plan;
+    } else if (dated) {
+        detail = QStringLiteral("保存先: %1\r\n日付ごとの新しいフォルダに保存します").arg(options.folder);
+        if (sets.keepNewest > 0)
+            detail += QStringLiteral("\r\n最新 %1 個より古いバックアップは消します").arg(sets.keepNewest);
+    } else if (options.clearFolder) {
+        detail = clearingDetail(options.folder);
+    }
     if (showDetailedMessage(QStringLiteral("実行します、よろしいですか？"), detail, MsgIcon::Question, MsgButtons::OkCancel,
                             1, this) != MsgAnswer::Ok)
         return;
 
     const DeviceLink link = link_;
-    running_ = true;
-    runButton_->setEnabled(false);
-    runButton_->setDefault(false);
-    progressLog_->clear();
-    for (QWidget* shown : std::initializer_list<QWidget*>{progressLog_, progressBar_, progressCount_}) {
-        shown->show();
-        shown->raise();
-    }
-    cancelButton_->raise();
     Progress progress;
-    run_ = &progress;
-    showProgress();
-    QTimer tick;
-    tick.setInterval(100);
-    connect(&tick, &QTimer::timeout, this, &BackupDialog::showProgress);
-    tick.start();
     RunResult result;
     QString told = options.folder;
     QStringList removed;
+    QList<KeptSet> kept;
     const RunLog log = [this](const QString& line) { emit logLine(line); };
-    runOffThread([&] {
+    runShowingProgress(progress, true, [&] {
         if (dated) {
             const DatedBackup run = backupDated(link, options.folder, sets.keepNewest, log, progress);
             result = run.run;
             if (!run.set.isEmpty())
                 told = run.set;
             removed = run.removed;
+            kept = run.kept;
         } else {
             result = backup ? backupDevice(link, options.folder, options.clearFolder, log, progress)
                             : restoreDevice(link, from, options.skipStartup, options.clearDevice, log, progress);
@@ -299,14 +331,6 @@ void BackupDialog::run()
                 told = from;
         }
     });
-    QCoreApplication::processEvents();  // the log's last lines
-    tick.stop();
-    showProgress();
-    run_ = nullptr;
-    cancelButton_->setEnabled(true);
-    running_ = false;
-    runButton_->setEnabled(true);
-    runButton_->setDefault(true);
     restored_ = !backup;
     const MsgIcon icon = result.outcome == RunOutcome::Done       ? MsgIcon::Information
                          : result.outcome == RunOutcome::NoDevice ? MsgIcon::Critical
@@ -314,6 +338,8 @@ void BackupDialog::run()
     QString text = runOutcomeText(result, backup, told);
     if (!removed.isEmpty())
         text += QStringLiteral("\r\n古いバックアップを消しました: ") + someNames(removed);
+    for (const KeptSet& set : kept)
+        text += QStringLiteral("\r\n") + keptSetText(set);
     showMessage(text, icon, MsgButtons::Ok, 1, this);
     progressLog_->hide();
     progressBar_->hide();

@@ -9,6 +9,9 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
@@ -73,8 +76,13 @@ private:
     // What the question before a restore names: the folder, how many files go,
     // that the device is cleared first when it is, and what the restore will
     // add, replace, delete and leave as it is on the device.
-    QString restoreDetail(const QString& folder, bool skipStartup, bool clearDevice) const;
-    void showProgress();
+    // Reads the device (with the bar and キャンセル); nullopt when the user stopped it.
+    std::optional<QString> restoreDetail(const QString& folder, bool skipStartup, bool clearDevice);
+    // Runs work off the window's thread under the bar, the count and
+    // キャンセル, over the options; the dialog is not left meanwhile.
+    void runShowingProgress(Progress& progress, bool withLog, const std::function<void()>& work);
+    // ended: the work is over, nothing more to wait for.
+    void showProgress(bool ended = false);
 
     Settings settings_;
     DeviceLink link_;

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -284,7 +285,7 @@ TEST_F(Backup, ADeviceThatStopsAnsweringEndsTheRunAtTheFirstFileWithoutAnAnswer)
     EXPECT_FALSE(QFileInfo::exists(folder()));                            // made for the run, gone with it
 
     emu.kill();
-    ASSERT_TRUE(emu.start({"--stop-after", "2"}));  // version, one file; then silence
+    ASSERT_TRUE(emu.start({"--stop-after", "3"}));  // version, listing, one file; then silence
     tried.clear();
     for (const char* name : {"a.dat", "e.dat", "f.dat", "g.dat"})
         writeBytes(folder() + name, name);
@@ -418,8 +419,8 @@ TEST_F(Backup, BackupThenRestoreGivesTheSameDevice)
 
 TEST_F(Backup, DeviceThatStopsDuringARestoreIsReported)
 {
-    // The preview's version and listing, the restore's version and one file, then it hangs up.
-    ASSERT_TRUE(emu.start({"--drop-after", "4"}));
+    // The preview's version and listing, the restore's version, listing and one file, then it hangs up.
+    ASSERT_TRUE(emu.start({"--drop-after", "5"}));
     for (const char* name : {"a.dat", "b.dat", "c.dat"})
         writeBytes(folder() + name, name);
     writeBackupOptions(settings, {true, false, true, folder()});
@@ -848,7 +849,9 @@ TEST_F(Backup, DatedSetsAreKeptByTimeAndOnlyOurOldOnesArePruned)
     const DatedBackup pruned = backupDated(link, dir, 2, [](const QString&) {}, unwatched(), step);
     ASSERT_EQ(pruned.run.outcome, RunOutcome::Done);
     EXPECT_EQ(pruned.removed, (QStringList{"2026-12-01_120000", "2026-12-01_110000"}));
-    EXPECT_EQ(pruned.keptAnyway, QStringList{"2026-12-01_100000"});
+    ASSERT_EQ(pruned.kept.size(), 1);
+    EXPECT_EQ(pruned.kept[0].name, "2026-12-01_100000");
+    EXPECT_EQ(pruned.kept[0].why, KeptSet::Why::OtherFiles);
     EXPECT_EQ(QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{"2025-01-01_000000", "2026-12-01_100000", "2026-12-01_120000_2", "2026-12-01_130000", "notes"}));
     EXPECT_EQ(readBytes(dir + "2026-12-01_100000/mine.txt"), "keep me");
@@ -912,4 +915,67 @@ TEST_F(Backup, TheDialogKeepsDatedSetsAndRestoresTheOneChosen)
     QByteArray restored;
     ASSERT_EQ(emu.image()->read("a.dat", restored), 0);
     EXPECT_EQ(restored, "second");
+}
+
+// On a slow link the device is read before the question (same-sized files
+// back, to compare): the bar shows it, キャンセル stops it, and the whole
+// restore is off. No question comes later and the device is as it was.
+TEST_F(Backup, CancelWhileTheDeviceIsReadBeforeARestoreEndsIt)
+{
+    ASSERT_TRUE(emu.start());
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("s%1.dat").arg(i);
+        ASSERT_TRUE(link.writeFile(pcFile(name, QByteArray(16000, char('a' + i)))).isDone());
+        writeBytes(folder() + name, QByteArray(16000, char('A' + i)));
+    }
+    emu.kill();
+    ASSERT_TRUE(emu.start({"--rate", "8000"}));
+    writeBackupOptions(settings, {false, true, false, folder()});
+    BackupDialog dialog(settings, link);
+    dialog.show();
+    QTest::mouseClick(dialog.restoreOption(), Qt::LeftButton);
+    ASSERT_TRUE(dialog.restoreOption()->isChecked());
+    QString seen;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
+        if (seen.isEmpty() && dialog.progressBar()->isVisible() && dialog.progressCount()->text().contains(" / 4")) {
+            seen = dialog.progressCount()->text();
+            QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    ui.answers.push_back(MsgAnswer::Ok);  // were the question to come, it would be answered OK
+    QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
+    EXPECT_TRUE(seen.startsWith("0 / 4")) << seen.toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+    // Nothing of it surfaces later.
+    QTest::qWait(1500);
+    EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join(" | ").toStdString();
+    const std::optional<FlashImage> image = emu.image();
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->files.size(), 4);
+    for (const FlashFile& file : image->files)
+        EXPECT_EQ(file.data, QByteArray(16000, char('a' + (file.name.at(1) - '0')))) << file.name.constData();
+}
+
+// A run that failed never reads as whole: no full bar, no time left.
+TEST_F(Backup, ARunThatFailedNeverShowsAFullBar)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", QByteArray(8000, 'a')}, {"b.dat", QByteArray(8000, 'b')}});
+    BackupDialog dialog(settings, link);
+    dialog.show();
+    dialog.folderEdit()->setText(folder());
+    ui.answers.push_back(MsgAnswer::Ok);
+    {
+        const FileSizeLimit fullDisk(4000);  // no file fits
+        QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
+    }
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_TRUE(ui.shownTexts().last().startsWith(QStringLiteral("バックアップは完了しませんでした"))) << ui.shownTexts().last().toStdString();
+    EXPECT_LT(dialog.progressBar()->value(), dialog.progressBar()->maximum());
+    EXPECT_FALSE(dialog.progressCount()->text().contains(QStringLiteral("あと"))) << dialog.progressCount()->text().toStdString();
+    EXPECT_TRUE(dialog.progressCount()->text().startsWith("0 / 2")) << dialog.progressCount()->text().toStdString();
 }
