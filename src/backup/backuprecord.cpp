@@ -4,6 +4,7 @@
 #include "common/replacefile.h"
 #include "device/devicename.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -56,6 +57,21 @@ QString textProblem(const QByteArray& line)
     if (QString::fromUtf8(line).toUtf8() != line)
         return QStringLiteral("UTF-8の文字ではありません");
     return {};
+}
+
+// An empty record is an older version's of an empty device, whose folder
+// holds nothing else; beside files, it is a record cut to nothing.
+BackupRecord emptyOnlyWhenAlone(BackupRecord record, const QString& folder)
+{
+    if (!record.read() || record.version != 1 || !record.entries.isEmpty())
+        return record;
+    const QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted))
+        if (entry.fileName() != kRecordName && !entry.fileName().startsWith(kStagingPrefix) &&
+            (!entry.isDir() || entry.isSymLink()))
+            return refused(QStringLiteral("空です（途中で切れています）"));
+    return record;
 }
 
 QString lineProblem(qsizetype index, const QString& why) { return QStringLiteral("%1 行目: %2").arg(index + 1).arg(why); }
@@ -193,7 +209,7 @@ BackupRecord readBackupRecord(const QString& folder)
     }
     ::close(fd);
     bytes.resize(got);
-    return parseBackupRecord(bytes);
+    return emptyOnlyWhenAlone(parseBackupRecord(bytes), folder);
 #else
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -203,7 +219,7 @@ BackupRecord readBackupRecord(const QString& folder)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refused(QStringLiteral("読み込めません（%1）").arg(file.errorString()));
-    return parseBackupRecord(file.read(kMaxRecordBytes + 1));
+    return emptyOnlyWhenAlone(parseBackupRecord(file.read(kMaxRecordBytes + 1)), folder);
 #endif
 }
 

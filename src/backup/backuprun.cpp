@@ -107,13 +107,13 @@ bool putInPlace(const QStringList& names, const QString& staged, const QString& 
     for (const QString& name : names) {
         const QFileInfo there(base + name);
         if (there.isSymLink() || (there.exists() && !there.isFile())) {
-            problem = base + name;
+            problem = base + name + QStringLiteral("\r\nリンクやフォルダがあるため、バックアップのファイルに置き換えられません");
             return false;
         }
     }
     QTemporaryDir aside(base + kStagingPrefix + QStringLiteral("XXXXXX"));
     if (!aside.isValid()) {
-        problem = folder;
+        problem = folder + QStringLiteral("\r\n") + aside.errorString();
         return false;
     }
     const QString from = withTrailingSeparator(staged);
@@ -135,7 +135,7 @@ bool putInPlace(const QStringList& names, const QString& staged, const QString& 
                 rename(base + back, from + back);
             for (const QString& back : replaced)
                 rename(old + back, base + back);
-            problem = base + name;
+            problem = base + name + QStringLiteral("\r\nを置き換えられません");
             return false;
         }
         moved << name;
@@ -154,7 +154,9 @@ BackupFolder inspectBackupFolder(const QString& folder)
     seen.exists = info.exists();
     if (!info.isDir())
         return seen;
-    const QStringList record = readBackupRecord(folder).names();
+    const BackupRecord read = readBackupRecord(folder);
+    seen.recordRefused = read.state == BackupRecord::State::Refused;
+    const QStringList record = read.names();
     const QDir dir(folder);
     for (const QFileInfo& entry :
          dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -277,7 +279,7 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
                   QStringLiteral("バックアップの記録 %1 をPCに書き込めませんでした（%2）").arg(base + kRecordName, why)));
     }
     if (QString problem; !putInPlace(names + QStringList{kRecordName}, staging.path(), folder, problem))
-        return giveUp(ended(RunOutcome::Incomplete, {}, problem + QStringLiteral("\r\nを置き換えられません")));
+        return giveUp(ended(RunOutcome::Incomplete, {}, problem));
     if (clearFirst) {
         // Only what earlier backups put here goes, and only what the device no longer has.
         const QSet<QString> kept(names.cbegin(), names.cend());
@@ -439,13 +441,17 @@ SetCheck verifyBackupSet(const QString& folder, const QStringList& leftOut)
     for (const RecordEntry& entry : record.entries) {
         if (leftOut.contains(entry.name))
             continue;
+        const QFileInfo info(base + entry.name);
+        // Without a sum only its being there can be checked, and it is.
+        const bool there = info.isFile() && !info.isSymLink();
         if (entry.sum.isEmpty()) {
             ++check.unsummed;
+            if (!there)
+                check.missing << entry.name;
             continue;
         }
         ++check.checked;
-        const QFileInfo info(base + entry.name);
-        if (!info.isFile() || info.isSymLink()) {
+        if (!there) {
             check.missing << entry.name;
             continue;
         }
@@ -473,6 +479,16 @@ QString extraFilesText(const QStringList& extra)
 {
     return extra.isEmpty() ? QString()
                            : QStringLiteral("バックアップの記録にないファイル（リストアでは送りません）: ") + someNames(extra);
+}
+
+QString leftOutText(const QStringList& hidden, const QStringList& unrecorded)
+{
+    QStringList lines;
+    if (!hidden.isEmpty())
+        lines << QStringLiteral("リストアしないファイル（隠しファイル）: ") + someNames(hidden);
+    if (!unrecorded.isEmpty())
+        lines << extraFilesText(unrecorded);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QStringList restorableFiles(const QString& folder, bool skipStartup)
@@ -597,6 +613,7 @@ RestorePlan planRestore(const DeviceLink& link, const QString& folder, bool skip
     if (!plan.connected)
         return plan;
     plan.unrecorded = start.set.unrecorded;
+    plan.hidden = start.set.hidden;
     if (start.stop == RunOutcome::NothingToRestore)
         plan.problem = QStringLiteral("保存先にリストアするファイルが無い為、P/ECE内のファイルは消去しません\r\n") + folder;
     else if (start.stop != RunOutcome::Done)
@@ -689,7 +706,8 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
             for (const QString& path : paths)
                 names << fileNameOf(path);
             RunResult result = ended(RunOutcome::SomeFailed, names);
-            result.cleared = true;
+            // Said as it is: lost before any file went, or part-way through clearing.
+            result.partlyCleared = !cleared.done.isEmpty();
             result.linkLost = true;
             result.deviceHolds = heldNow(link);
             return result;
@@ -722,6 +740,8 @@ QString restoreStateText(const RunResult& result)
     QString text;
     if (result.cleared)
         text += QStringLiteral("\r\nP/ECEのファイルは、リストアの前に消去してあります");
+    else if (result.partlyCleared)
+        text += QStringLiteral("\r\nP/ECEのファイルは、リストアの前に一部だけ消去してあります");
     text += result.deviceHolds >= 0 ? QStringLiteral("\r\nP/ECEには今 %1 個のファイルがあります").arg(result.deviceHolds)
                                     : QStringLiteral("\r\nP/ECEに今あるファイルは読めませんでした");
     text += result.linkLost ? QStringLiteral("\r\nP/ECEをつなぎ直してから、もう一度リストアして下さい")

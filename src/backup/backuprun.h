@@ -43,6 +43,7 @@ struct RunResult {
     bool pcSide = false;       // a backup's files did not go for the PC's folder: see refusal
     // A restore that stopped part-way (the user, or a lost device):
     bool cleared = false;      // the device had been cleared first
+    bool partlyCleared = false;  // clearing stopped part-way: some files were deleted
     bool linkLost = false;     // the device went away or stopped answering
     int deviceHolds = -1;      // the files the device holds now; -1 when it could not be read
 };
@@ -55,6 +56,7 @@ struct BackupFolder {
     bool exists = false;
     QStringList ours;    // in the folder's record and there
     QStringList others;  // files and folders no backup put there
+    bool recordRefused = false;  // its record is there but cannot be read: a backup refuses the folder
 };
 BackupFolder inspectBackupFolder(const QString& folder);
 
@@ -99,6 +101,9 @@ SetCheck verifyBackupSet(const QString& folder, const QStringList& leftOut = {})
 QString setCheckText(const SetCheck& check, const QString& folder);
 // The files the record does not name, when there are any; empty otherwise.
 QString extraFilesText(const QStringList& extra);
+// What a restore of the folder would leave out, a line for each kind: hidden
+// files, files its record does not name. Empty when there are none.
+QString leftOutText(const QStringList& hidden, const QStringList& unrecorded);
 
 // What a restore would do on the device as it is now, file by file, sizes
 // in bytes; nothing is changed to find out (same-sized files are read back
@@ -113,6 +118,7 @@ struct RestorePlan {
     QList<File> deleted;    // cleared first and not in the set (startup.pex stays)
     QList<File> unchanged;  // on it with the same bytes
     QStringList unrecorded;  // in the folder but not in its record: left out
+    QStringList hidden;      // hidden files: left out
     bool connected = true;
     bool cancelled = false;  // stopped by the user before it was whole
     QString problem;        // why the restore would stop before it changes anything; empty when it would run

@@ -8,44 +8,59 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 const QString kSection = QStringLiteral("BACKUP");
 const QString kStamp = QStringLiteral("yyyy-MM-dd_HHmmss");
 
-// Removes a set a backup made: false, with nothing of it removed, when it
-// holds anything else or its files are no longer what its record says (the
-// user changed them: the set is theirs now). The set leaves the list whole,
-// in one rename to a hidden name, before its files go: never half a set
-// under a set's name.
-bool removeSet(const QString& path, KeptSet::Why& why)
+fs::path nativePath(const QString& path) { return fs::path(encodeFileName(path).toStdString()); }
+
+// Removes a set a backup made, unless it holds anything else or its files
+// are no longer what its record says (the user changed them: the set is
+// theirs now). The set leaves the list whole, in one rename to a hidden name,
+// before its files go: never half a set under a set's name. A set another
+// run removed meanwhile is gone, not kept.
+enum class Removal { Removed, Kept, Gone };
+Removal removeSet(const QString& path, KeptSet::Why& why)
 {
     const BackupFolder seen = inspectBackupFolder(path);
     if (!seen.exists)
-        return false;
+        return Removal::Gone;
     const SetCheck check = verifyBackupSet(path);
     if (!check.ok() || !check.vouched()) {
         why = KeptSet::Why::Changed;
-        return false;
+        return QFileInfo::exists(path) ? Removal::Kept : Removal::Gone;
     }
     if (!seen.others.isEmpty()) {
         why = KeptSet::Why::OtherFiles;
-        return false;
+        return Removal::Kept;
     }
     const QString set = withoutTrailingSeparator(path);
     const QString aside = QFileInfo(set).absolutePath() + QStringLiteral("/.mokuren-removing-") + QFileInfo(set).fileName();
-    if (!QDir().rename(set, aside))
-        return false;
+    if (!QDir().rename(set, aside)) {
+        why = KeptSet::Why::NotRemovable;
+        return QFileInfo::exists(path) ? Removal::Kept : Removal::Gone;
+    }
     const QString base = withTrailingSeparator(aside);
     for (const QString& name : seen.ours)
         QFile::remove(base + name);
     QFile::remove(base + kRecordName);
+    // A run's staging folder is left once the set is listed only by its
+    // clean-up still to come, or by a run that died: either way the program's own.
+    for (const QFileInfo& entry : QDir(aside).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (entry.fileName().startsWith(kStagingPrefix) && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
     QDir().rmdir(aside);
-    return true;
+    return Removal::Removed;
 }
 
 }  // namespace
@@ -115,9 +130,19 @@ QList<BackupSet> listBackupSets(const QString& dir)
 
 QString keptSetText(const KeptSet& kept)
 {
-    return kept.why == KeptSet::Why::Changed
-               ? QStringLiteral("古いバックアップ %1 は保存したときと中身が違うため、消しませんでした").arg(kept.name)
-               : QStringLiteral("古いバックアップ %1 にはバックアップ以外のものがあるため、消しませんでした").arg(kept.name);
+    switch (kept.why) {
+    case KeptSet::Why::Changed:
+        return QStringLiteral("古いバックアップ %1 は保存したときと中身が違うため、消しませんでした").arg(kept.name);
+    case KeptSet::Why::NotRemovable:
+        return QStringLiteral("古いバックアップ %1 は消せませんでした（フォルダに書き込めません）").arg(kept.name);
+    case KeptSet::Why::OtherFiles: break;
+    }
+    return QStringLiteral("古いバックアップ %1 にはバックアップ以外のものがあるため、消しませんでした").arg(kept.name);
+}
+
+QString pruneBusyText()
+{
+    return QStringLiteral("ほかのバックアップが同じフォルダを使っているため、古いバックアップは消しませんでした");
 }
 
 DatedBackup backupDated(const DeviceLink& link, const QString& dir, int keepNewest, const RunLog& log,
@@ -126,27 +151,49 @@ DatedBackup backupDated(const DeviceLink& link, const QString& dir, int keepNewe
     DatedBackup dated;
     const QDateTime made = now ? now() : QDateTime::currentDateTime();
     const QString stamp = setNameFor(made.toLocalTime());
-    // A new set each time: one made within the same second gets a number.
+    // A new set each time, its folder claimed by making it: two runs in the
+    // same second, even at once, get one each ("_2", "_3", …).
+    std::error_code error;
+    fs::create_directories(nativePath(dir), error);
     QString name = stamp;
-    for (int n = 2; QFileInfo::exists(withTrailingSeparator(dir) + name) || QFileInfo(withTrailingSeparator(dir) + name).isSymLink(); ++n)
+    for (int n = 2; n < 10000; ++n) {
+        const fs::path claim = nativePath(withTrailingSeparator(dir) + name);
+        if (!fs::exists(fs::symlink_status(claim, error))) {
+            if (fs::create_directory(claim, error) || error)
+                break;  // claimed, or no folder can be made here: the backup says why
+        }
         name = stamp + QStringLiteral("_%1").arg(n);
+    }
     const QString set = withTrailingSeparator(dir) + name + kSep;
     dated.run = backupDevice(link, set, false, log, progress, made.toUTC());
-    if (dated.run.outcome != RunOutcome::Done)
-        return dated;  // the set's folder went again: nothing new in dir
+    if (dated.run.outcome != RunOutcome::Done) {
+        QDir().rmdir(set);  // the claim goes with the run: nothing new in dir
+        return dated;
+    }
     dated.set = set;
     if (keepNewest <= 0)
         return dated;
-    // The set this run made always stays, whatever the clocks say; it is one
-    // of the newest kept, and the others fill the rest by the time they were made.
-    QList<BackupSet> older = listBackupSets(dir);
-    older.removeIf([&](const BackupSet& other) { return other.name == name; });
-    for (qsizetype i = keepNewest - 1; i < older.size(); ++i) {
+    // One run prunes at a time: another's look at a set and its removal
+    // never cross this one's. A holder that died is noticed by its process id.
+    QLockFile lock(withTrailingSeparator(dir) + QStringLiteral(".mokuren-lock"));
+    lock.setStaleLockTime(10 * 60 * 1000);
+    if (!lock.tryLock(60 * 1000)) {
+        dated.pruneBusy = true;
+        return dated;
+    }
+    // The set this run made always stays, and so does any set made after it
+    // (another run's, or one from a clock that ran ahead): only older sets
+    // beyond the newest keepNewest go.
+    const QList<BackupSet> sets = listBackupSets(dir);
+    const qsizetype ours = std::find_if(sets.cbegin(), sets.cend(), [&](const BackupSet& s) { return s.name == name; }) -
+                           sets.cbegin();
+    for (qsizetype i = std::max<qsizetype>(keepNewest, ours + 1); i < sets.size(); ++i) {
         KeptSet::Why why = KeptSet::Why::OtherFiles;
-        if (removeSet(older[i].path, why))
-            dated.removed << older[i].name;
-        else
-            dated.kept.append({older[i].name, why});
+        switch (removeSet(sets[i].path, why)) {
+        case Removal::Removed: dated.removed << sets[i].name; break;
+        case Removal::Kept: dated.kept.append({sets[i].name, why}); break;
+        case Removal::Gone: break;
+        }
     }
     return dated;
 }

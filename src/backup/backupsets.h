@@ -41,7 +41,8 @@ QList<BackupSet> listBackupSets(const QString& dir);
 struct KeptSet {
     enum class Why {
         OtherFiles,  // it holds files no backup put there
-        Changed,     // its files are not what its record says (or the record cannot be read)
+        Changed,       // its files are not what its record says (or the record cannot be read)
+        NotRemovable,  // the folder it is in takes no change
     };
     QString name;
     Why why = Why::OtherFiles;
@@ -55,7 +56,10 @@ struct DatedBackup {
     QString set;              // the new set's folder; empty when none was kept
     QStringList removed;      // older sets removed to keep the newest
     QList<KeptSet> kept;      // older sets due to go that stay, and why
+    bool pruneBusy = false;   // no set was removed: another run held the folder too long
 };
+// What is said when pruneBusy.
+QString pruneBusyText();
 // A backup into a new set in dir (made when missing); once it is whole, the
 // sets beyond the newest keepNewest (0: all are kept) go, the new one always
 // counted among the newest; only sets a backup made, that hold nothing else

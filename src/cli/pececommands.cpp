@@ -378,13 +378,16 @@ int backUp(Context& c, const Words& words)
             c.err << "pece: " << QStringLiteral("古いバックアップ %1 を消しました").arg(name) << "\n";
         for (const KeptSet& kept : dated.kept)
             c.err << "pece: " << keptSetText(kept) << "\n";
+        if (dated.pruneBusy)
+            c.err << "pece: " << pruneBusyText() << "\n";
         return status;
     }
     if (keep >= 0)
         return usage(c, QStringLiteral("--keep は --dated と一緒に指定して下さい"), QStringLiteral("backup"));
     // Clearing removes only what backups put there; anything else in the
     // folder is the user's, and a command line cannot ask about it.
-    if (const BackupFolder seen = inspectBackupFolder(folder); clear && !seen.others.isEmpty())
+    // (A record that cannot be read is the backup's to refuse, and say why.)
+    if (const BackupFolder seen = inspectBackupFolder(folder); clear && !seen.recordRefused && !seen.others.isEmpty())
         return failed(c, QStringLiteral("%1 にはバックアップが置いたものではないファイルがあります（%2）: 消去しませんでした。"
                                         "--clear を付けずにバックアップするか、専用のフォルダにバックアップして下さい")
                              .arg(folder, seen.others.mid(0, 5).join(QStringLiteral("、"))));
@@ -410,10 +413,12 @@ int restore(Context& c, const Words& words)
         if (!plan.problem.isEmpty())
             return failed(c, QString(plan.problem).replace(QStringLiteral("\r\n"), QStringLiteral(": ")) +
                                  QStringLiteral(": このリストアは行われません"));
-        // The run would go and fail part-way: the same exit status as it would give.
+        // The run would go and fail part-way, or leave files out: the same exit status as it would give.
         if (!plan.shortfall.isEmpty())
             return failed(c, QString(plan.shortfall).replace(QStringLiteral("\r\n"), QStringLiteral(": ")) +
                                  QStringLiteral(": 一部のファイルは転送できません"));
+        if (!plan.hidden.isEmpty() || !plan.unrecorded.isEmpty())
+            return failed(c, leftOutText(plan.hidden, plan.unrecorded).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
         return kPeceOk;
     }
     const RunResult result =

@@ -1,5 +1,6 @@
 // pece against a real pece-emu: every command, the bad inputs, a device that stops.
 #include "cli/pececommands.h"
+#include "backup/backupsets.h"
 #include "support/devicefixture.h"
 #include "device/devicename.h"
 #include "support/processrun.h"
@@ -7,10 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTextStream>
 #include <QThread>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <csignal>
 
@@ -832,6 +836,7 @@ TEST_F(Pece, ADamagedRecordIsRefusedByVerifyRestoreAndBackup)
         {"a line twice",
          [&] { writeBytes(folder + ".mokuren-backup", QByteArray(record).insert(bLine, record.mid(bLine, record.indexOf('\n', bLine) + 1 - bLine))); },
          "同じファイルが二度あります"},
+        {"cut to nothing", [&] { writeBytes(folder + ".mokuren-backup", ""); }, "空です"},
         {"a pipe",
          [&] {
              QFile::remove(folder + ".mokuren-backup");
@@ -855,9 +860,11 @@ TEST_F(Pece, ADamagedRecordIsRefusedByVerifyRestoreAndBackup)
             EXPECT_TRUE(restore.err.contains(QString::fromUtf8(c.said))) << c.what << ": " << restore.err.toStdString();
             EXPECT_EQ(onDevice("a.dat"), "aaaa") << c.what;
         }
-        const Outcome backup = pece({"backup", folder});
-        EXPECT_EQ(backup.status, 1) << c.what;
-        EXPECT_TRUE(backup.err.contains(QString::fromUtf8(c.said))) << c.what << ": " << backup.err.toStdString();
+        for (const bool clear : {false, true}) {
+            const Outcome backup = pece(clear ? QStringList{"backup", folder, "--clear"} : QStringList{"backup", folder});
+            EXPECT_EQ(backup.status, 1) << c.what;
+            EXPECT_TRUE(backup.err.contains(QString::fromUtf8(c.said))) << c.what << ": " << backup.err.toStdString();
+        }
         EXPECT_EQ(readBytes(folder + "a.dat"), "AAAA") << c.what;  // the folder as it was
         QFile::remove(folder + ".mokuren-backup");
         writeBytes(folder + ".mokuren-backup", record);
@@ -885,6 +892,16 @@ TEST_F(Pece, NothingToVerifyIsNotVerified)
     const Outcome names = pece({"verify", folder});
     EXPECT_EQ(names.status, 1);
     EXPECT_TRUE(names.err.contains(QStringLiteral("照合できません"))) << names.err.toStdString();
+    // What a names-only record can vouch for, it does: a file it names is there.
+    ASSERT_TRUE(emu.start());
+    writeBytes(folder + ".mokuren-backup", "a.dat\nzz.dat\n");
+    const Outcome gone = pece({"verify", folder});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.out, "missing\tzz.dat\n");
+    const Outcome restore = pece({"restore", folder});
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_TRUE(restore.err.contains(QStringLiteral("なくなったファイル: zz.dat"))) << restore.err.toStdString();
+    EXPECT_TRUE(emu.fileNames().isEmpty());
 }
 
 // A file added to a set is not part of it: verify names it, a restore leaves
@@ -900,9 +917,14 @@ TEST_F(Pece, FilesTheRecordDoesNotNameAreNamedAndNotRestored)
     EXPECT_EQ(verify.status, 0) << verify.err.toStdString();
     EXPECT_TRUE(verify.out.startsWith("extra\tadded.pex\n")) << verify.out.toStdString();
     EXPECT_TRUE(verify.err.contains("added.pex")) << verify.err.toStdString();
+    writeBytes(folder + ".hidden", "h");
+    // The dry run names what the restore leaves out, and exits as the restore does.
     const Outcome dry = pece({"restore", folder, "--clear", "--dry-run"});
-    EXPECT_EQ(dry.status, 0) << dry.err.toStdString();
+    EXPECT_EQ(dry.status, 1);
     EXPECT_FALSE(dry.out.contains("added.pex")) << dry.out.toStdString();
+    EXPECT_TRUE(dry.err.contains(QStringLiteral("（隠しファイル）: .hidden"))) << dry.err.toStdString();
+    EXPECT_TRUE(dry.err.contains(QStringLiteral("バックアップの記録にないファイル（リストアでは送りません）: added.pex")))
+        << dry.err.toStdString();
     const Outcome restore = pece({"restore", folder, "--clear"});
     EXPECT_EQ(restore.status, 1);
     EXPECT_TRUE(restore.err.contains(QStringLiteral("バックアップの記録にないもの）: added.pex"))) << restore.err.toStdString();
@@ -969,4 +991,38 @@ TEST_F(Pece, GetReplacesALinkNotWhatItPointsTo)
     EXPECT_EQ(readBytes(out + "f2.pex"), "from the device");
     EXPECT_EQ(readBytes(target), "precious");
     EXPECT_FALSE(QFileInfo(target).permissions() & QFile::WriteOwner);
+}
+
+// Dated backups started together into one folder: each claims a set of its
+// own; with --keep none removes a set made after its own, and a set stays.
+TEST_F(Pece, DatedBackupsStartedTogetherEachKeepTheirSet)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(pece({"put", pcFile("a.dat", QByteArray(3000, 'a')), pcFile("b.dat", "b")}).status, 0);
+    const QString program = QFileInfo(QStringLiteral(PECE_EMU_PATH)).absolutePath() + "/pece";
+    const QString folder = pcFolder("sets");
+    for (const bool keep : {false, true, true, true}) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 4; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(program, QStringList{"backup", "--dated", folder} + (keep ? QStringList{"--keep=1"} : QStringList()));
+        }
+        QStringList made;
+        for (const auto& run : runs) {
+            ASSERT_TRUE(run->waitForFinished(30000));
+            EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+            made << QString::fromUtf8(run->readAllStandardOutput()).trimmed();
+        }
+        const QList<BackupSet> sets = listBackupSets(folder);
+        ASSERT_GE(sets.size(), 1) << keep;
+        EXPECT_TRUE(made.contains(sets.front().path)) << sets.front().path.toStdString();
+        if (!keep) {
+            EXPECT_EQ(QSet<QString>(made.cbegin(), made.cend()).size(), 4) << made.join(' ').toStdString();
+            EXPECT_EQ(sets.size(), 4);
+        }
+        for (const BackupSet& set : sets)
+            EXPECT_EQ(pece({"verify", set.path}).status, 0) << set.name.toStdString();
+        for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            EXPECT_FALSE(name.startsWith(".mokuren-")) << name.toStdString();  // nothing half-removed or staged left
+    }
 }

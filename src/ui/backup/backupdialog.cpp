@@ -237,8 +237,8 @@ std::optional<QString> BackupDialog::restoreDetail(const QString& folder, bool s
         return std::nullopt;
     QString detail = QStringLiteral("リストアするフォルダ: ") + folder;
     detail += QStringLiteral("\r\nP/ECEに送るファイル: %1 個").arg(restorableFiles(folder, skipStartup).size());
-    if (!plan.unrecorded.isEmpty())
-        detail += QStringLiteral("\r\n") + extraFilesText(plan.unrecorded);
+    if (const QString left = leftOutText(plan.hidden, plan.unrecorded); !left.isEmpty())
+        detail += QStringLiteral("\r\n") + left;
     if (clearDevice)
         detail += QStringLiteral("\r\nP/ECE内のファイルは、startup.pex を除いてすべて先に消去します");
     if (plan.connected && plan.problem.isEmpty())
@@ -315,6 +315,7 @@ void BackupDialog::run()
     QString told = options.folder;
     QStringList removed;
     QList<KeptSet> kept;
+    bool pruneBusy = false;
     const RunLog log = [this](const QString& line) { emit logLine(line); };
     runShowingProgress(progress, true, [&] {
         if (dated) {
@@ -324,6 +325,7 @@ void BackupDialog::run()
                 told = run.set;
             removed = run.removed;
             kept = run.kept;
+            pruneBusy = run.pruneBusy;
         } else {
             result = backup ? backupDevice(link, options.folder, options.clearFolder, log, progress)
                             : restoreDevice(link, from, options.skipStartup, options.clearDevice, log, progress);
@@ -340,6 +342,8 @@ void BackupDialog::run()
         text += QStringLiteral("\r\n古いバックアップを消しました: ") + someNames(removed);
     for (const KeptSet& set : kept)
         text += QStringLiteral("\r\n") + keptSetText(set);
+    if (pruneBusy)
+        text += QStringLiteral("\r\n") + pruneBusyText();
     showMessage(text, icon, MsgButtons::Ok, 1, this);
     progressLog_->hide();
     progressBar_->hide();

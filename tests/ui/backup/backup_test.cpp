@@ -753,9 +753,13 @@ TEST_F(Backup, ASetThatChangedSinceItsBackupIsNotRestored)
     EXPECT_TRUE(result.refusal.contains(QStringLiteral("なくなったファイル: c.dat")));
     EXPECT_EQ(deviceNames(), before);  // not cleared, nothing sent
 
-    // Names only, as an older version kept them: nothing to check, restored as before.
+    // Names only, as an older version kept them: no sums to check, but a file
+    // it names must be there; then restored as before.
     writeBytes(folder() + ".mokuren-backup", "a.dat\nb.dat\nc.dat\n");
     EXPECT_EQ(verifyBackupSet(folder()).checked, 0);
+    EXPECT_EQ(verifyBackupSet(folder()).missing, QStringList{"c.dat"});
+    EXPECT_EQ(restoreDevice(link, folder(), false, false, [](const QString&) {}).outcome, RunOutcome::Refused);
+    writeBytes(folder() + ".mokuren-backup", "a.dat\nb.dat\n");
     EXPECT_EQ(restoreDevice(link, folder(), false, false, [](const QString&) {}).outcome, RunOutcome::Done);
     QByteArray restored;
     ASSERT_EQ(emu.image()->read("b.dat", restored), 0);
@@ -978,4 +982,36 @@ TEST_F(Backup, ARunThatFailedNeverShowsAFullBar)
     EXPECT_LT(dialog.progressBar()->value(), dialog.progressBar()->maximum());
     EXPECT_FALSE(dialog.progressCount()->text().contains(QStringLiteral("あと"))) << dialog.progressCount()->text().toStdString();
     EXPECT_TRUE(dialog.progressCount()->text().startsWith("0 / 2")) << dialog.progressCount()->text().toStdString();
+}
+
+// A device lost while a restore clears it: the box says how far the clearing
+// got, never that it was cleared when it was not.
+TEST_F(Backup, ARestoreLostWhileClearingSaysHowFarItGot)
+{
+    const struct {
+        const char* drop;  // requests answered: the restore's version and listing, then deletes
+        const char* said;
+        const char* notSaid;
+    } cases[] = {
+        {"2", "", "消去してあります"},
+        {"3", "P/ECEのファイルは、リストアの前に一部だけ消去してあります", "P/ECEのファイルは、リストアの前に消去してあります"},
+    };
+    for (const auto& c : cases) {
+        emu.kill();
+        ASSERT_TRUE(emu.start());
+        deviceFiles({{"x.dat", "x"}, {"y.dat", "y"}, {"z.dat", "z"}});
+        writeBytes(folder() + "a.dat", "a");
+        emu.kill();
+        ASSERT_TRUE(emu.start({"--drop-after", c.drop}));
+        const RunResult result = restoreDevice(link, folder(), false, true, [](const QString&) {});
+        EXPECT_EQ(result.outcome, RunOutcome::SomeFailed) << c.drop;
+        EXPECT_TRUE(result.linkLost) << c.drop;
+        const QString text = runOutcomeText(result, false, folder());
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.said))) << c.drop << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf8(c.notSaid))) << c.drop << ": " << text.toStdString();
+        emu.kill();
+        ASSERT_TRUE(emu.start());
+        EXPECT_EQ(deviceNames().size(), std::atoi(c.drop) == 2 ? 3 : 2) << c.drop;
+        QFile::remove(emu.imagePath());
+    }
 }

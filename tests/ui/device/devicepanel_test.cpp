@@ -538,6 +538,29 @@ TEST_F(Panel, CopyToPcTakesWholeFilesAndAsksAboutTheUsersOwn)
     EXPECT_EQ(ui.folderRequests.back().initialFolder, folder);  // offered again
 }
 
+// A link at a copied file's name is replaced by the file; what it pointed to
+// (here a read-only file of the user's) stays as it was.
+TEST_F(Panel, CopyToPcReplacesALinkNotWhatItPointsTo)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_EQ(putRaw("b.dat", QByteArray(10, 'b')), 0);
+    panel.refresh();
+    QTemporaryDir pc;
+    const QString folder = pc.path();
+    writeBytes(folder + "/precious.txt", "precious");
+    ASSERT_TRUE(QFile::setPermissions(folder + "/precious.txt", QFile::ReadOwner));
+    ASSERT_TRUE(QFile::link(folder + "/precious.txt", folder + "/b.dat"));
+    panel.deviceFileList()->selectAll();
+    ui.folders.push_back(folder);
+    ui.answers.push_back(MsgAnswer::Yes);  // replace b.dat
+    panel.copySelectedToPc();
+    EXPECT_EQ(ui.shown.back().text, QStringLiteral("1 個のファイルをPCへコピーしました\r\n") + folder);
+    EXPECT_FALSE(QFileInfo(folder + "/b.dat").isSymLink());
+    EXPECT_EQ(readBytes(folder + "/b.dat"), QByteArray(10, 'b'));
+    EXPECT_EQ(readBytes(folder + "/precious.txt"), "precious");
+    EXPECT_EQ(QFileInfo(folder + "/precious.txt").permissions() & QFile::WriteOwner, QFile::Permissions());
+}
+
 // A device that hangs up during the copy: the files it finished are whole,
 // the one it was on is not there at all, and the box says so and what to do.
 TEST_F(Panel, ACopyCutShortLeavesWholeFilesOnly)
