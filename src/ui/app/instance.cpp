@@ -1,43 +1,46 @@
 #include "ui/app/instance.h"
 
+#include "common/handoff.h"
 #include "common/paths.h"
 #include "device/linkprotocol.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <memory>
 
 namespace {
 
-// A message: one full path a line, then an empty line. Paths are few; a
-// message larger than this is not from us.
-constexpr qint64 kMaxMessage = 1 << 20;
-const QByteArray kTaken = QByteArrayLiteral("taken\n");
+// A start sends its message at once; a connection that brings nothing whole
+// in this time is not waited on.
+constexpr int kReadTimeoutMs = 10000;
 
 }  // namespace
 
 QString instanceSocketPath() { return devlink::socketFolder() + QStringLiteral("/window.sock"); }
 
-bool handToRunningWindow(const QStringList& files, int timeoutMs)
+HandOver handToRunningWindow(const QStringList& files, int timeoutMs)
 {
-    if (!devlink::socketFolderIsPrivate())
-        return false;
+    const std::optional<QByteArray> message = handOffMessage(files);
+    if (!message || !devlink::socketFolderIsPrivate())
+        return HandOver::NoWindow;
     QLocalSocket socket;
     socket.connectToServer(instanceSocketPath());
     if (!socket.waitForConnected(timeoutMs))
-        return false;
-    QByteArray message;
-    for (const QString& file : files)
-        message += file.toUtf8() + '\n';
-    message += '\n';
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    QByteArray answer;
-    while (answer.size() < kTaken.size() && socket.waitForReadyRead(timeoutMs))
+        return HandOver::NoWindow;
+    socket.write(*message);
+    // A window that refuses may close before all is written: its answer still counts.
+    socket.waitForBytesWritten(timeoutMs);
+    QByteArray answer = socket.readAll();
+    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
         answer += socket.readAll();
-    return answer.startsWith(kTaken);
+    if (answer.startsWith(kHandOffTaken))
+        return HandOver::Taken;
+    if (answer.startsWith(kHandOffRefused))
+        return HandOver::Refused;
+    // Closed without a word: the window ended meanwhile. Still open: it is busy.
+    return socket.state() == QLocalSocket::ConnectedState ? HandOver::Unanswered : HandOver::NoWindow;
 }
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this))
@@ -68,24 +71,32 @@ void InstanceServer::takeConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Freed with the connection, whichever of the two goes first.
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            if (buffer->size() > kMaxMessage) {
-                socket->abort();
-                return;
-            }
-            if (!buffer->endsWith("\n\n") && *buffer != "\n")
-                return;
-            QStringList files;
-            for (const QByteArray& line : buffer->split('\n'))
-                if (!line.isEmpty())
-                    files << QString::fromUtf8(line);
-            buffer->clear();
-            socket->write(kTaken);
-            socket->flush();
-            emit filesHanded(files);
+        QTimer::singleShot(kReadTimeoutMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
         });
+        // Freed with the connection, whichever of the two goes first.
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] { readFrom(socket, *received); });
     }
+}
+
+void InstanceServer::readFrom(QLocalSocket* socket, QByteArray& received)
+{
+    received += socket->readAll();
+    const HandOff read = readHandOff(received);
+    if (read.state == HandOff::State::Partial)
+        return;
+    // One message a connection: its answer, and the connection closes.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    const bool taken = read.state == HandOff::State::Whole;
+    socket->write(taken ? kHandOffTaken : kHandOffRefused);
+    socket->disconnectFromServer();
+    // Told once this handler has returned: the window may ask about the files,
+    // and the sender, answered, hangs up and frees this connection meanwhile.
+    if (taken)
+        QMetaObject::invokeMethod(
+            this, [this, files = read.files] { emit filesHanded(files); }, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(this, &InstanceServer::handOffRefused, Qt::QueuedConnection);
 }

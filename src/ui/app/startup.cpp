@@ -78,14 +78,30 @@ bool saveScreenshot(QWidget* window, const QString& file)
     return window->grab().save(file, "PNG");
 }
 
+void connectHandOffs(InstanceServer& instance, MainWindow& window)
+{
+    QObject::connect(&instance, &InstanceServer::filesHanded, &window, &MainWindow::takeFilesFromDesktop);
+    QObject::connect(&instance, &InstanceServer::handOffRefused, &window, &MainWindow::tellHandOffRefused);
+}
+
 int runApplication(const QString& screenshotFile, const QStringList& files)
 {
     // Taking a picture, nothing may wait for an answer: what a box would say goes to stderr.
     static UnattendedUiServices unattended;
-    if (!screenshotFile.isEmpty())
+    if (!screenshotFile.isEmpty()) {
         setUiServices(&unattended);
-    else if (!files.isEmpty() && handToRunningWindow(files))
-        return 0;
+    } else if (!files.isEmpty()) {
+        switch (handToRunningWindow(files)) {
+        case HandOver::Taken: return 0;
+        case HandOver::Refused:
+            std::fputs("mokuren: the window that runs could not read the files handed to it\n", stderr);
+            return 1;
+        case HandOver::Unanswered:
+            std::fputs("mokuren: the window that runs did not answer; it may still take the files\n", stderr);
+            return 1;
+        case HandOver::NoWindow: break;
+        }
+    }
     std::unique_ptr<MainWindow> window = startUp();
     if (!window)
         return unattended.told() ? 1 : 0;
@@ -93,7 +109,7 @@ int runApplication(const QString& screenshotFile, const QStringList& files)
     InstanceServer instance;
     if (screenshotFile.isEmpty()) {
         instance.listen();
-        QObject::connect(&instance, &InstanceServer::filesHanded, window.get(), &MainWindow::takeFilesFromDesktop);
+        connectHandOffs(instance, *window);
         if (!files.isEmpty())
             QTimer::singleShot(0, window.get(), [&window, files] { window->takeFilesFromDesktop(files); });
     }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class InstanceServer;
 class MainWindow;
 class QApplication;
 class QWidget;
@@ -22,5 +23,7 @@ std::unique_ptr<MainWindow> startUp();
 // Files are taken in as アプリの追加 takes them: by a window that runs
 // already when there is one (this process then ends), else by this one's.
 int runApplication(const QString& screenshotFile = QString(), const QStringList& files = {});
+// What later starts hand over comes to the window.
+void connectHandOffs(InstanceServer& instance, MainWindow& window);
 // The window as it is drawn now, as a PNG file.
 bool saveScreenshot(QWidget* window, const QString& file);
