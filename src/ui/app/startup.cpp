@@ -38,8 +38,13 @@ void setUpApplication(QApplication& app)
     app.setWindowIcon(appIcon());
     app.setDesktopFileName(QStringLiteral("mokuren"));
 
+    // On a platform without a screen (offscreen, minimal) nobody can ever
+    // answer a box: what it would say goes to stderr, with its default answer.
     static QtUiServices services;
-    setUiServices(&services);
+    static UnattendedUiServices nobody;
+    const QString platform = QGuiApplication::platformName();
+    const bool screenless = platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal");
+    setUiServices(screenless ? static_cast<UiServices*>(&nobody) : &services);
 }
 
 std::unique_ptr<MainWindow> startUp()
