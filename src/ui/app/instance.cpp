@@ -4,10 +4,14 @@
 #include "common/paths.h"
 #include "device/linkprotocol.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -19,6 +23,8 @@ constexpr int kReadTimeoutMs = 10000;
 }  // namespace
 
 QString instanceSocketPath() { return devlink::socketFolder() + QStringLiteral("/window.sock"); }
+
+QString instanceLockPath() { return devlink::socketFolder() + QStringLiteral("/window.lock"); }
 
 HandOver handToRunningWindow(const QStringList& files, int timeoutMs)
 {
@@ -51,6 +57,25 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent), server_(new Q
 }
 
 InstanceServer::~InstanceServer() = default;
+
+InstanceServer::Claim InstanceServer::claim()
+{
+    if (lock_ && lock_->isLocked())
+        return Claim::Taken;
+    // Only in a folder of the user's own: nobody else may hold the session's window.
+    if (!makePrivateFolder(devlink::socketFolder()) || !devlink::socketFolderIsPrivate())
+        return Claim::Unavailable;
+    if (!lock_) {
+        lock_ = std::make_unique<QLockFile>(instanceLockPath());
+        // A window keeps its lock file locked for as long as it runs, so no age
+        // takes it away; one whose process has ended is freed at once, and one
+        // left without a readable holder after this long.
+        lock_->setStaleLockTime(std::chrono::seconds(2));
+    }
+    if (lock_->tryLock(std::chrono::milliseconds::zero()))
+        return Claim::Taken;
+    return lock_->error() == QLockFile::LockFailedError ? Claim::Held : Claim::Unavailable;
+}
 
 bool InstanceServer::listen()
 {
@@ -99,4 +124,29 @@ void InstanceServer::readFrom(QLocalSocket* socket, QByteArray& received)
             this, [this, files = read.files] { emit filesHanded(files); }, Qt::QueuedConnection);
     else
         QMetaObject::invokeMethod(this, &InstanceServer::handOffRefused, Qt::QueuedConnection);
+}
+
+Joined joinSession(InstanceServer& server, const QStringList& files, int waitMs)
+{
+    const bool handable = handOffMessage(files).has_value();
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        // A window that runs takes them; one that listens without the lock too.
+        if (handable) {
+            switch (handToRunningWindow(files)) {
+            case HandOver::Taken: return Joined::HandedOver;
+            case HandOver::Refused: return Joined::Refused;
+            case HandOver::Unanswered: return Joined::Unanswered;
+            case HandOver::NoWindow: break;
+            }
+        }
+        const InstanceServer::Claim claim = server.claim();
+        // The holder of the lock starts listening before it reads its settings;
+        // until then it is waited for. Never more than that: a window of its own.
+        if (claim != InstanceServer::Claim::Held || !handable || deadline.hasExpired()) {
+            server.listen();
+            return Joined::Window;
+        }
+        QThread::msleep(50);
+    }
 }

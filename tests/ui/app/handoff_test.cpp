@@ -5,13 +5,17 @@
 #include "favorites/favouritesstore.h"
 #include "appfixture.h"
 #include "pexwriter.h"
+#include "support/archivetools.h"
 #include "support/processrun.h"
 #include "support/programstate.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -67,6 +71,7 @@ protected:
         window = std::make_unique<MainWindow>(settings);
         window->populate();
         window->show();
+        ASSERT_EQ(server.claim(), InstanceServer::Claim::Taken);
         ASSERT_TRUE(server.listen());
         connectHandOffs(server, *window);
     }
@@ -169,4 +174,142 @@ TEST_F(HandOff, APayloadOfNoiseIsRefusedWithOneShortBox)
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_TRUE(ui.dialogTitles.empty());  // no file was asked about
     EXPECT_TRUE(filed().isEmpty());
+}
+
+// "mokuren" alone while a window runs brings that window forward and ends.
+TEST_F(HandOff, AStartWithoutFilesBringsTheWindowForward)
+{
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    QProcess plain;
+    startProgram(plain, session, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(plain.exitCode(), 0) << plain.readAllStandardError().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, 3000));
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_TRUE(ui.dialogTitles.empty());
+}
+
+namespace {
+
+// Real starts of the program in a session of the test's own, with a settings
+// file naming a base directory, and archives on the PC to open. On the
+// offscreen platform nobody answers: the window writes its boxes to stderr
+// and cancels its questions, so an archive is unpacked and left unfiled.
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        for (const QString& dir : {base, piece, config + "/mokuren", pc + "/src"})
+            ASSERT_TRUE(QDir().mkpath(dir));
+        writeBytes(config + "/mokuren/MOKUREN.INI", ("[MAIN]\r\nDIR=" + base + "/\r\n").toUtf8());
+        writeBytes(config + "/PIECEKTZ.INI", ("[PIECE]\r\nDIR=" + piece + "/\r\n").toUtf8());
+    }
+    // A ZIP archive on the PC holding one app of this name.
+    QString archive(const QString& name)
+    {
+        writeBytes(pc + "/src/" + name + ".pex", pexOf(name));
+        EXPECT_TRUE(makeZip(pc + "/src", pc + "/" + name + ".zip", {name + ".pex"}));
+        return pc + "/" + name + ".zip";
+    }
+    bool unpacked(const QString& name) const { return QFileInfo::exists(base + "/" + name + "/" + name + ".pex"); }
+    qint64 lockHolder() const
+    {
+        qint64 pid = 0;
+        QString host, application;
+        return QLockFile(instanceLockPath()).getLockInfo(&pid, &host, &application) ? pid : 0;
+    }
+
+    QTemporaryDir home;
+    const QString base = home.path() + "/apps";
+    const QString piece = home.path() + "/piece";
+    const QString config = home.path() + "/config";
+    const QString pc = home.path() + "/pc";
+    const QProcessEnvironment session = offscreenSession(home.path(), config);
+    EnvironmentValue runtime{"XDG_RUNTIME_DIR", session.value("XDG_RUNTIME_DIR").toLocal8Bit()};
+};
+
+const QString kChooserAsks = QStringLiteral("どこのお気に入りに登録しますか？ needs an answer");
+
+}  // namespace
+
+// Two "mokuren FILE" started together with no window open: one becomes the
+// window and takes both files; the other hands its file over and ends. A
+// window that dies leaves its lock behind, and the next start is the window.
+TEST_F(Session, TwoStartsAtOnceMakeOneWindowThatTakesBothFiles)
+{
+    const QString alpha = archive("alpha");
+    const QString beta = archive("beta");
+    QProcess first;
+    QProcess second;
+    startProgram(first, session, {alpha});
+    startProgram(second, session, {beta});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; }, 20000));
+    QProcess& handed = first.state() == QProcess::NotRunning ? first : second;
+    QProcess& window = &handed == &first ? second : first;
+    EXPECT_EQ(handed.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(handed.exitCode(), 0);
+    EXPECT_TRUE(handed.readAllStandardError().isEmpty());
+
+    // Both files reach the one window: each is unpacked and asked about there.
+    QString said;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += QString::fromLocal8Bit(window.readAllStandardError());
+            return unpacked("alpha") && unpacked("beta") && said.count(kChooserAsks) == 2;
+        },
+        20000))
+        << said.toStdString();
+    EXPECT_EQ(window.state(), QProcess::Running);
+    EXPECT_EQ(lockHolder(), window.processId());
+
+    // Killed, it leaves its lock file; the process named there is gone.
+    window.kill();
+    ASSERT_TRUE(window.waitForFinished(5000));
+    ASSERT_TRUE(QFileInfo::exists(instanceLockPath()));
+    const QString gamma = archive("gamma");
+    QProcess next;
+    startProgram(next, session, {gamma});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unpacked("gamma"); }, 20000));
+    EXPECT_EQ(next.state(), QProcess::Running);
+    EXPECT_EQ(lockHolder(), next.processId());
+    next.kill();
+    next.waitForFinished(5000);
+}
+
+// A process that holds the lock but never listens is waited for a few seconds,
+// not for ever: then the start opens a window of its own.
+TEST_F(Session, AHolderThatNeverListensIsWaitedForAWhileOnly)
+{
+    InstanceServer holder;
+    ASSERT_EQ(holder.claim(), InstanceServer::Claim::Taken);
+    QElapsedTimer waited;
+    waited.start();
+    QProcess late;
+    startProgram(late, session, {archive("alpha")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unpacked("alpha"); }, 30000));
+    EXPECT_GE(waited.elapsed(), 4000);
+    EXPECT_EQ(late.state(), QProcess::Running);
+    late.kill();
+    late.waitForFinished(5000);
+}
+
+// Taking a picture neither waits on the window that runs nor hands it anything.
+TEST_F(Session, APictureIsTakenWhileAWindowRuns)
+{
+    InstanceServer running;
+    ASSERT_EQ(running.claim(), InstanceServer::Claim::Taken);
+    ASSERT_TRUE(running.listen());
+    bool handed = false;
+    QObject::connect(&running, &InstanceServer::filesHanded, [&] { handed = true; });
+    const QString shot = home.path() + "/shot.png";
+    const ProcessOutcome run = runWithoutDisplay(MOKUREN_PATH, {"--screenshot", shot, archive("alpha")}, session, 30000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(shot).size() > 0);
+    QTest::qWait(100);
+    EXPECT_FALSE(handed);
+    EXPECT_FALSE(unpacked("alpha"));
 }
