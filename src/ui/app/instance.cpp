@@ -1,43 +1,52 @@
 #include "ui/app/instance.h"
 
+#include "common/handoff.h"
 #include "common/paths.h"
 #include "device/linkprotocol.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace {
 
-// A message: one full path a line, then an empty line. Paths are few; a
-// message larger than this is not from us.
-constexpr qint64 kMaxMessage = 1 << 20;
-const QByteArray kTaken = QByteArrayLiteral("taken\n");
+// A start sends its message at once; a connection that brings nothing whole
+// in this time is not waited on.
+constexpr int kReadTimeoutMs = 10000;
 
 }  // namespace
 
 QString instanceSocketPath() { return devlink::socketFolder() + QStringLiteral("/window.sock"); }
 
-bool handToRunningWindow(const QStringList& files, int timeoutMs)
+QString instanceLockPath() { return devlink::socketFolder() + QStringLiteral("/window.lock"); }
+
+HandOver handToRunningWindow(const QStringList& files, int timeoutMs)
 {
-    if (!devlink::socketFolderIsPrivate())
-        return false;
+    const std::optional<QByteArray> message = handOffMessage(files);
+    if (!message || !devlink::socketFolderIsPrivate())
+        return HandOver::NoWindow;
     QLocalSocket socket;
     socket.connectToServer(instanceSocketPath());
     if (!socket.waitForConnected(timeoutMs))
-        return false;
-    QByteArray message;
-    for (const QString& file : files)
-        message += file.toUtf8() + '\n';
-    message += '\n';
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    QByteArray answer;
-    while (answer.size() < kTaken.size() && socket.waitForReadyRead(timeoutMs))
+        return HandOver::NoWindow;
+    socket.write(*message);
+    // A window that refuses may close before all is written: its answer still counts.
+    socket.waitForBytesWritten(timeoutMs);
+    QByteArray answer = socket.readAll();
+    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
         answer += socket.readAll();
-    return answer.startsWith(kTaken);
+    if (answer.startsWith(kHandOffTaken))
+        return HandOver::Taken;
+    if (answer.startsWith(kHandOffRefused))
+        return HandOver::Refused;
+    // Closed without a word: the window ended meanwhile. Still open: it is busy.
+    return socket.state() == QLocalSocket::ConnectedState ? HandOver::Unanswered : HandOver::NoWindow;
 }
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this))
@@ -48,6 +57,25 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent), server_(new Q
 }
 
 InstanceServer::~InstanceServer() = default;
+
+InstanceServer::Claim InstanceServer::claim()
+{
+    if (lock_ && lock_->isLocked())
+        return Claim::Taken;
+    // Only in a folder of the user's own: nobody else may hold the session's window.
+    if (!makePrivateFolder(devlink::socketFolder()) || !devlink::socketFolderIsPrivate())
+        return Claim::Unavailable;
+    if (!lock_) {
+        lock_ = std::make_unique<QLockFile>(instanceLockPath());
+        // A window keeps its lock file locked for as long as it runs, so no age
+        // takes it away; one whose process has ended is freed at once, and one
+        // left without a readable holder after this long.
+        lock_->setStaleLockTime(std::chrono::seconds(2));
+    }
+    if (lock_->tryLock(std::chrono::milliseconds::zero()))
+        return Claim::Taken;
+    return lock_->error() == QLockFile::LockFailedError ? Claim::Held : Claim::Unavailable;
+}
 
 bool InstanceServer::listen()
 {
@@ -68,24 +96,57 @@ void InstanceServer::takeConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Freed with the connection, whichever of the two goes first.
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            if (buffer->size() > kMaxMessage) {
-                socket->abort();
-                return;
-            }
-            if (!buffer->endsWith("\n\n") && *buffer != "\n")
-                return;
-            QStringList files;
-            for (const QByteArray& line : buffer->split('\n'))
-                if (!line.isEmpty())
-                    files << QString::fromUtf8(line);
-            buffer->clear();
-            socket->write(kTaken);
-            socket->flush();
-            emit filesHanded(files);
+        QTimer::singleShot(kReadTimeoutMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
         });
+        // Freed with the connection, whichever of the two goes first.
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] { readFrom(socket, *received); });
+    }
+}
+
+void InstanceServer::readFrom(QLocalSocket* socket, QByteArray& received)
+{
+    received += socket->readAll();
+    const HandOff read = readHandOff(received);
+    if (read.state == HandOff::State::Partial)
+        return;
+    // One message a connection: its answer, and the connection closes.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    const bool taken = read.state == HandOff::State::Whole;
+    socket->write(taken ? kHandOffTaken : kHandOffRefused);
+    socket->disconnectFromServer();
+    // Told once this handler has returned: the window may ask about the files,
+    // and the sender, answered, hangs up and frees this connection meanwhile.
+    if (taken)
+        QMetaObject::invokeMethod(
+            this, [this, files = read.files] { emit filesHanded(files); }, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(this, &InstanceServer::handOffRefused, Qt::QueuedConnection);
+}
+
+Joined joinSession(InstanceServer& server, const QStringList& files, int waitMs)
+{
+    const bool handable = handOffMessage(files).has_value();
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        // A window that runs takes them; one that listens without the lock too.
+        if (handable) {
+            switch (handToRunningWindow(files)) {
+            case HandOver::Taken: return Joined::HandedOver;
+            case HandOver::Refused: return Joined::Refused;
+            case HandOver::Unanswered: return Joined::Unanswered;
+            case HandOver::NoWindow: break;
+            }
+        }
+        const InstanceServer::Claim claim = server.claim();
+        // The holder of the lock starts listening before it reads its settings;
+        // until then it is waited for. Never more than that: a window of its own.
+        if (claim != InstanceServer::Claim::Held || !handable || deadline.hasExpired()) {
+            server.listen();
+            return Joined::Window;
+        }
+        QThread::msleep(50);
     }
 }

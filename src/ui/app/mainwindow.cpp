@@ -764,18 +764,41 @@ void MainWindow::addDroppedFiles(const QStringList& paths)
 
 void MainWindow::addApp(const QString& path) { addApps({path}); }
 
-void MainWindow::takeFilesFromDesktop(const QStringList& files)
+void MainWindow::bringForward()
 {
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
-    // Not into the middle of a question or a run: they come after it.
+}
+
+void MainWindow::afterQuestions(const std::function<void()>& step)
+{
     if (QApplication::activeModalWidget() || deviceModel_->currentRun()) {
-        QTimer::singleShot(300, this, [this, files] { takeFilesFromDesktop(files); });
+        QTimer::singleShot(300, this, [this, step] { afterQuestions(step); });
         return;
     }
-    addApps(files);
+    step();
+}
+
+void MainWindow::takeFilesFromDesktop(const QStringList& files)
+{
+    bringForward();
+    if (!files.isEmpty())
+        afterQuestions([this, files] { addApps(files); });
+}
+
+void MainWindow::tellHandOffRefused()
+{
+    if (handOffRefusalWaiting_)
+        return;
+    handOffRefusalWaiting_ = true;
+    bringForward();
+    afterQuestions([this] {
+        showMessage(QStringLiteral("他のプログラムから渡されたファイル名を読み取れなかったため、何も追加しませんでした"),
+                    MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        handOffRefusalWaiting_ = false;
+    });
 }
 
 std::optional<QString> MainWindow::chooseFavourite(const QString& title, bool* leftUncategorised)

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include <functional>
+
 class QFileSystemWatcher;
 class QTimer;
 class AppListMenu;
@@ -112,8 +114,12 @@ public:
     // Each in turn; several are reported together, a line for each.
     void addApps(const QStringList& paths);
     // Files the desktop opened with the program: the window comes forward and
-    // takes them in, once no box of its own waits for an answer.
+    // takes them in, once no box of its own waits for an answer. None: it
+    // only comes forward.
     void takeFilesFromDesktop(const QStringList& files);
+    // Another program handed over something that names no files: one short
+    // box says so (never what came), once however many such come meanwhile.
+    void tellHandOffRefused();
     // ファイル → ライブラリを再読み込み: the favourites' apps and the base
     // directory read again, the list shown and the app chosen kept.
     void reloadAll();
@@ -187,11 +193,14 @@ private:
     void showShownCount();
     // 表示 → 並べ替え: the app list's order, kept with the window's placement.
     void setAppOrder(AppOrder order);
-
+    void bringForward();
+    // Not into the middle of a question or a run: the step comes after it.
+    void afterQuestions(const std::function<void()>& step);
 
     Settings settings_;
     DeviceModel* deviceModel_ = nullptr;
     bool closeWanted_ = false;  // quitting was asked for during a run
+    bool handOffRefusalWaiting_ = false;
     AppLibrary library_;
     FavouritesStore favourites_;
     AppReader reader_;

@@ -38,8 +38,13 @@ void setUpApplication(QApplication& app)
     app.setWindowIcon(appIcon());
     app.setDesktopFileName(QStringLiteral("mokuren"));
 
+    // On a platform without a screen (offscreen, minimal) nobody can ever
+    // answer a box: what it would say goes to stderr, with its default answer.
     static QtUiServices services;
-    setUiServices(&services);
+    static UnattendedUiServices nobody;
+    const QString platform = QGuiApplication::platformName();
+    const bool screenless = platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal");
+    setUiServices(screenless ? static_cast<UiServices*>(&nobody) : &services);
 }
 
 std::unique_ptr<MainWindow> startUp()
@@ -78,26 +83,58 @@ bool saveScreenshot(QWidget* window, const QString& file)
     return window->grab().save(file, "PNG");
 }
 
+void connectHandOffs(InstanceServer& instance, MainWindow& window)
+{
+    QObject::connect(&instance, &InstanceServer::filesHanded, &window, &MainWindow::takeFilesFromDesktop);
+    QObject::connect(&instance, &InstanceServer::handOffRefused, &window, &MainWindow::tellHandOffRefused);
+}
+
 int runApplication(const QString& screenshotFile, const QStringList& files)
 {
-    // Taking a picture, nothing may wait for an answer: what a box would say goes to stderr.
+    // Taking a picture, nothing may wait for an answer: what a box would say
+    // goes to stderr. Nor does it take part in the session: it takes no files
+    // and never waits on a window that runs.
     static UnattendedUiServices unattended;
-    if (!screenshotFile.isEmpty())
+    const bool picture = !screenshotFile.isEmpty();
+    InstanceServer instance;
+    if (picture) {
         setUiServices(&unattended);
-    else if (!files.isEmpty() && handToRunningWindow(files))
-        return 0;
+    } else {
+        // Before any settings are read: two starts at once make one window.
+        switch (joinSession(instance, files)) {
+        case Joined::Window: break;
+        case Joined::HandedOver: return 0;
+        case Joined::Refused:
+            std::fputs("mokuren: the window that runs could not read the files handed to it\n", stderr);
+            return 1;
+        case Joined::Unanswered:
+            std::fputs("mokuren: the window that runs did not answer; it may still take the files\n", stderr);
+            return 1;
+        }
+    }
+    // What other starts hand over while this one starts up (the first-run
+    // dialog may be open a while) waits for the window.
+    QStringList early;
+    bool earlyRefused = false;
+    auto waiting = std::make_unique<QObject>();
+    QObject::connect(&instance, &InstanceServer::filesHanded, waiting.get(),
+                     [&early](const QStringList& handed) { early += handed; });
+    QObject::connect(&instance, &InstanceServer::handOffRefused, waiting.get(), [&earlyRefused] { earlyRefused = true; });
     std::unique_ptr<MainWindow> window = startUp();
+    waiting.reset();
     if (!window)
         return unattended.told() ? 1 : 0;
-    // Files the desktop opens with the program later come to this window.
-    InstanceServer instance;
-    if (screenshotFile.isEmpty()) {
-        instance.listen();
-        QObject::connect(&instance, &InstanceServer::filesHanded, window.get(), &MainWindow::takeFilesFromDesktop);
-        if (!files.isEmpty())
-            QTimer::singleShot(0, window.get(), [&window, files] { window->takeFilesFromDesktop(files); });
-    }
-    if (!screenshotFile.isEmpty()) {
+    if (!picture) {
+        connectHandOffs(instance, *window);
+        // Its own files and those handed meanwhile, as one batch.
+        const QStringList all = files + early;
+        QTimer::singleShot(0, window.get(), [&window, all, earlyRefused] {
+            if (earlyRefused)
+                window->tellHandOffRefused();
+            if (!all.isEmpty())
+                window->takeFilesFromDesktop(all);
+        });
+    } else {
         QTimer::singleShot(0, window.get(), [&window, screenshotFile] {
             const bool saved = saveScreenshot(window.get(), screenshotFile);
             if (!saved)

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class InstanceServer;
 class MainWindow;
 class QApplication;
 class QWidget;
@@ -20,7 +21,10 @@ std::unique_ptr<MainWindow> startUp();
 // Starts up and runs until the window closes. With a screenshot file, saves a
 // picture of the filled main window there and ends (1 when it cannot be saved).
 // Files are taken in as アプリの追加 takes them: by a window that runs
-// already when there is one (this process then ends), else by this one's.
+// already, or that another start is just opening, when there is one (this
+// process then ends), else by this one's.
 int runApplication(const QString& screenshotFile = QString(), const QStringList& files = {});
+// What later starts hand over comes to the window.
+void connectHandOffs(InstanceServer& instance, MainWindow& window);
 // The window as it is drawn now, as a PNG file.
 bool saveScreenshot(QWidget* window, const QString& file);

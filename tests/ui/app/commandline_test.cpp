@@ -136,13 +136,14 @@ TEST(CommandLine, ASocketLeftBehindIsTakenOver)
     QFile::setPermissions(QFileInfo(instanceSocketPath()).absolutePath(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeBytes(instanceSocketPath(), "");  // nothing listens there
-    EXPECT_FALSE(handToRunningWindow({"/a.lzh"}, 500));
+    EXPECT_EQ(handToRunningWindow({"/a.lzh"}, 500), HandOver::NoWindow);
     InstanceServer server;
     EXPECT_TRUE(server.listen());
     QStringList handed;
     QObject::connect(&server, &InstanceServer::filesHanded, [&](const QStringList& files) { handed = files; });
     bool taken = false;
-    std::thread client([&] { taken = handToRunningWindow({QStringLiteral("/ゲーム/a.lzh")}, 5000); });
+    std::thread client(
+        [&] { taken = handToRunningWindow({QStringLiteral("/ゲーム/a.lzh")}, 5000) == HandOver::Taken; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 5000));
     client.join();
     EXPECT_TRUE(taken);
