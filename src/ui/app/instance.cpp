@@ -128,7 +128,8 @@ void InstanceServer::readFrom(QLocalSocket* socket, QByteArray& received)
 
 Joined joinSession(InstanceServer& server, const QStringList& files, int waitMs)
 {
-    const bool handable = handOffMessage(files).has_value();
+    // A start without files is a window of its own, as a second window is.
+    const bool handable = !files.isEmpty() && handOffMessage(files).has_value();
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
         // A window that runs takes them; one that listens without the lock too.

@@ -176,16 +176,19 @@ TEST_F(HandOff, APayloadOfNoiseIsRefusedWithOneShortBox)
     EXPECT_TRUE(filed().isEmpty());
 }
 
-// "mokuren" alone while a window runs brings that window forward and ends.
-TEST_F(HandOff, AStartWithoutFilesBringsTheWindowForward)
+// "mokuren" alone while a window runs opens a window of its own, as a second
+// window always could: it hands nothing to the one that runs.
+TEST_F(HandOff, AStartWithoutFilesOpensAWindowOfItsOwn)
 {
     window->showMinimized();
     ASSERT_TRUE(window->isMinimized());
     QProcess plain;
     startProgram(plain, session, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return plain.state() == QProcess::NotRunning; }, 20000));
-    EXPECT_EQ(plain.exitCode(), 0) << plain.readAllStandardError().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, 3000));
+    // Its own start-up: this session has no settings, so it asked for them (on
+    // a platform without a screen, said on stderr) instead of handing over.
+    EXPECT_TRUE(plain.readAllStandardError().contains("環境設定"));
+    EXPECT_TRUE(window->isMinimized());
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_TRUE(ui.dialogTitles.empty());
 }
