@@ -137,7 +137,7 @@ TEST_F(Favourites, PutListReplacesTheNames)
 
 TEST_F(Favourites, NamesWithBracketsOrBlanksKeepTheirApps)
 {
-    const QStringList names{"[New]", "A]B", "RPG"};
+    const QStringList names{"[New", "RPG"};
     favourites().setNames(names);
     for (int round = 0; round < 2; ++round)
         for (const QString& name : names)
@@ -145,6 +145,11 @@ TEST_F(Favourites, NamesWithBracketsOrBlanksKeepTheirApps)
     for (const QString& name : names)
         EXPECT_EQ(favourites().installFiles(name), (QStringList{"/" + name + "0.pex", "/" + name + "1.pex"}))
             << name.toStdString();
+    // A "]" would end the section's name early, as Windows reads it: the file refuses it.
+    const QByteArray before = readBytes(settings.iniPath);
+    for (const char* name : {"A]B", "[New]"})
+        EXPECT_FALSE(favourites().addApp(name, "/x.pex")) << name;
+    EXPECT_EQ(readBytes(settings.iniPath), before);
     // A section a Windows-made file wrote with blanks inside its brackets is the same favourite.
     writeBytes(settings.iniPath, readBytes(settings.iniPath) + "[ Blank ]\r\nN=1\r\n1=/b.pex\r\n");
     clearIniCache();
