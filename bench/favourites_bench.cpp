@@ -1,11 +1,13 @@
 // Start-up's favourites work (the tree's names and every favourite's apps
-// loaded, under one look at the settings file) for a hostile 40-byte settings
-// file — 32,767 favourites that all read "Err", and an "Err" favourite of
-// 32,767 entries — against a normal file with 1,000 favourite entries.
+// loaded, under one look at the settings file, and the plan for moving
+// entries from another machine when some name nothing here) for a hostile
+// 40-byte settings file — 32,767 favourites that all read "Err", and an "Err"
+// favourite of 32,767 entries — against a normal file with 1,000 favourite entries.
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/readscope.h"
 #include "common/replacefile.h"
+#include "favorites/carryover.h"
 #include "favorites/favouriteapps.h"
 #include "favorites/favouritesstore.h"
 #include "library/applibrary.h"
@@ -27,6 +29,7 @@ struct Files {
     QTemporaryDir dir;
     QString hostile;
     QString normal;
+    QString baseDir;
 };
 
 Files& files()
@@ -34,6 +37,7 @@ Files& files()
     static Files f = [] {
         Files made;
         const QString root = withTrailingSeparator(made.dir.path());
+        made.baseDir = root + "apps/";
         made.hostile = root + "HOSTILE.INI";
         writeFile(made.hostile, "[Favorite]\r\nN=32767\r\n[Err]\r\nN=32767\r\n");
         made.normal = root + "MOKUREN.INI";
@@ -53,16 +57,21 @@ Files& files()
     return f;
 }
 
-// What start-up does with the favourites.
-qsizetype loadFavourites(const QString& settingsFile)
+// What start-up does with the favourites: entries that name nothing here
+// have the window plan their move from another machine.
+qsizetype loadFavourites(const QString& settingsFile, const QString& baseDir)
 {
     ReadScope scope;
     const FavouritesStore favourites(settingsFile);
     const AppReader reader(QString{});
     AppLibrary library;
     qsizetype names = favourites.names().size();
-    loadFavouriteApps(library, favourites, reader);
-    return names + library.size();
+    qsizetype planned = 0;
+    if (loadFavouriteApps(library, favourites, reader) > 0) {
+        const CarryOver plan = planCarryOver(favourites, baseDir);
+        planned = plan.found.size() + plan.notFound.size();
+    }
+    return names + library.size() + planned;
 }
 
 void BM_FavouritesAtStartUp(benchmark::State& state)
@@ -71,15 +80,43 @@ void BM_FavouritesAtStartUp(benchmark::State& state)
     double hostile = 0, normal = 0;
     for (auto _ : state) {
         clearIniCache();
-        hostile += cpuSecondsOf([&] { benchmark::DoNotOptimize(loadFavourites(f.hostile)); });
+        hostile += cpuSecondsOf([&] { benchmark::DoNotOptimize(loadFavourites(f.hostile, f.baseDir)); });
         clearIniCache();
-        normal += cpuSecondsOf([&] { benchmark::DoNotOptimize(loadFavourites(f.normal)); });
+        normal += cpuSecondsOf([&] { benchmark::DoNotOptimize(loadFavourites(f.normal, f.baseDir)); });
     }
     state.counters["hostile_ms"] = 1000 * hostile / static_cast<double>(state.iterations());
     state.counters["normal_ms"] = 1000 * normal / static_cast<double>(state.iterations());
     state.counters["x_normal"] = hostile / normal;  // goal: at most 2
 }
 BENCHMARK(BM_FavouritesAtStartUp)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Moving the one entry found from a hostile settings file: a favourite
+// listed 32,767 times over (every missing name reads "Err"), an "Err"
+// favourite of 32,767 entries, and the favourite whose entry moves. The
+// plan and its one write, against the plain start-up of the normal file.
+void BM_CarryOverFromAHostileFile(benchmark::State& state)
+{
+    Files& f = files();
+    const QString file = withTrailingSeparator(f.dir.path()) + "CARRIED.INI";
+    const QByteArray text = "[Favorite]\r\nN=32767\r\n1=Games\r\n[Games]\r\nN=1\r\n1=C:\\apps\\f0\\APP0.PEX\r\n"
+                            "[Err]\r\nN=32767\r\n";
+    double move = 0, normal = 0;
+    for (auto _ : state) {
+        writeFile(file, text);
+        clearIniCache();
+        move += cpuSecondsOf([&] {
+            FavouritesStore favourites(file);
+            const CarryOver plan = planCarryOver(favourites, f.baseDir);
+            if (plan.found.size() != 1 || !applyCarryOver(favourites, plan))
+                state.SkipWithError("the entry did not move");
+        });
+        clearIniCache();
+        normal += cpuSecondsOf([&] { benchmark::DoNotOptimize(loadFavourites(f.normal, f.baseDir)); });
+    }
+    state.counters["move_ms"] = 1000 * move / static_cast<double>(state.iterations());
+    state.counters["x_normal"] = move / normal;
+}
+BENCHMARK(BM_CarryOverFromAHostileFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A settings file of 10,000 favourite entries, as start-up left it parsed.
 struct BigSettings {

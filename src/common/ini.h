@@ -32,7 +32,8 @@ private:
 class IniEdit {
 public:
     explicit IniEdit(QString file) : file_(std::move(file)) {}
-    // An empty value removes the key.
+    // An empty value removes the key; a value is stored up to its first NUL
+    // (IniDocument::storedValue), so one that starts with a NUL removes it too.
     IniEdit& set(const QString& section, const QString& key, const QString& value);
     IniEdit& removeSection(const QString& section);
     // Writes the file once. False, with the file as it was, when it could not
@@ -49,7 +50,7 @@ private:
     std::vector<Step> steps_;
 };
 
-// Writes value; an empty value removes the key, no key at all removes the whole
+// Writes value (up to its first NUL); an empty value removes the key, no key at all removes the whole
 // section. False when the write failed or when the section, key or value
 // cannot be written as given (see IniDocument); the caller tells the user.
 bool writeIni(const QString& section, const std::optional<QString>& key, const QString& value, const QString& file);

@@ -1,6 +1,7 @@
 #include "common/inidocument.h"
 
 #include "common/cp932.h"
+#include "common/pubfnc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,17 +53,9 @@ bool isBlankLine(QByteArrayView text)
     return true;
 }
 
-// The last position of ch in text, stepping over double-byte characters.
-qsizetype findLastSingleByte(QByteArrayView text, char ch, qsizetype from)
-{
-    qsizetype found = -1;
-    for (qsizetype at = findSingleByte(text, ch, from); at >= 0; at = findSingleByte(text, ch, at + 1))
-        found = at;
-    return found;
-}
-
 // Section name of a "[name]" line, or nullopt for any other line. The name
-// runs to the last "]": "[A]B]" is the section "A]B".
+// runs to the first "]", as Windows reads it: "[A]B]" is the section "A", and
+// what follows the "]" is no part of it.
 std::optional<QByteArrayView> sectionName(QByteArrayView text)
 {
     qsizetype start = 0;
@@ -70,7 +63,7 @@ std::optional<QByteArrayView> sectionName(QByteArrayView text)
         ++start;
     if (start >= text.size() || text[start] != '[')
         return std::nullopt;
-    qsizetype close = findLastSingleByte(text, ']', start + 1);
+    qsizetype close = findSingleByte(text, ']', start + 1);
     return trimmed(text, start + 1, close < 0 ? text.size() : close);
 }
 
@@ -88,11 +81,17 @@ QString trimmedName(const QString& name)
 
 bool holdsLineBreak(const QString& text) { return text.contains(u'\r') || text.contains(u'\n'); }
 
+// A name with a NUL would be cut there by Windows, naming another section or key.
+bool holdsNul(const QString& text) { return text.contains(QChar(u'\0')); }
+
 }  // namespace
+
+// All of a string that Windows' profile functions see.
+QString IniDocument::storedValue(const QString& value) { return upToFirstNul(value); }
 
 bool IniDocument::canWriteSection(const QString& section)
 {
-    if (holdsLineBreak(section))
+    if (holdsLineBreak(section) || holdsNul(section))
         return false;
     const QByteArray line = "[" + cp932::encode(section) + "]";
     std::optional<QByteArrayView> name = sectionName(line);
@@ -101,16 +100,20 @@ bool IniDocument::canWriteSection(const QString& section)
 
 bool IniDocument::canWriteKey(const QString& key)
 {
-    if (holdsLineBreak(key) || !cp932::holds(key))
+    if (holdsLineBreak(key) || holdsNul(key) || !cp932::holds(key))
         return false;
     const QByteArray encoded = cp932::encode(key);
-    // Blanks around a key are not part of it once read.
+    // Blanks around a key are not part of it once read; Windows never finds an empty key.
     QByteArrayView name = trimmed(encoded, 0, encoded.size());
-    return name.size() == encoded.size() && findSingleByte(encoded, '=') < 0 && !name.startsWith('[') &&
-           !name.startsWith(';');
+    return !name.isEmpty() && name.size() == encoded.size() && findSingleByte(encoded, '=') < 0 &&
+           !name.startsWith('[') && !name.startsWith(';');
 }
 
-bool IniDocument::canWriteValue(const QString& value) { return !holdsLineBreak(value) && cp932::holds(value); }
+bool IniDocument::canWriteValue(const QString& value)
+{
+    const QString stored = storedValue(value);
+    return !holdsLineBreak(stored) && cp932::holds(stored);
+}
 
 IniDocument IniDocument::parse(const QByteArray& bytes)
 {
@@ -323,7 +326,11 @@ void IniDocument::reindex()
 QString IniDocument::valueAsRead(QByteArrayView raw)
 {
     QByteArrayView value = unquoted(trimmed(raw, 0, raw.size()));
-    return decoded(value.first(cp932::truncatedSize(value, kMaxValueBytes)));
+    value = value.first(cp932::truncatedSize(value, kMaxValueBytes));
+    // A NUL in the file ends the value, as it ends the string Windows gives back.
+    if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
+        value = value.first(nul);
+    return decoded(value);
 }
 
 const IniDocument::Section* IniDocument::findSection(const QString& section) const
@@ -371,10 +378,23 @@ void IniDocument::terminateLine(int index)
         line.eol = newEol_;
 }
 
-bool IniDocument::setValue(const QString& section, const QString& key, const QString& value)
+void IniDocument::replaceLine(int at, QByteArray text)
 {
-    if (!canWriteSection(section) || !canWriteKey(key) || !canWriteValue(value))
+    Eol eol = lines_[static_cast<size_t>(at)].eol;
+    // On the file's unterminated last line a value ending in the end-of-file
+    // mark would lose it when the file is read again: the line gets its end.
+    if (eol == Eol::None && trailer_.isEmpty() && text.endsWith('\x1A'))
+        eol = newEol_;
+    lines_[static_cast<size_t>(at)] = newLine(std::move(text));
+    lines_[static_cast<size_t>(at)].eol = eol;
+    lineChanged(at);
+}
+
+bool IniDocument::setValue(const QString& section, const QString& key, const QString& given)
+{
+    if (!canWriteSection(section) || !canWriteKey(key) || !canWriteValue(given))
         return false;
+    const QString value = storedValue(given);
     QByteArray encodedValue = cp932::encode(value);
     const Section* s = findSection(section);
     if (!s) {
@@ -391,10 +411,7 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         QByteArray replaced = trimmed(text, 0, eq).toByteArray() + "=" + encodedValue;
         if (replaced == text)
             return false;
-        const Eol eol = lines_[static_cast<size_t>(at)].eol;
-        lines_[static_cast<size_t>(at)] = newLine(replaced);
-        lines_[static_cast<size_t>(at)].eol = eol;
-        lineChanged(at);
+        replaceLine(at, std::move(replaced));
         compactOwned();
         return true;  // the line stays where it was: the index holds
     } else {
@@ -409,7 +426,7 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
 bool IniDocument::canWrite(const QString& section, const std::vector<std::pair<QString, QString>>& values)
 {
     for (const auto& [key, value] : values)
-        if (!value.isEmpty() && (!canWriteSection(section) || !canWriteKey(key) || !canWriteValue(value)))
+        if (!storedValue(value).isEmpty() && (!canWriteSection(section) || !canWriteKey(key) || !canWriteValue(value)))
             return false;
     return true;
 }
@@ -422,7 +439,8 @@ bool IniDocument::setValues(const QString& section, const std::vector<std::pair<
     bool changed = false;
     std::vector<Line> added;
     std::vector<bool> dropped;
-    for (const auto& [key, value] : values) {
+    for (const auto& [key, given] : values) {
+        const QString value = storedValue(given);
         const int at = s ? findEntry(*s, key) : -1;
         if (at < 0) {
             if (!value.isEmpty())
@@ -442,10 +460,7 @@ bool IniDocument::setValues(const QString& section, const std::vector<std::pair<
         if (replaced == text)
             continue;
         // The line stays where it is: the index holds, the value is read from the new text.
-        const Eol eol = lines_[static_cast<size_t>(at)].eol;
-        lines_[static_cast<size_t>(at)] = newLine(replaced);
-        lines_[static_cast<size_t>(at)].eol = eol;
-        lineChanged(at);
+        replaceLine(at, std::move(replaced));
         changed = true;
     }
     if (added.empty() && dropped.empty()) {

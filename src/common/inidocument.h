@@ -61,26 +61,32 @@ public:
     static IniDocument parse(const QByteArray& bytes);
 
     // The value of the first matching section and key (names compared ignoring
-    // ASCII case), trimmed, unquoted and cut to 255 bytes; nullopt when absent.
+    // ASCII case), trimmed, unquoted, cut to 255 bytes and at a NUL; nullopt when absent.
     std::optional<QString> value(const QString& section, const QString& key) const;
     // Every key of the section with the value value() gives for it, in file
     // order; empty when the section is absent.
     std::vector<std::pair<QString, QString>> values(const QString& section) const;
 
     // Whether a name or value comes back as given once written: no line
-    // breaks, no character without a CP932 form; no "=" in a key, no blanks around it, nor a key that would read
-    // as a section or a comment; a section name that its "[...]" line gives back.
+    // breaks, no character without a CP932 form; no NUL in a name; a key that
+    // is not empty, with no "=" in it, no blanks around it, nor one that would
+    // read as a section or a comment; a section name that its "[...]" line
+    // gives back (so no "]"). A value is judged as it is stored (storedValue).
     static bool canWriteSection(const QString& section);
     static bool canWriteKey(const QString& key);
     static bool canWriteValue(const QString& value);
+    // What of a value is stored: the text before its first NUL, all that
+    // Windows' profile functions take of a string. One that is empty then is
+    // no value.
+    static QString storedValue(const QString& value);
 
     // Each returns true when the document changed; setValue refuses (false)
-    // what cannot be written as given.
+    // what cannot be written as given, and stores the value as storedValue gives it.
     bool setValue(const QString& section, const QString& key, const QString& value);
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
     // Many keys of one section in one step: each is set as setValue sets it,
-    // an empty value removes the key; each key at most once. Nothing changes
+    // an empty stored value removes the key; each key at most once. Nothing changes
     // when one of them cannot be written as given (see canWrite). Keys new to
     // the section follow its last line in the order given.
     bool setValues(const QString& section, const std::vector<std::pair<QString, QString>>& values);
@@ -123,7 +129,7 @@ private:
     void reindex();
     void compactOwned();
     void indexEntries(Section& section, std::vector<std::pair<size_t, int>>&& keyed) const;
-    // A value as the file gives it back: trimmed, unquoted, cut to 255 bytes.
+    // A value as the file gives it back: trimmed, unquoted, cut to 255 bytes and at a NUL.
     static QString valueAsRead(QByteArrayView raw);
     // The key and the value part of a key line ("key=value").
     QByteArrayView keyOf(int line) const;
@@ -131,6 +137,8 @@ private:
     QString decodeValue(int line) const;
     // The line's text changed in place: its decoded value follows.
     void lineChanged(int line);
+    // A key line given new text in its place, keeping its line end.
+    void replaceLine(int at, QByteArray text);
     // The line of the key's first occurrence in the section, or -1.
     int findEntry(const Section& section, const QString& key) const;
     const Section* findSection(const QString& section) const;

@@ -69,3 +69,17 @@ QString someNames(const QStringList& names, int shown)
         some << QStringLiteral("ほか %1 件").arg(names.size() - shown);
     return some.join(QStringLiteral("、"));
 }
+
+QString middleElided(const QString& text, int shown)
+{
+    if (text.size() <= shown || shown < 3)
+        return text;
+    qsizetype head = (shown - 1) / 2;
+    qsizetype tail = shown - 1 - head;
+    // A character outside the basic plane is never cut in two.
+    if (text[head - 1].isHighSurrogate())
+        --head;
+    if (text[text.size() - tail].isLowSurrogate())
+        --tail;
+    return text.first(head) + QChar(0x2026) + text.last(tail);
+}

@@ -8,6 +8,10 @@ QString replaceAll(const QString& text, const QString& find, const QString& repl
 QString upToFirstNul(const QString& text);
 // The first shown names joined by "、", then how many more: "a、b、ほか 3 件".
 QString someNames(const QStringList& names, int shown = 10);
+// The text as it is when it has at most shown characters, else its start and
+// end around "…", shown characters in all: a long path keeps its drive and
+// its file name and leaves a box its width.
+QString middleElided(const QString& text, int shown = 64);
 
 // The program's name: the title of its boxes and the start of its caption.
 inline const QString kAppTitle = QStringLiteral("MOKUREN");

@@ -2,7 +2,10 @@
 
 #include "common/ini.h"
 #include "common/inidocument.h"
+#include "common/nocasekey.h"
 #include "common/pubfnc.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -108,7 +111,13 @@ bool FavouritesStore::setNames(const QStringList& names)
 bool FavouritesStore::replaceEntries(const QHash<QString, QString>& moved)
 {
     IniEdit edit(iniPath_);
+    // A favourite listed many times (each missing name reads "Err") is one section, gone through once.
+    QSet<IniName> done;
     for (const QString& favourite : names()) {
+        const IniName section{favourite};
+        if (done.contains(section))
+            continue;
+        done.insert(section);
         const QStringList held = entries(favourite, QString());
         for (int i = 0; i < held.size(); ++i)
             if (const auto to = moved.constFind(held[i]); !held[i].isEmpty() && to != moved.cend())

@@ -170,29 +170,33 @@ TEST_F(Ini, LineEndsOfEveryKind)
     }
 }
 
-TEST_F(Ini, SectionNamesRunToTheLastBracketAndAreTrimmed)
+// As Windows reads a section line: the name ends at the first "]", and what
+// follows it on the line is no part of it.
+TEST_F(Ini, SectionNamesRunToTheFirstBracketAndAreTrimmed)
 {
     writeBytes(file(), "[A]B]\r\nK=1\r\n[[New]]\r\nK=2\r\n[ RPG ]\r\nK=3\r\n");
-    EXPECT_EQ(readIni("A]B", "K", "none", file()), "1");
-    EXPECT_EQ(readIni("A", "K", "none", file()), "none");
-    EXPECT_EQ(readIni("[New]", "K", "none", file()), "2");
+    EXPECT_EQ(readIni("A", "K", "none", file()), "1");
+    EXPECT_EQ(readIni("A]B", "K", "none", file()), "none");
+    EXPECT_EQ(readIni("[New", "K", "none", file()), "2");
+    EXPECT_EQ(readIni("[New]", "K", "none", file()), "none");
     EXPECT_EQ(readIni("RPG", "K", "none", file()), "3");
     EXPECT_EQ(readIni(" RPG\t", "K", "none", file()), "3");
     // Written to, each is the same section again: no second copy appended.
-    EXPECT_TRUE(writeIni("A]B", "L", "x", file()));
-    EXPECT_TRUE(writeIni("[New]", "L", "y", file()));
+    EXPECT_TRUE(writeIni("A", "L", "x", file()));
+    EXPECT_TRUE(writeIni("[New", "L", "y", file()));
     EXPECT_TRUE(writeIni("RPG", "L", "z", file()));
     EXPECT_EQ(readBytes(file()), "[A]B]\r\nK=1\r\nL=x\r\n[[New]]\r\nK=2\r\nL=y\r\n[ RPG ]\r\nK=3\r\nL=z\r\n");
 }
 
-TEST_F(Ini, SectionWrittenWithABracketReadsBack)
+TEST_F(Ini, SectionWrittenWithAnOpeningBracketReadsBack)
 {
-    for (const char* name : {"A]B", "[New]", "x ] y", "]"}) {
+    for (const char* name : {"[New", "[", "x [ y"}) {
         ASSERT_TRUE(writeIni(name, "N", "1", file())) << name;
         ASSERT_TRUE(writeIni(name, "N", "2", file())) << name;
+        clearIniCache();
         EXPECT_EQ(readIni(name, "N", "none", file()), "2") << name;
     }
-    EXPECT_EQ(readBytes(file()).count("N="), 4);
+    EXPECT_EQ(readBytes(file()).count("N="), 3);
 }
 
 TEST_F(Ini, WhatCannotBeWrittenAsGivenIsRefused)
@@ -212,6 +216,14 @@ TEST_F(Ini, WhatCannotBeWrittenAsGivenIsRefused)
         {"blanks around a key", "A", " K ", "x"},
         {"line break in a key", "A", "K\r\nL", "x"},
         {"line break in a section", "A]\r\n[B", "K", "x"},
+        {"] in a section", "A]B", "K", "x"},
+        {"a section of ] alone", "]", "K", "x"},
+        {"a section ending in ]", "[New]", "K", "x"},
+        {"empty key", "A", "", "x"},
+        {"key of blanks", "A", "  ", "x"},
+        {"NUL in a key", "A", QString::fromLatin1("K\0L", 3), "x"},
+        {"NUL in a section", QString::fromLatin1("A\0B", 3), "K", "x"},
+        {"line break after a NUL in a name", "A", QString::fromLatin1("K\0\r\n[B]", 7), "x"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(writeIni(c.section, c.key, c.value, file())) << c.what;
@@ -219,6 +231,44 @@ TEST_F(Ini, WhatCannotBeWrittenAsGivenIsRefused)
     }
     EXPECT_TRUE(writeIni("A", "K", "a=b;[c]", file()));
     EXPECT_EQ(readIni("A", "K", "", file()), "a=b;[c]");
+}
+
+// A value put reads back the same from memory and from the file written: as
+// Windows stores it, up to its first NUL, control bytes and all.
+TEST_F(Ini, APutReadsBackFromTheFileAsWindowsStoresIt)
+{
+    struct Case {
+        const char* what;
+        QByteArray before;
+        QString section;
+        QString value;
+        QString readBack;  // "none": the key is gone
+        QByteArray after;
+    } cases[] = {
+        {"end-of-file mark ending a value on an unterminated last line", "[A]\r\nK=1", "A", "x\x1A", "x\x1A",
+         "[A]\r\nK=x\x1A\r\n"},
+        {"end-of-file mark alone on an unterminated last line", "[A]\r\nK=1", "A", "\x1A", "\x1A",
+         "[A]\r\nK=\x1A\r\n"},
+        {"end-of-file mark ending a value before the file's own mark", "[A]\r\nK=1\x1A", "A", "x\x1A", "x\x1A",
+         "[A]\r\nK=x\x1A\x1A"},
+        {"end-of-file mark inside a value", "[A]\r\nK=1", "A", "x\x1Ay", "x\x1Ay", "[A]\r\nK=x\x1Ay"},
+        {"control bytes", "[A]\r\nK=1\r\n", "A", "\x07;\x1A\x01", "\x07;\x1A\x01", "[A]\r\nK=\x07;\x1A\x01\r\n"},
+        {"NUL inside a value", "[A]\r\nK=1\r\n", "A", QString::fromLatin1("a\0b", 3), "a", "[A]\r\nK=a\r\n"},
+        {"NUL before a line break", "[A]\r\nK=1\r\n", "A", QString::fromLatin1("a\0\r\n[B]", 7), "a", "[A]\r\nK=a\r\n"},
+        {"NUL first: no value", "[A]\r\nK=1\r\nL=2\r\n", "A", QString::fromLatin1("\0b", 2), "none", "[A]\r\nL=2\r\n"},
+        {"a section read through a \"[A]B]\" line, over an unterminated line",
+         BYTES("\0\0e\n[A]B]\xfaRPK\n     = \"AI"), "A", QString::fromLatin1("\x07\0;\x1A", 4), "\x07",
+         BYTES("\0\0e\n[A]B]\xfaRPK\n     = \"AI\nK=\x07\n")},
+    };
+    for (const Case& c : cases) {
+        writeBytes(file(), c.before);
+        clearIniCache();
+        EXPECT_TRUE(writeIni(c.section, "K", c.value, file())) << c.what;
+        EXPECT_EQ(readIni(c.section, "K", "none", file()), c.readBack) << c.what;
+        EXPECT_EQ(readBytes(file()), c.after) << c.what;
+        clearIniCache();
+        EXPECT_EQ(readIni(c.section, "K", "none", file()), c.readBack) << c.what;
+    }
 }
 
 TEST_F(Ini, ValueWrittenIsSeenByTheNextRead)
@@ -296,6 +346,8 @@ TEST_F(Ini, BadFilesReadAsBestTheyCan)
         const char* expected;
     } cases[] = {
         {"NUL bytes", BYTES("[A]\r\nK=a\0b\r\nL=2\r\n"), "L", "2"},
+        {"a NUL ends a value", BYTES("[A]\r\nK=\"a\0b\"\r\n"), "K", "a"},
+        {"text after the section's ]", "[A]junk]\r\nL=2\r\n", "L", "2"},
         {"binary junk", BYTES("\xff\xfe\x00\x01\r\n[A]\r\n\x81=\x9f\r\nL=2"), "L", "2"},
         {"CR only", "[A]\rK=1\rL=2", "L", "2"},  // lone CRs end lines too
         {"keys before any section", "K=0\r\n[A]\r\nL=2\r\n", "L", "2"},

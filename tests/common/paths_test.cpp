@@ -108,6 +108,27 @@ TEST(Paths, UpToFirstNul)
     EXPECT_EQ(upToFirstNul(QString::fromLatin1("\0", 1)), "");
 }
 
+TEST(Paths, MiddleElided)
+{
+    const QString kana = QStringLiteral("ゲーム");
+    const QString wide = QString::fromUcs4(U"\U0001F3AE");  // two UTF-16 units
+    const struct {
+        QString text;
+        int shown;
+        QString elided;
+    } cases[] = {
+        {"", 8, ""},
+        {"12345678", 8, "12345678"},
+        {"123456789", 8, QStringLiteral("123…6789")},
+        {"C:\\apps\\very\\long\\game.pex", 16, QStringLiteral("C:\\apps…game.pex")},
+        {kana + kana + kana, 5, QStringLiteral("ゲー…ーム")},
+        {"a" + wide + "bcdefgh", 6, QStringLiteral("a…fgh")},
+        {"abcdef" + wide + "gh", 6, QStringLiteral("ab…gh")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(middleElided(c.text, c.shown), c.elided) << c.text.toStdString();
+}
+
 TEST(Paths, PlatformDir)
 {
     EXPECT_EQ(platformDir("WIN"), QDir::toNativeSeparators(QDir::cleanPath(qEnvironmentVariable("XDG_CONFIG_HOME"))));

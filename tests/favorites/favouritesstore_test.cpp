@@ -7,6 +7,7 @@
 #include "support/testfiles.h"
 #include "support/testhooks.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <QTemporaryDir>
@@ -137,7 +138,7 @@ TEST_F(Favourites, PutListReplacesTheNames)
 
 TEST_F(Favourites, NamesWithBracketsOrBlanksKeepTheirApps)
 {
-    const QStringList names{"[New]", "A]B", "RPG"};
+    const QStringList names{"[New", "RPG"};
     favourites().setNames(names);
     for (int round = 0; round < 2; ++round)
         for (const QString& name : names)
@@ -145,6 +146,11 @@ TEST_F(Favourites, NamesWithBracketsOrBlanksKeepTheirApps)
     for (const QString& name : names)
         EXPECT_EQ(favourites().installFiles(name), (QStringList{"/" + name + "0.pex", "/" + name + "1.pex"}))
             << name.toStdString();
+    // A "]" would end the section's name early, as Windows reads it: the file refuses it.
+    const QByteArray before = readBytes(settings.iniPath);
+    for (const char* name : {"A]B", "[New]"})
+        EXPECT_FALSE(favourites().addApp(name, "/x.pex")) << name;
+    EXPECT_EQ(readBytes(settings.iniPath), before);
     // A section a Windows-made file wrote with blanks inside its brackets is the same favourite.
     writeBytes(settings.iniPath, readBytes(settings.iniPath) + "[ Blank ]\r\nN=1\r\n1=/b.pex\r\n");
     clearIniCache();
@@ -281,4 +287,93 @@ TEST_F(Favourites, ACarryOverTheDiskRefusesChangesNothing)
     EXPECT_EQ(store.installFiles("G"), (QStringList{"C:\\apps\\game\\game.pex", "C:\\apps\\tool\\tool.pex"}));
     EXPECT_TRUE(applyCarryOver(store, plan));  // room again: both move
     EXPECT_EQ(store.installFiles("G"), (QStringList{apps + "game/game.pex", apps + "tool/tool.pex"}));
+}
+
+// Entries that cannot be moved are left as they are and named, and spoil
+// nothing: the old base comes from the entries of a drive letter or "/" with
+// a folder only, and an entry moves only to a file that really lies below the
+// base directory, links followed.
+TEST_F(Favourites, OddEntriesAreLeftAsTheyAreAndSpoilNothing)
+{
+    QTemporaryDir root;
+    const QString top = dirWithSeparator(root);
+    const QString apps = top + "x/y/apps/";
+    writeBytes(apps + "game/game.pex", "g");
+    writeBytes(apps + "tool/TOOL.PEX", "t");
+    writeBytes(top + "outside/evil.pex", "e");
+    ASSERT_TRUE(QFile::link(top + "outside", apps + "linked"));
+    ASSERT_TRUE(QFile::link(top + "outside/evil.pex", apps + "linkfile.pex"));
+    const QString game = "C:\\Users\\me\\apps\\game\\game.pex";
+    const QString tool = "C:\\Users\\me\\apps\\tool\\tool.pex";
+    const QString longEntry = "C:\\Users\\me\\apps\\" + QString(3960, 'x') + "\\game.pex";
+    const QString climbing = top + "gone/apps/../../../outside/evil.pex";  // its folders are not here
+    struct Case {
+        const char* what;
+        QStringList entries;
+        QString oldBase;
+        QStringList found;  // the entries moved, each to its own file below apps
+        QStringList notFound;
+        QStringList leftAsIs;
+    } cases[] = {
+        {"an entry that climbs out with ..", {game, "C:\\Users\\me\\apps\\..\\..\\..\\outside\\evil.pex"},
+         "C:\\Users\\me\\apps\\", {game}, {}, {"C:\\Users\\me\\apps\\..\\..\\..\\outside\\evil.pex"}},
+        {"a network share", {"\\\\server\\share\\apps\\tool\\tool.pex", game, tool}, "C:\\Users\\me\\apps\\",
+         {game, tool}, {}, {"\\\\server\\share\\apps\\tool\\tool.pex"}},
+        {"a folder linked out of the base directory", {"C:\\Users\\me\\apps\\linked\\evil.pex", game},
+         "C:\\Users\\me\\apps\\", {game}, {}, {"C:\\Users\\me\\apps\\linked\\evil.pex"}},
+        {"a file linked out of the base directory", {"C:\\Users\\me\\apps\\linkfile.pex", game},
+         "C:\\Users\\me\\apps\\", {game}, {}, {"C:\\Users\\me\\apps\\linkfile.pex"}},
+        {"a relative path, a . folder and a drive with no folder",
+         {"apps\\game\\game.pex", "C:\\Users\\me\\apps\\.\\game\\game.pex", "C:\\game.pex", tool},
+         "C:\\Users\\me\\apps\\", {tool}, {}, {"apps\\game\\game.pex", "C:\\Users\\me\\apps\\.\\game\\game.pex", "C:\\game.pex"}},
+        {"a path of this machine's form that climbs", {climbing, game}, "C:\\Users\\me\\apps\\", {game}, {}, {climbing}},
+        {"a long entry, as the file gives it back", {longEntry, game}, "C:\\Users\\me\\apps\\", {game},
+         {longEntry.left(255)}, {}},
+        {"an entry twice, Err and empty ones", {game, "Err", "", game, tool}, "C:\\Users\\me\\apps\\", {game, tool}, {}, {}},
+        {"only odd entries", {"\\\\server\\share\\game.pex", "game\\game.pex"}, "", {}, {},
+         {"\\\\server\\share\\game.pex", "game\\game.pex"}},
+    };
+    const QHash<QString, QString> movedTo{{game, apps + "game/game.pex"}, {tool, apps + "tool/TOOL.PEX"}};
+    for (const Case& c : cases) {
+        QByteArray text = "[Favorite]\r\nN=1\r\n1=F\r\n[F]\r\nN=" + QByteArray::number(c.entries.size()) + "\r\n";
+        for (qsizetype i = 0; i < c.entries.size(); ++i)
+            text += QByteArray::number(i + 1) + "=" + c.entries[i].toUtf8() + "\r\n";
+        writeBytes(settings.iniPath, text);
+        clearIniCache();
+        const CarryOver plan = planCarryOver(favourites(), apps);
+        EXPECT_EQ(plan.oldBase, c.oldBase) << c.what;
+        QHash<QString, QString> found;
+        for (const QString& entry : c.found)
+            found.insert(entry, movedTo.value(entry));
+        EXPECT_EQ(plan.found, found) << c.what;
+        EXPECT_EQ(plan.notFound, c.notFound) << c.what;
+        EXPECT_EQ(plan.leftAsIs, c.leftAsIs) << c.what;
+    }
+}
+
+// 32,767 favourites that all read "Err", and an "Err" favourite of 32,767
+// entries that read "Err" too: nothing to move, nothing named.
+TEST_F(Favourites, AFileOfErrFavouritesPlansNothing)
+{
+    QTemporaryDir base;
+    writeBytes(settings.iniPath, "[Favorite]\r\nN=32767\r\n[Err]\r\nN=32767\r\n");
+    const CarryOver plan = planCarryOver(favourites(), dirWithSeparator(base));
+    EXPECT_TRUE(plan.empty());
+    EXPECT_EQ(plan.oldBase, "");
+}
+
+// A favourite the list of names holds many times has its entries moved once.
+TEST_F(Favourites, AFavouriteListedManyTimesHasItsEntriesMoved)
+{
+    QTemporaryDir base;
+    const QString apps = dirWithSeparator(base);
+    writeBytes(apps + "game/game.pex", "g");
+    writeBytes(settings.iniPath, "[Favorite]\r\nN=400\r\n1=G\r\n2=g\r\n[G]\r\nN=1\r\n1=C:\\apps\\game\\game.pex\r\n"
+                                 "[Err]\r\nN=400\r\n");
+    FavouritesStore store = favourites();
+    const CarryOver plan = planCarryOver(store, apps);
+    ASSERT_EQ(plan.found.size(), 1);
+    ASSERT_TRUE(applyCarryOver(store, plan));
+    EXPECT_EQ(store.installFiles("G"), QStringList{apps + "game/game.pex"});
+    EXPECT_EQ(store.installFiles("Err"), QStringList(400, "Err"));
 }

@@ -1,5 +1,6 @@
 // The settings-file engine: a parsed file serialises to the same bytes; one
-// put leaves every other line byte for byte and reads back as written.
+// put leaves every other line byte for byte and reads back as stored, from
+// memory and from the file written.
 #include "common/cp932.h"
 #include "common/inidocument.h"
 #include "fuzzsupport.h"
@@ -42,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IniDocument doc = IniDocument::parse(file);
     require(doc.serialize() == file, "a parsed file serialises to its own bytes");
 
-    if (value.isEmpty())
-        return 0;  // an empty value is a removal, not a put
+    // A value is stored up to its first NUL; one empty then is a removal, not a put.
+    const QString stored = IniDocument::storedValue(value);
+    if (stored.isEmpty())
+        return 0;
     const bool writable = IniDocument::canWriteSection(section) && IniDocument::canWriteKey(key) &&
                           IniDocument::canWriteValue(value);
     const bool changed = doc.setValue(section, key, value);
@@ -63,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray removed = file.sliced(prefix, file.size() - prefix - suffix);
     require(!removed.contains('\n') && !removed.contains('\r'), "untouched lines survive byte for byte");
 
-    if (survivesCp932(section) && survivesCp932(key) && survivesCp932(value)) {
-        const QString expected = readBackOf(cp932::encode(value));
+    if (survivesCp932(section) && survivesCp932(key) && survivesCp932(stored)) {
+        const QString expected = readBackOf(cp932::encode(stored));
         require(doc.value(section, key) == expected, "a value put reads back");
         require(IniDocument::parse(after).value(section, key) == expected, "a value put reads back from the file");
     }

@@ -64,6 +64,8 @@
 #include <QToolButton>
 #include <QStatusBar>
 
+#include <algorithm>
+
 MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
@@ -947,11 +949,25 @@ void MainWindow::offerCarryOver(bool asked)
         return;
     if (!asked)
         writeIni(QStringLiteral("MAIN"), askedKey, plan.oldBase, settings_.iniPath);
-    QString detail = QStringLiteral("以前の場所: %1\r\n今の基準ディレクトリ: %2\r\n見つかったアプリ: %3 個")
-                         .arg(plan.oldBase, settings_.baseDir)
-                         .arg(plan.found.size());
+    // Entries are shown shortened in their middle, and only a few of each
+    // kind: the box keeps its width whatever the settings file holds.
+    const auto someEntries = [](const QStringList& entries, int shown) {
+        QStringList some = entries;
+        for (qsizetype i = 0; i < std::min<qsizetype>(shown, some.size()); ++i)
+            some[i] = middleElided(some[i]);
+        return someNames(some, shown);
+    };
+    QStringList lines;
+    if (!plan.oldBase.isEmpty())
+        lines << QStringLiteral("以前の場所: ") + middleElided(plan.oldBase);
+    lines << QStringLiteral("今の基準ディレクトリ: ") + middleElided(settings_.baseDir)
+          << QStringLiteral("見つかったアプリ: %1 個").arg(plan.found.size());
     if (!plan.notFound.isEmpty())
-        detail += QStringLiteral("\r\n見つからなかったアプリ（そのままにします）: ") + someNames(plan.notFound, 5);
+        lines << QStringLiteral("見つからなかったアプリ（そのままにします）: ") + someEntries(plan.notFound, 5);
+    if (!plan.leftAsIs.isEmpty())
+        lines << QStringLiteral("基準ディレクトリの下へ移せない場所を指すアプリ（そのままにします）: %1 個（%2）")
+                     .arg(QString::number(plan.leftAsIs.size()), someEntries(plan.leftAsIs, 3));
+    const QString detail = lines.join(QStringLiteral("\r\n"));
     if (plan.found.isEmpty()) {
         showDetailedMessage(QStringLiteral("以前の場所を指しているお気に入りがありますが、"
                                            "今の基準ディレクトリの下には見つかりません"),

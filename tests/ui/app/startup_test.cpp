@@ -3,6 +3,7 @@
 #include "ui/app/startup.h"
 #include "favorites/favouritesstore.h"
 #include "appfixture.h"
+#include "common/pubfnc.h"
 #include "ui/favorites/applistmenu.h"
 #include "ui/favorites/favouritechooser.h"
 #include "ui/favorites/favouriteseditor.h"
@@ -278,4 +279,42 @@ TEST_F(Start, FavouritesFromWindowsAreOfferedAMoveOnce)
         EXPECT_EQ(window->appList()->apps().keys(), QStringList{baseDir + "game/GAME"});
         window->close();
     }
+}
+
+// Entries that cannot be moved are named with a count and a few of them, and
+// a long entry is shortened in its middle: the box keeps its width. The one
+// found still moves.
+TEST_F(Start, OddAndLongEntriesFromWindowsAreNamedShort)
+{
+    QTemporaryDir base;
+    const QString baseDir = dirWithSeparator(base);
+    writeFile(baseDir + "game/GAME.PEX", makePex("Game", QByteArray()));
+    writeSettings(baseDir, "/opt/piece/");
+    const QString longEntry = "C:\\Users\\me\\apps\\" + QString(3960, 'x') + "\\game.pex";
+    const QStringList entries{"C:\\Users\\me\\apps\\game\\game.pex", "\\\\server\\share\\apps\\tool\\tool.pex",
+                              longEntry, "C:\\Users\\me\\apps\\..\\..\\..\\outside\\evil.pex", "apps\\x.pex",
+                              "C:\\y.pex"};
+    QByteArray favourites = "[Favorite]\r\nN=1\r\n1=Games\r\n[Games]\r\nN=6\r\n";
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        favourites += QByteArray::number(i + 1) + "=" + entries[i].toUtf8() + "\r\n";
+    writeBytes(mokurenIni(), readBytes(mokurenIni()) + favourites);
+    ui.answers.push_back(MsgAnswer::Ok);
+    auto window = startUp();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    // The settings file gives back the first 255 bytes of the long entry, and they are shown shortened.
+    const QString longShown = "C:\\Users\\me\\apps\\" + QString(14, 'x') + QStringLiteral("…") + QString(32, 'x');
+    EXPECT_EQ(ui.shown[0].detail,
+              QStringLiteral("以前の場所: C:\\Users\\me\\apps\\\r\n今の基準ディレクトリ: %1\r\n見つかったアプリ: 1 個\r\n"
+                             "見つからなかったアプリ（そのままにします）: %2\r\n"
+                             "基準ディレクトリの下へ移せない場所を指すアプリ（そのままにします）: 4 個（"
+                             "\\\\server\\share\\apps\\tool\\tool.pex、C:\\Users\\me\\apps\\..\\..\\..\\outside\\evil.pex、"
+                             "apps\\x.pex、ほか 1 件）")
+                  .arg(middleElided(baseDir), longShown));
+    const FavouritesStore store(mokurenIni());
+    QStringList after = entries;
+    after[0] = baseDir + "game/GAME.PEX";
+    after[2] = longEntry.left(255);
+    EXPECT_EQ(store.installFiles("Games"), after);
+    window->close();
 }
