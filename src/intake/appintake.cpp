@@ -382,7 +382,9 @@ IntakeOutcome takeInApp(const QString& path, FavouritesStore& favourites, const 
     IntakeOutcome outcome;
     const IntakeExamination seen = examineIntake(path);
     outcome.installFile = path;
-    if (seen.kind == IntakeKind::Other) {
+    // A pipe or a device under an app's name is no app: opening it would wait for ever.
+    const QFileInfo info(path);
+    if (seen.kind == IntakeKind::Other || (info.exists() && !info.isFile())) {
         outcome.status = Status::NotAnApp;
         return outcome;
     }

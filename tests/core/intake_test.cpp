@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Status = IntakeOutcome::Status;
@@ -133,6 +135,12 @@ TEST_F(IntakeOperation, EachWayOfNotFilingSaysWhyAndFilesNothing)
     writeFile(pcPath("here.pex"), image("H"));
 
     EXPECT_EQ(takeIn(pcPath("readme.txt")).status, Status::NotAnApp);
+    // A pipe or a folder under an app's name: no app, said at once (a pipe would never open).
+    for (const char* name : {"pipe.zip", "pipe.pex"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pcPath(name)).constData(), 0600), 0) << name;
+    QDir().mkpath(pcPath("folder.lzh"));
+    for (const char* name : {"pipe.zip", "pipe.pex", "folder.lzh"})
+        EXPECT_EQ(takeIn(pcPath(name)).status, Status::NotAnApp) << name;
     EXPECT_EQ(takeIn(pcPath("junk.zip")).status, Status::NotAnArchive);
     EXPECT_EQ(takeIn(pcPath("notes.zip")).status, Status::NoAppInArchive);
     EXPECT_EQ(asked, 0);

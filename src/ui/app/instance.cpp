@@ -5,9 +5,12 @@
 #include "device/linkprotocol.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -19,6 +22,7 @@ namespace {
 // A start sends its message at once; a connection that brings nothing whole
 // in this time is not waited on.
 constexpr int kReadTimeoutMs = 10000;
+constexpr int kMostConnections = 32;
 
 }  // namespace
 
@@ -66,6 +70,11 @@ InstanceServer::Claim InstanceServer::claim()
     if (!makePrivateFolder(devlink::socketFolder()) || !devlink::socketFolderIsPrivate())
         return Claim::Unavailable;
     if (!lock_) {
+        // Only a plain file is a lock: a pipe or a link put there would hold
+        // every start reading it. The name is the program's own, in its private folder.
+        const QFileInfo there(instanceLockPath());
+        if (there.isSymLink() || (there.exists() && !there.isFile() && !there.isDir()))
+            QFile::remove(instanceLockPath());
         lock_ = std::make_unique<QLockFile>(instanceLockPath());
         // A window keeps its lock file locked for as long as it runs, so no age
         // takes it away; one whose process has ended is freed at once, and one
@@ -82,6 +91,10 @@ bool InstanceServer::listen()
     // Only in a folder of the user's own: nobody else may hand files in.
     if (!makePrivateFolder(devlink::socketFolder()) || !devlink::socketFolderIsPrivate())
         return false;
+    // Only the lock's holder serves: a window that holds it but is too busy to
+    // answer keeps its socket, never replaced by a start that waited in vain.
+    if (claim() != Claim::Taken)
+        return false;
     const QString path = instanceSocketPath();
     // Someone answers there: another window serves. Nobody: a socket left behind.
     QLocalSocket probe;
@@ -95,6 +108,16 @@ bool InstanceServer::listen()
 void InstanceServer::takeConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // A start sends its one short message at once: more connections at
+        // once than this are nobody's starts, and holding them all would run
+        // the window out of files. The oldest goes, so a new start gets through.
+        open_.removeAll(nullptr);
+        if (open_.size() >= kMostConnections) {
+            QLocalSocket* oldest = open_.takeFirst();
+            oldest->abort();
+            oldest->deleteLater();
+        }
+        open_.append(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(kReadTimeoutMs, socket, [socket] {
             socket->abort();

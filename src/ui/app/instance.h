@@ -3,7 +3,9 @@
 // desktop opens archives with the program, and they all reach one library.
 // The process that holds a lock beside the window's socket is that window;
 // any other start hands its files over (common/handoff) and ends.
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -37,8 +39,8 @@ public:
     // process holds it. Unavailable: there is no private folder for it.
     Claim claim();
 
-    // Listens, unless another window already does (false then). A socket left
-    // by a window that ended without closing it is taken over.
+    // Listens, unless another window already does or holds the lock (false
+    // then). A socket left by a window that ended without closing it is taken over.
     bool listen();
 
 signals:
@@ -54,6 +56,7 @@ private:
     void readFrom(QLocalSocket* socket, QByteArray& received);
     QLocalServer* server_;
     std::unique_ptr<QLockFile> lock_;
+    QList<QPointer<QLocalSocket>> open_;  // connections being read, oldest first
 };
 
 enum class Joined {

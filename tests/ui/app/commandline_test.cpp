@@ -17,6 +17,9 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 TEST(CommandLine, WhatIsAnsweredOnTheTerminal)
 {
     struct Case {
@@ -237,4 +240,91 @@ TEST(CommandLine, ASettingsFileKeptAsALinkStaysALink)
     const QByteArray after = readBytes(dotfiles + "MOKUREN.INI");
     EXPECT_TRUE(after.startsWith(settings)) << after.constData();
     EXPECT_TRUE(after.contains("[WINDOW]")) << after.constData();  // the window's place, written through the link
+}
+
+// Only the lock's holder serves: a start that waited in vain on a window too
+// busy to answer never replaces that window's socket.
+TEST(CommandLine, OnlyTheLocksHolderListens)
+{
+    QTemporaryDir home;
+    const QProcessEnvironment env = offscreenSession(home.path(), home.path() + "/config");
+    EnvironmentValue runtime{"XDG_RUNTIME_DIR", env.value("XDG_RUNTIME_DIR").toLocal8Bit()};
+    InstanceServer busy;
+    ASSERT_EQ(busy.claim(), InstanceServer::Claim::Taken);  // holds the lock, answers nobody
+    writeBytes(instanceSocketPath(), "");                     // its socket, as far as a start can tell
+    InstanceServer late;
+    EXPECT_FALSE(late.listen());
+    EXPECT_TRUE(QFileInfo(instanceSocketPath()).isFile());  // left alone
+}
+
+// A pipe or a link to an endless device where the lock file belongs holds no
+// start: it is put aside and the lock taken.
+TEST(CommandLine, AnOddLockFileHoldsNoStart)
+{
+    QTemporaryDir home;
+    const QProcessEnvironment env = offscreenSession(home.path(), home.path() + "/config");
+    EnvironmentValue runtime{"XDG_RUNTIME_DIR", env.value("XDG_RUNTIME_DIR").toLocal8Bit()};
+    for (const bool pipe : {true, false}) {
+        QDir().mkpath(QFileInfo(instanceLockPath()).absolutePath());
+        QFile::setPermissions(QFileInfo(instanceLockPath()).absolutePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(instanceLockPath());
+        if (pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(instanceLockPath()).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/zero", instanceLockPath()));
+        InstanceServer server;
+        EXPECT_EQ(server.claim(), InstanceServer::Claim::Taken) << pipe;
+        EXPECT_TRUE(server.listen()) << pipe;
+    }
+}
+
+// Connections that come in their hundreds and say nothing are not held: the
+// window keeps its files open for its own work and a start still hands over.
+TEST(CommandLine, AFloodOfIdleConnectionsLeavesTheWindowListening)
+{
+    QTemporaryDir home;
+    const QProcessEnvironment env = offscreenSession(home.path(), home.path() + "/config");
+    EnvironmentValue runtime{"XDG_RUNTIME_DIR", env.value("XDG_RUNTIME_DIR").toLocal8Bit()};
+    InstanceServer server;
+    ASSERT_TRUE(server.listen());
+    QStringList handed;
+    QObject::connect(&server, &InstanceServer::filesHanded, [&](const QStringList& files) { handed = files; });
+    // Few files to spare, as a window has that runs out of them.
+    // Each connection is tried until the window's queue takes it, so the
+    // window is offered far more than it has files for. The flood starts
+    // with files to spare; the window then has few, as one that runs out of them.
+    QProcess flood;
+    flood.start("python3", {"-c", "import socket,sys,time\n"
+                                  "sys.stdin.readline()\n"
+                                  "s=[]\n"
+                                  "for i in range(400):\n"
+                                  "  for t in range(200):\n"
+                                  "    c=socket.socket(socket.AF_UNIX); c.setblocking(False)\n"
+                                  "    try: c.connect(sys.argv[1]); s.append(c); break\n"
+                                  "    except OSError: c.close(); time.sleep(0.002)\n"
+                                  "  else: break\n"
+                                  "print(len(s), flush=True); time.sleep(30)\n",
+                            instanceSocketPath()});
+    ASSERT_TRUE(flood.waitForStarted(5000));
+    const int inUse = static_cast<int>(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(inUse + 64);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    flood.write("go\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.canReadLine() || flood.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_GE(flood.readLine().trimmed().toInt(), 100);
+    QTest::qWait(300);  // what came is taken in
+    bool taken = false;
+    std::thread client([&] { taken = handToRunningWindow({QStringLiteral("/after/flood.lzh")}, 5000) == HandOver::Taken; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 8000));
+    client.join();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    flood.kill();
+    flood.waitForFinished(5000);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(handed, QStringList{QStringLiteral("/after/flood.lzh")});
+    EXPECT_TRUE(QFileInfo::exists(instanceSocketPath()));
 }
