@@ -1,5 +1,7 @@
 #include "favorites/carryover.h"
 
+#include "common/cp932.h"
+#include "common/inidocument.h"
 #include "common/nocasekey.h"
 #include "common/paths.h"
 #include "common/search.h"
@@ -66,7 +68,7 @@ struct Look {
 class BaseDirectory {
 public:
     explicit BaseDirectory(const QString& dir)
-        : dir_(withTrailingSeparator(QDir::toNativeSeparators(dir))), real_(QFileInfo(dir).canonicalFilePath())
+        : dir_(withoutTrailingSeparator(QDir::toNativeSeparators(dir))), real_(QFileInfo(dir).canonicalFilePath())
     {
     }
 
@@ -74,7 +76,7 @@ public:
     {
         if (skip >= entry.parts.size())
             return {};
-        const QString file = resolveCase(dir_ + entry.parts.mid(skip).join(kSep));
+        const QString file = resolve(entry.parts.mid(skip));
         if (file.isEmpty() || !QFileInfo(file).isFile())
             return {};
         // Where the file really is, links followed: a link in the base
@@ -85,8 +87,36 @@ public:
     }
 
 private:
+    // The path below the base directory, each name as the disk writes it
+    // (letter case aside); each folder is listed once however many entries
+    // look in it, so a long list costs no more than its folders.
+    QString resolve(const QStringList& parts) const
+    {
+        QString at = dir_;
+        for (const QString& part : parts) {
+            auto listed = names_.find(at);
+            if (listed == names_.end()) {
+                QHash<QString, QString> byFolded;
+                for (const QString& name : QDir(at).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                              QDir::NoDotAndDotDot, QDir::Name)) {
+                    const QString folded = name.toCaseFolded();
+                    // Of names equal but for case, the first in name order (the exact one is taken first below).
+                    if (!byFolded.contains(folded))
+                        byFolded.insert(folded, name);
+                }
+                listed = names_.insert(at, byFolded);
+            }
+            const auto same = listed->constFind(part.toCaseFolded());
+            if (same == listed->cend())
+                return {};
+            at += kSep + (QFileInfo::exists(at + kSep + part) ? part : *same);
+        }
+        return at;
+    }
+
     QString dir_;
     QString real_;
+    mutable QHash<QString, QHash<QString, QString>> names_;  // folder → folded name → name
 };
 
 // How many entries choose how much of their path the old base was, and how
@@ -144,47 +174,48 @@ CarryOver planCarryOver(const FavouritesStore& favourites, const QString& baseDi
     }
     const auto form = [&](qsizetype i) -> const Mappable& { return *forms[static_cast<size_t>(i)]; };
 
-    // The old base, from the entries that can be looked for only: the folder
-    // they share, or one above it should the apps' own folders start higher
-    // (a single app's entry shares its own folder).
+    // The old base, from the entries that can be looked for only: each
+    // sampled entry's folders, from its own up to kLevelsAbove higher, are
+    // tried as it, and the one under which the most of the sample is found
+    // here wins. An entry from elsewhere on the old disk only loses itself.
     qsizetype bestSkip = 0;
-    QHash<qsizetype, Look> bestLooks;  // the sample's looks at bestSkip
+    QString bestPrefix;  // the old base's folders, case-folded, as the key entries are matched by
     const BaseDirectory base(baseDir);
+    const auto prefixOf = [&](const Mappable& m, qsizetype skip) {
+        return (m.root + u'/' + m.parts.first(skip).join(u'/')).toCaseFolded();
+    };
     if (!mapped.empty()) {
-        const Mappable& first = form(mapped.front());
-        qsizetype shared = first.parts.size() - 1;
-        for (const qsizetype i : mapped) {
-            const Mappable& m = form(i);
-            if (m.root.compare(first.root, Qt::CaseInsensitive) != 0) {
-                shared = 0;
-                break;
-            }
-            qsizetype same = 0;
-            while (same < shared && same < m.parts.size() - 1 &&
-                   m.parts[same].compare(first.parts[same], Qt::CaseInsensitive) == 0)
-                ++same;
-            shared = same;
-        }
         const qsizetype step = std::max<qsizetype>(1, static_cast<qsizetype>(mapped.size()) / kSampled);
-        int bestFound = -1;
-        bestSkip = shared;
-        for (qsizetype skip = shared; skip >= std::max<qsizetype>(0, shared - kLevelsAbove); --skip) {
-            int count = 0;
-            QHash<qsizetype, Look> looks;
-            for (size_t at = 0; at < mapped.size(); at += static_cast<size_t>(step)) {
-                const Look look = base.look(form(mapped[at]), skip);
-                count += look.where == Look::Inside;
-                looks.insert(mapped[at], look);
-            }
-            if (count > bestFound) {
-                bestFound = count;
-                bestSkip = skip;
-                bestLooks = std::move(looks);
+        QHash<QString, int> found;           // prefix → sampled entries found below the base under it
+        QHash<QString, qsizetype> skipOf;    // prefix → its folder count
+        QHash<QString, qsizetype> exampleOf;  // prefix → an entry written under it
+        for (size_t at = 0; at < mapped.size(); at += static_cast<size_t>(step)) {
+            const Mappable& m = form(mapped[at]);
+            const qsizetype own = m.parts.size() - 1;
+            for (qsizetype skip = own; skip >= std::max<qsizetype>(0, own - kLevelsAbove); --skip) {
+                const QString prefix = prefixOf(m, skip);
+                skipOf.insert(prefix, skip);
+                exampleOf.insert(prefix, mapped[at]);
+                if (base.look(m, skip).where == Look::Inside)
+                    ++found[prefix];
+                else
+                    found.insert(prefix, found.value(prefix));
             }
         }
-        plan.oldBase = first.root.isEmpty() ? QString(u'/') : first.root + first.separator;
+        int bestFound = -1;
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            const qsizetype skip = skipOf.value(it.key());
+            // More found wins; then the longer base (the apps' own folders start lower); then a fixed order.
+            if (it.value() > bestFound || (it.value() == bestFound && (skip > bestSkip || (skip == bestSkip && it.key() < bestPrefix)))) {
+                bestFound = it.value();
+                bestSkip = skip;
+                bestPrefix = it.key();
+            }
+        }
+        const Mappable& example = form(exampleOf.value(bestPrefix));
+        plan.oldBase = example.root.isEmpty() ? QString(u'/') : example.root + example.separator;
         for (qsizetype i = 0; i < bestSkip; ++i)
-            plan.oldBase += first.parts[i] + first.separator;
+            plan.oldBase += example.parts[i] + example.separator;
     }
 
     for (qsizetype i = 0; i < carried.size(); ++i) {
@@ -192,10 +223,18 @@ CarryOver planCarryOver(const FavouritesStore& favourites, const QString& baseDi
             plan.leftAsIs << carried[i];
             continue;
         }
-        const auto sampled = bestLooks.constFind(i);
-        const Look look = sampled != bestLooks.cend() ? *sampled : base.look(form(i), bestSkip);
+        // Only an entry written under the old base is looked for below the new one.
+        const Mappable& m = form(i);
+        const bool under = m.parts.size() > bestSkip && prefixOf(m, bestSkip) == bestPrefix;
+        const Look look = under ? base.look(m, bestSkip) : Look();
         switch (look.where) {
-        case Look::Inside: plan.found.insert(carried[i], look.file); break;
+        case Look::Inside:
+            // The settings file keeps 255 bytes of a value: a longer place would read back as another.
+            if (cp932::encode(QDir::toNativeSeparators(look.file)).size() > IniDocument::kMaxValueBytes)
+                plan.leftAsIs << carried[i];
+            else
+                plan.found.insert(carried[i], look.file);
+            break;
         case Look::Outside: plan.leftAsIs << carried[i]; break;
         case Look::Nothing: plan.notFound << carried[i]; break;
         }

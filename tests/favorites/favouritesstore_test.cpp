@@ -307,6 +307,9 @@ TEST_F(Favourites, OddEntriesAreLeftAsTheyAreAndSpoilNothing)
     const QString tool = "C:\\Users\\me\\apps\\tool\\tool.pex";
     const QString longEntry = "C:\\Users\\me\\apps\\" + QString(3960, 'x') + "\\game.pex";
     const QString climbing = top + "gone/apps/../../../outside/evil.pex";  // its folders are not here
+    const QString longName = QString(236, 'g') + ".pex";
+    writeBytes(apps + "game/" + longName, "l");
+    const QString longPlace = "C:\\a\\game\\" + longName;  // 250 bytes; below the base directory, more than 255
     struct Case {
         const char* what;
         QStringList entries;
@@ -332,8 +335,20 @@ TEST_F(Favourites, OddEntriesAreLeftAsTheyAreAndSpoilNothing)
         {"an entry twice, Err and empty ones", {game, "Err", "", game, tool}, "C:\\Users\\me\\apps\\", {game, tool}, {}, {}},
         {"only odd entries", {"\\\\server\\share\\game.pex", "game\\game.pex"}, "", {}, {},
          {"\\\\server\\share\\game.pex", "game\\game.pex"}},
+        // One entry from elsewhere on the old disk loses only itself.
+        {"a stray on another drive", {game, tool, "D:\\old\\x.pex"}, "C:\\Users\\me\\apps\\", {game, tool},
+         {"D:\\old\\x.pex"}, {}},
+        {"a stray higher up", {"C:\\Temp\\x.pex", game, tool}, "C:\\Users\\me\\apps\\", {game, tool},
+         {"C:\\Temp\\x.pex"}, {}},
+        {"a stray beside", {game, "C:\\Users\\me\\Desktop\\y.pex", tool}, "C:\\Users\\me\\apps\\",
+         {game, tool}, {"C:\\Users\\me\\Desktop\\y.pex"}, {}},
+        // The settings file keeps 255 bytes of a value: a place longer than that would read back as another.
+        {"a place too long to keep", {"C:\\a\\game\\game.pex", longPlace}, "C:\\a\\", {"C:\\a\\game\\game.pex"},
+         {}, {longPlace}},
     };
-    const QHash<QString, QString> movedTo{{game, apps + "game/game.pex"}, {tool, apps + "tool/TOOL.PEX"}};
+    const QHash<QString, QString> movedTo{{game, apps + "game/game.pex"},
+                                          {tool, apps + "tool/TOOL.PEX"},
+                                          {"C:\\a\\game\\game.pex", apps + "game/game.pex"}};
     for (const Case& c : cases) {
         QByteArray text = "[Favorite]\r\nN=1\r\n1=F\r\n[F]\r\nN=" + QByteArray::number(c.entries.size()) + "\r\n";
         for (qsizetype i = 0; i < c.entries.size(); ++i)

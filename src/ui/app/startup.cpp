@@ -49,29 +49,34 @@ void setUpApplication(QApplication& app)
 
 std::unique_ptr<MainWindow> startUp()
 {
-    // Start-up's settings reads, the window placement's among them, share one look at each file.
-    ReadScope scope;
-    Settings settings = readSettings();
-    if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty()) {
-        SettingsDialog dialog(settings);
-        uiServices().execDialog(dialog);
-        if (dialog.confirmed())
-            settings = *dialog.confirmed();
+    std::unique_ptr<MainWindow> window;
+    {
+        // Start-up's settings reads, the window placement's among them, share one look at each file.
+        ReadScope scope;
+        Settings settings = readSettings();
         if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty()) {
-            showDetailedMessage(QStringLiteral("MOKUREN を使うには、基準ディレクトリとP/ECEインストール先の両方が必要です"),
-                                QStringLiteral("次に起動したときに、もう一度お尋ねします。終了します"),
-                                MsgIcon::Information, MsgButtons::Ok, 1);
-            return nullptr;
+            SettingsDialog dialog(settings);
+            uiServices().execDialog(dialog);
+            if (dialog.confirmed())
+                settings = *dialog.confirmed();
+            if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty()) {
+                showDetailedMessage(QStringLiteral("MOKUREN を使うには、基準ディレクトリとP/ECEインストール先の両方が必要です"),
+                                    QStringLiteral("次に起動したときに、もう一度お尋ねします。終了します"),
+                                    MsgIcon::Information, MsgButtons::Ok, 1);
+                return nullptr;
+            }
         }
-    }
-    settings.defaultIconPath = defaultIconPathFor(settings.pieceDir);
+        settings.defaultIconPath = defaultIconPathFor(settings.pieceDir);
 
-    auto window = std::make_unique<MainWindow>(settings);
-    window->populate();
-    window->restorePlacement();
-    window->setCaption(false);
-    window->show();
-    // A settings file brought from another machine: its favourites are offered a move here.
+        window = std::make_unique<MainWindow>(settings);
+        window->populate();
+        window->restorePlacement();
+        window->setCaption(false);
+        window->show();
+    }
+    // A settings file brought from another machine: its favourites are offered
+    // a move here, past start-up's one look: the question may stay open while
+    // the file changes elsewhere, and the move applies to the file as it is then.
     window->offerCarryOver(false);
     return window;
 }

@@ -318,3 +318,32 @@ TEST_F(Start, OddAndLongEntriesFromWindowsAreNamedShort)
     EXPECT_EQ(store.installFiles("Games"), after);
     window->close();
 }
+
+// The offer may stay open while another program changes the settings file:
+// the move applies to the file as it is then, keeping what was added and an
+// entry changed meanwhile.
+TEST_F(Start, TheMoveAppliesToTheFileAsItIsWhenAnswered)
+{
+    QTemporaryDir base;
+    const QString baseDir = dirWithSeparator(base);
+    writeFile(baseDir + "game/GAME.PEX", makePex("Game", QByteArray()));
+    writeFile(baseDir + "tool/TOOL.PEX", makePex("Tool", QByteArray()));
+    writeSettings(baseDir, "/opt/piece/");
+    writeBytes(mokurenIni(), readBytes(mokurenIni()) +
+                                 "[Favorite]\r\nN=1\r\n1=Games\r\n[Games]\r\nN=2\r\n1=C:\\apps\\game\\game.pex\r\n"
+                                 "2=C:\\apps\\tool\\tool.pex\r\n");
+    ui.whileShown = [&](const MessageRequest&) {
+        QByteArray now = readBytes(mokurenIni());
+        now.replace("2=C:\\apps\\tool\\tool.pex", "2=C:\\apps\\tool\\TOOL2.pex");
+        writeBytes(mokurenIni(), now + "[Other]\r\nKEEP=me\r\n");
+    };
+    ui.answers.push_back(MsgAnswer::Ok);
+    auto window = startUp();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const QByteArray after = readBytes(mokurenIni());
+    EXPECT_TRUE(after.contains("[Other]\r\nKEEP=me\r\n")) << after.constData();
+    EXPECT_EQ(FavouritesStore(mokurenIni()).installFiles("Games"),
+              (QStringList{baseDir + "game/GAME.PEX", "C:\\apps\\tool\\TOOL2.pex"}));
+    window->close();
+}

@@ -7,6 +7,8 @@ FakeUi::~FakeUi() { setUiServices(nullptr); }
 MsgAnswer FakeUi::messageBox(QWidget*, const MessageRequest& request)
 {
     shown.push_back(request);
+    if (whileShown)
+        whileShown(request);
     if (!answers.empty()) {
         MsgAnswer a = answers.front();
         answers.pop_front();

@@ -39,6 +39,8 @@ public:
     // Each drives one modal form of ours and returns its result code.
     std::deque<DialogDriver> dialogs;
 
+    // Called with each box before it is answered: what happens meanwhile elsewhere.
+    std::function<void(const MessageRequest&)> whileShown;
     std::vector<MessageRequest> shown;
     // The texts of the boxes shown, in order.
     QStringList shownTexts() const;
