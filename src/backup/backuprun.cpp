@@ -46,8 +46,6 @@ RunResult ended(RunOutcome outcome, const QStringList& notDone = {}, const QStri
     return result;
 }
 
-fs::path nativePath(const QString& path) { return fs::path(encodeFileName(path).toStdString()); }
-
 // One sync for the whole run: the files written are on the disk before the run reports.
 void syncFolder(const QString& folder)
 {

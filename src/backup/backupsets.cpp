@@ -22,8 +22,6 @@ namespace {
 const QString kSection = QStringLiteral("BACKUP");
 const QString kStamp = QStringLiteral("yyyy-MM-dd_HHmmss");
 
-fs::path nativePath(const QString& path) { return fs::path(encodeFileName(path).toStdString()); }
-
 // Removes a set a backup made, unless it holds anything else or its files
 // are no longer what its record says (the user changed them: the set is
 // theirs now). The set leaves the list whole, in one rename to a hidden name,
@@ -112,7 +110,6 @@ QList<BackupSet> listBackupSets(const QString& dir)
         // time have only the name.
         set.when = record.made.isValid() ? record.made.toLocalTime()
                                          : QDateTime::fromString(set.name.left(kStamp.size()), kStamp);
-        set.readable = record.read();
         for (const QString& name : inspectBackupFolder(entry.filePath()).ours) {
             ++set.files;
             set.bytes += QFileInfo(set.path + name).size();

@@ -29,7 +29,6 @@ struct BackupSet {
     QString name;   // the folder's name
     QString path;   // the folder, with a trailing separator
     QDateTime when;         // when it was made (its record's time; from its name for older sets)
-    bool readable = true;   // its record could be read
     int files = 0;     // the files its backup put there
     qint64 bytes = 0;  // their bytes
 };

@@ -139,6 +139,8 @@ QByteArray encodeFileName(const QString& path)
     return path.toLatin1();
 }
 
+std::filesystem::path nativePath(const QString& path) { return std::filesystem::path(encodeFileName(path).toStdString()); }
+
 QString decodeFileName(const char* name)
 {
     const qsizetype size = static_cast<qsizetype>(std::strlen(name));

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
+
 #ifdef _WIN32
 inline constexpr QChar kSep = u'\\';
 #else
@@ -43,4 +45,6 @@ bool makePrivateFolder(const QString& dir);
 // A path in the file system's encoding and back; plain ASCII, the common case,
 // skips the locale's converter.
 QByteArray encodeFileName(const QString& path);
+// The path for std::filesystem, in the bytes encodeFileName gives.
+std::filesystem::path nativePath(const QString& path);
 QString decodeFileName(const char* name);

@@ -46,8 +46,6 @@ bool moveInto(const fs::path& from, const fs::path& to)
     return !error;
 }
 
-fs::path nativePath(const QString& path) { return fs::path(encodeFileName(path).toStdString()); }
-
 // An app folder that is already there ends either as it was or fully updated:
 // the updated folder is made beside it (a copy of the old one with the
 // archive's files over it), then the two change places in two renames.
