@@ -14,6 +14,9 @@ DeviceResult DeviceResult::fromCode(int code, bool fileAsked)
     case devlink::kPcWriteFailed: return {Kind::PcWriteFailed, Refusal::None, code};
     case devlink::kConnectionLost: return {Kind::LinkLost, Refusal::None, code};
     case devlink::kTimeout: return {Kind::NoAnswer, Refusal::None, code};
+    case devlink::kReplyUnreadable:
+    case devlink::kListingUnreadable: return {Kind::Unreadable, Refusal::None, code};
+    case devlink::kStopped: return {Kind::Stopped, Refusal::None, code};
     case devlink::kFull: return {Kind::Refused, Refusal::Full, code};
     case devlink::kDirectoryFull: return {Kind::Refused, Refusal::NoEntryFree, code};
     case devlink::kBadName: return {Kind::Refused, Refusal::BadName, code};
@@ -54,6 +57,11 @@ QString deviceResultText(const DeviceResult& result)
     case DeviceResult::Kind::PcWriteFailed:
         return QStringLiteral("PCのファイルに書き込めませんでした（ディスクの空きを確かめて下さい）");
     case DeviceResult::Kind::LinkLost: return QStringLiteral("P/ECEとの接続が切れました（ケーブルを確かめて下さい）");
+    case DeviceResult::Kind::Unreadable:
+        return result.code() == devlink::kListingUnreadable
+                   ? QStringLiteral("P/ECEの一覧を読めませんでした（一覧の形が正しくありません）")
+                   : QStringLiteral("P/ECEの答えを読めませんでした（答えの形が正しくありません）");
+    case DeviceResult::Kind::Stopped: return QStringLiteral("中止しました");
     default: return QStringLiteral("P/ECEとの転送に失敗しました (%1)").arg(result.code());
     }
 }

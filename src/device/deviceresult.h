@@ -12,6 +12,8 @@ public:
         LinkLost,       // the device hung up in the middle of a request
         Refused,        // the device said no, for the reason in refusal()
         PcWriteFailed,  // the device did its part; the PC file could not be written
+        Unreadable,     // a reply came that is no reply to the request, or says what no device says
+        Stopped,        // the user stopped the request before its reply came whole
         Failed,         // any other failure of the transfer
     };
     enum class Refusal { None, Full, NoEntryFree, BadName, NoSuchFile, Other };

@@ -31,6 +31,14 @@ inline constexpr qint32 kNoDevice = -1;
 inline constexpr qint32 kPcWriteFailed = -2;
 // Not the device's either: the device hung up in the middle of a request.
 inline constexpr qint32 kConnectionLost = -3;
+// Nor these: a reply came, but it cannot be a reply to the request (a field
+// beyond the frame, another request's shape, a value no device gives) ...
+inline constexpr qint32 kReplyUnreadable = -4;
+// ... or a listing that does not read whole (a NUL, a line of neither form,
+// no free-space line, a name listed twice, a value out of range).
+inline constexpr qint32 kListingUnreadable = -5;
+// The user stopped the request before its reply was whole.
+inline constexpr qint32 kStopped = -6;
 inline constexpr qint32 kFailure = 1;
 inline constexpr qint32 kTimeout = 1001;
 inline constexpr qint32 kFull = 1005;

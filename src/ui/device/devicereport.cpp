@@ -29,6 +29,9 @@ QString adviceFor(DeviceResult::Kind kind, DeviceResult::Refusal refusal)
     case Kind::LinkLost:
         return QStringLiteral("ケーブルを確かめてから、もう一度お試し下さい。P/ECEの中身は ←更新 (F5) で確かめられます");
     case Kind::PcWriteFailed: return QStringLiteral("PCのディスクの空きと、書き込めるフォルダかを確かめて下さい");
+    case Kind::Unreadable:
+        return QStringLiteral("P/ECEをつなぎ直してから、もう一度お試し下さい。続くときはP/ECEのソフトを確かめて下さい");
+    case Kind::Stopped: return {};
     case Kind::Refused:
         switch (refusal) {
         case Refusal::Full: return QStringLiteral("P/ECEの要らないファイルを削除して空きを作ってから、もう一度お試し下さい");
