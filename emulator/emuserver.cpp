@@ -1,5 +1,6 @@
 #include "emuserver.h"
 
+#include "device/clock.h"
 #include "device/linkprotocol.h"
 
 #include <QLocalServer>
@@ -178,7 +179,7 @@ QByteArray EmuServer::handle(const QByteArray& request)
         c.hour = in.i32();
         c.minute = in.i32();
         c.second = in.i32();
-        if (!in.ok()) {
+        if (!in.ok() || !isDeviceClockTime(c.year, c.month, c.day, c.hour, c.minute, c.second)) {
             out.i32(devlink::kFailure);
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "common/replacefile.h"
 #include "device/devicename.h"
+#include "device/devicestate.h"
 #include "device/linkprotocol.h"
 
 #include <QDataStream>
@@ -44,7 +45,8 @@ std::optional<FlashImage> FlashImage::load(const QString& path, QString* error)
     // So does more than it can hold: the device never wrote past its limits.
     const bool withinLimits = image.files.size() <= image.maxFiles && image.usedSectors() <= image.sectors;
     if (magic != kMagic || in.status() != QDataStream::Ok || count < 0 || image.sectors <= 0 || image.maxFiles <= 0 ||
-        !namesValid || !withinLimits) {
+        image.sectors > kMostDeviceSectors || image.maxFiles > kMostDeviceEntries ||
+        !isDeviceBiosVersion(image.biosMajor, image.biosMinor) || !namesValid || !withinLimits) {
         if (error)
             *error = QStringLiteral("not a device image");
         return std::nullopt;

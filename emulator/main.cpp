@@ -9,6 +9,7 @@
 
 #include "common/cp932.h"
 #include "common/pubfnc.h"
+#include "device/devicestate.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,7 +49,8 @@ bool parseBios(const QString& text, int& major, int& minor)
         return false;
     if (parts[1].size() == 1)
         minor *= 10;
-    return true;
+    // A version the program would not believe is no version to run with.
+    return isDeviceBiosVersion(major, minor);
 }
 
 int fail(const QString& message)
@@ -156,10 +158,10 @@ int main(int argc, char** argv)
         image = *loaded;
     }
     FaultOptions faults;
-    if (parser.isSet(sectorsOption) && !parseInt(parser.value(sectorsOption), 1, 32767, image.sectors))
-        return fail(QStringLiteral("--sectors takes a number from 1 to 32767"));
-    if (parser.isSet(filesOption) && !parseInt(parser.value(filesOption), 1, 32767, image.maxFiles))
-        return fail(QStringLiteral("--max-files takes a number from 1 to 32767"));
+    if (parser.isSet(sectorsOption) && !parseInt(parser.value(sectorsOption), 1, kMostDeviceSectors, image.sectors))
+        return fail(QStringLiteral("--sectors takes a number from 1 to %1").arg(kMostDeviceSectors));
+    if (parser.isSet(filesOption) && !parseInt(parser.value(filesOption), 1, kMostDeviceEntries, image.maxFiles))
+        return fail(QStringLiteral("--max-files takes a number from 1 to %1").arg(kMostDeviceEntries));
     if (parser.isSet(biosOption) && !parseBios(parser.value(biosOption), image.biosMajor, image.biosMinor))
         return fail(QStringLiteral("--bios takes a version such as 1.20"));
     if (parser.isSet(stopOption) && !parseInt(parser.value(stopOption), 0, 1 << 30, faults.stopAfter))

@@ -46,20 +46,6 @@ RunResult ended(RunOutcome outcome, const QStringList& notDone = {}, const QStri
     return result;
 }
 
-// One sync for the whole run: the files written are on the disk before the run reports.
-void syncFolder(const QString& folder)
-{
-#ifndef _WIN32
-    const int fd = ::open(encodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
-}
-
 // A file's bytes; empty when it cannot be read.
 QByteArray readFileBytes(const QString& path)
 {
@@ -285,6 +271,7 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
             if (!kept.contains(name) && QFileInfo(base + name).isFile() && !QFileInfo(base + name).isSymLink())
                 QFile::remove(base + name);
     }
+    // One sync for the whole run: the files written are on the disk before the run reports.
     syncFolder(folder);
     RunResult done;
     done.unrestorable = unrestorableNames(names);

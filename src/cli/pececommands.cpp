@@ -4,6 +4,7 @@
 #include "backup/backupsets.h"
 #include "common/cp932.h"
 #include "common/paths.h"
+#include "common/printable.h"
 #include "common/pubfnc.h"
 #include "device/clock.h"
 #include "device/devicelink.h"
@@ -53,9 +54,13 @@ struct Command {
     std::function<int(Context&, const Words&)> run;
 };
 
+// Names in what pece says may come from a device or a folder: no control
+// character of theirs reaches the terminal.
+QString shown(const QString& text) { return printableText(text); }
+
 int usage(Context& c, const QString& message, const QString& command = QString())
 {
-    c.err << "pece: " << message << "\n"
+    c.err << "pece: " << shown(message) << "\n"
           << "'pece " << (command.isEmpty() ? QStringLiteral("--help") : command + QStringLiteral(" --help"))
           << QStringLiteral("' で使い方を表示します\n");
     return kPeceUsage;
@@ -63,7 +68,7 @@ int usage(Context& c, const QString& message, const QString& command = QString()
 
 int failed(Context& c, const QString& message)
 {
-    c.err << "pece: " << message << "\n";
+    c.err << "pece: " << shown(message) << "\n";
     return kPeceFailed;
 }
 
@@ -87,7 +92,7 @@ int checkNames(Context& c, const QStringList& names, const QString& command)
 void tellProgress(Context& c, const QString& line)
 {
     if (c.progress) {
-        c.err << "\r\033[K" << line << "\n" << progressBarText(c.run.state());
+        c.err << "\r\033[K" << shown(line) << "\n" << progressBarText(c.run.state());
         c.barShown = true;
         c.err.flush();
     }
@@ -106,9 +111,9 @@ void clearBar(Context& c)
 int stoppedStatus(Context& c, const QStringList& notTried, const QString& done = QString())
 {
     clearBar(c);
-    c.err << QStringLiteral("pece: 中止しました") << (done.isEmpty() ? QString() : QStringLiteral("（%1）").arg(done)) << "\n";
+    c.err << QStringLiteral("pece: 中止しました") << (done.isEmpty() ? QString() : QStringLiteral("（%1）").arg(shown(done))) << "\n";
     for (const QString& file : notTried)
-        c.err << QStringLiteral("pece: %1: 行いませんでした\n").arg(file);
+        c.err << QStringLiteral("pece: %1: 行いませんでした\n").arg(shown(file));
     return kPeceStopped;
 }
 
@@ -139,7 +144,7 @@ int listFiles(Context& c, const Words& words)
     const bool sizes = words.flags.contains(QStringLiteral("-l"));
     const int rows = listing.listedCount();
     for (int i = 0; i < rows; ++i) {
-        c.out << listing.files[i].name;
+        c.out << shown(listing.files[i].name);
         if (sizes)
             c.out << "\t" << listing.files[i].size;
         c.out << "\n";
@@ -326,7 +331,7 @@ int outcomeStatus(Context& c, const RunResult& result, bool backup, const QStrin
     clearBar(c);
     switch (result.outcome) {
     case RunOutcome::Cancelled:
-        c.err << "pece: " << runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": "))
+        c.err << "pece: " << shown(runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")))
               << "\n";
         return kPeceStopped;
     case RunOutcome::NoDevice: return failed(c, kNotConnected);
@@ -338,7 +343,7 @@ int outcomeStatus(Context& c, const RunResult& result, bool backup, const QStrin
         return failed(c, runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
     case RunOutcome::Done:
         if (backup && !result.unrestorable.isEmpty())  // done, but said: a restore will not give these back
-            c.err << "pece: " << runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": "))
+            c.err << "pece: " << shown(runOutcomeText(result, backup, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")))
                   << "\n";
         break;
     }
@@ -373,11 +378,11 @@ int backUp(Context& c, const Words& words)
             backupDated(c.link, folder, std::max(keep, 0), [&c](const QString& name) { tellProgress(c, name); }, c.run);
         const int status = outcomeStatus(c, dated.run, true, dated.set.isEmpty() ? folder : dated.set);
         if (!dated.set.isEmpty())
-            c.out << dated.set << "\n";
+            c.out << shown(dated.set) << "\n";
         for (const QString& name : dated.removed)
-            c.err << "pece: " << QStringLiteral("古いバックアップ %1 を消しました").arg(name) << "\n";
+            c.err << "pece: " << shown(QStringLiteral("古いバックアップ %1 を消しました").arg(name)) << "\n";
         for (const KeptSet& kept : dated.kept)
-            c.err << "pece: " << keptSetText(kept) << "\n";
+            c.err << "pece: " << shown(keptSetText(kept)) << "\n";
         if (dated.pruneBusy)
             c.err << "pece: " << pruneBusyText() << "\n";
         return status;
@@ -409,7 +414,7 @@ int restore(Context& c, const Words& words)
                                              words.flags.contains(QStringLiteral("--clear")));
         if (!plan.connected)
             return failed(c, kNotConnected);
-        c.out << restorePlanText(plan).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << "\n";
+        c.out << printableText(restorePlanText(plan).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), true) << "\n";
         if (!plan.problem.isEmpty())
             return failed(c, QString(plan.problem).replace(QStringLiteral("\r\n"), QStringLiteral(": ")) +
                                  QStringLiteral(": このリストアは行われません"));
@@ -434,7 +439,7 @@ int listSets(Context& c, const Words& words)
     if (!QFileInfo(folder).isDir())
         return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
     for (const BackupSet& set : listBackupSets(folder))
-        c.out << set.name << "\t" << set.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "\t" << set.files << "\t"
+        c.out << shown(set.name) << "\t" << set.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "\t" << set.files << "\t"
               << set.bytes << "\n";
     return kPeceOk;
 }
@@ -446,11 +451,11 @@ int verify(Context& c, const Words& words)
         return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
     const SetCheck check = verifyBackupSet(folder);
     for (const QString& name : check.changed)
-        c.out << "changed\t" << name << "\n";
+        c.out << "changed\t" << shown(name) << "\n";
     for (const QString& name : check.missing)
-        c.out << "missing\t" << name << "\n";
+        c.out << "missing\t" << shown(name) << "\n";
     for (const QString& name : check.extra)
-        c.out << "extra\t" << name << "\n";
+        c.out << "extra\t" << shown(name) << "\n";
     if (!check.ok())
         return failed(c, setCheckText(check, folder).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
     // Nothing vouched for is not "verified": a script must not read it so.
@@ -461,9 +466,9 @@ int verify(Context& c, const Words& words)
         return failed(c, QStringLiteral("%1: %2 個のファイルは記録にサイズとSHA-256がないため、照合できません（古い版のバックアップです）")
                              .arg(folder)
                              .arg(check.unsummed));
-    c.out << QStringLiteral("%1: %2 個のファイルは保存したときのままです\n").arg(folder).arg(check.checked);
+    c.out << shown(QStringLiteral("%1: %2 個のファイルは保存したときのままです").arg(folder).arg(check.checked)) << "\n";
     if (!check.extra.isEmpty())
-        c.err << "pece: " << extraFilesText(check.extra) << "\n";
+        c.err << "pece: " << shown(extraFilesText(check.extra)) << "\n";
     return kPeceOk;
 }
 
@@ -523,7 +528,8 @@ QString overview()
     for (const Command& command : commands())
         text += QStringLiteral("  %1\n").arg(command.synopsis);
     text += QStringLiteral(
-        "\n'pece COMMAND --help' tells more. Exit status: 0 done, 1 a device operation failed\n"
+        "\n'pece COMMAND --help' tells more. \"--\" ends the options: 'pece get -- -rf' gets the file -rf.\n"
+        "Exit status: 0 done, 1 a device operation failed\n"
         "(the device's error on stderr), 2 a wrong command line.\n");
     return text;
 }
@@ -602,7 +608,10 @@ int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bo
                 if (!number || value < 0)
                     return usage(c, QStringLiteral("%1 には 0 以上の数を指定して下さい").arg(word.section(u'=', 0, 0)), name);
             } else if (!command.switches.contains(word)) {
-                return usage(c, QStringLiteral("%1 には %2 を指定できません").arg(name, word), name);
+                // A name that starts with "-" is reached after "--": say so where names are taken.
+                const QString hint = command.maxWords == 0 ? QString()
+                                     : QStringLiteral("（%1 という名前なら、その前に -- を置いて下さい: pece %2 -- %1）").arg(word, name);
+                return usage(c, QStringLiteral("%1 には %2 を指定できません").arg(name, word) + hint, name);
             }
             words.flags << word;
         } else {

@@ -13,6 +13,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
 #endif
 
 QString writtenPath(const QString& path)
@@ -44,13 +48,23 @@ bool replaceAt(const QFileInfo& target, const QByteArray& bytes, QString* why)
             *why = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : qtReason;
         return false;
     };
-    errno = 0;
-    QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part-XXXXXX"));
-    if (!part.open()) {
-        if (why)
-            *why = part.errorString();
-        return false;
+#ifndef _WIN32
+    // Said as it is, rather than as whatever a longer temporary name runs into.
+    const qsizetype nameBytes = encodeFileName(target.fileName()).size();
+    if (nameBytes > NAME_MAX) {
+        errno = ENAMETOOLONG;
+        return fail(QString());
     }
+#else
+    const qsizetype nameBytes = 0;
+#endif
+    // The temporary file is named after the target when the name leaves room.
+    const QString partName = nameBytes + 20 <= 255 ? QStringLiteral(".") + target.fileName() + QStringLiteral(".part-XXXXXX")
+                                                   : QStringLiteral(".part-XXXXXX");
+    errno = 0;
+    QTemporaryFile part(target.absolutePath() + QStringLiteral("/") + partName);
+    if (!part.open())
+        return fail(part.errorString());
     // Qt buffers writes: a full disk may only show at the flush or the close,
     // so the error state is checked after both, not just what write() returned.
     errno = 0;
@@ -88,4 +102,17 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* why)
 bool replaceEntry(const QString& path, const QByteArray& bytes, QString* why)
 {
     return replaceAt(QFileInfo(path), bytes, why);
+}
+
+void syncFolder(const QString& folder)
+{
+#ifndef _WIN32
+    const int fd = ::open(encodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
 }

@@ -12,6 +12,8 @@
 // through here.
 // No sync to the disk: a caller that writes many files syncs once at the end.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+// Puts what was written on the disk that holds folder, all files at once.
+void syncFolder(const QString& folder);
 // The same, but the directory entry at path itself is replaced: a link there
 // becomes the new file and what it pointed to is never touched. For files the
 // program makes from outside bytes (a device's files, a backup's), where a

@@ -16,3 +16,8 @@ void setClockSource(ClockSource* clock);
 
 // The title during the countdown: "… 時刻設定完了まで、あと 42 秒" at second 18.
 QString countdownTitle(const QString& savedTitle, int second);
+
+// The times a device's clock takes: years 2000 to 2099 (it keeps two digits),
+// a real date, 24 hours, 60 minutes and seconds. The program checks before it
+// sends; the virtual device refuses the rest.
+bool isDeviceClockTime(int year, int month, int day, int hour, int minute, int second);

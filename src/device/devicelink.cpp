@@ -3,6 +3,7 @@
 #include "common/cp932.h"
 #include "common/paths.h"
 #include "common/replacefile.h"
+#include "device/clock.h"
 #include "device/devicename.h"
 #include "device/linkprotocol.h"
 #include "device/localsession.h"
@@ -47,7 +48,13 @@ DeviceResult DeviceLink::bracket(F operation, bool fileAsked) const
 DeviceResult DeviceLink::biosVersion(BiosVersion& version) const
 {
     VersionRecord record;
-    const DeviceResult result = bracket([&](DeviceSession& session) { return session.version(record); });
+    DeviceResult result = bracket([&](DeviceSession& session) { return session.version(record); });
+    // Whatever the session, a version no device has is not shown as one.
+    if (result.isDone() && (!isDeviceBiosVersion(record.bios >> 8, record.bios & 0xFF) ||
+                            record.entryLimit > kMostDeviceEntries)) {
+        record = VersionRecord{};
+        result = DeviceResult::fromCode(devlink::kReplyUnreadable);
+    }
     version.major = static_cast<quint8>(record.bios >> 8);
     version.minor = static_cast<quint8>(record.bios & 0xFF);
     version.number = static_cast<qint16>(version.major * 100 + version.minor);
@@ -68,7 +75,11 @@ DeviceResult DeviceLink::listFiles(DeviceListing& listing) const
             return result;
         const bool cut = text.size() >= length - 1;
         if (!cut || length >= kLargestLength) {
-            listing = parseDeviceListing(text, cut);
+            // A listing is believed whole or not at all: never as a shorter one.
+            std::optional<DeviceListing> parsed = parseDeviceListing(text, cut);
+            if (!parsed)
+                return DeviceResult::fromCode(devlink::kListingUnreadable);
+            listing = std::move(*parsed);
             return result;
         }
     }
@@ -119,6 +130,9 @@ DeviceResult DeviceLink::runProgram(const QString& pcPath) const
 
 DeviceResult DeviceLink::setClock(const QDateTime& time) const
 {
+    const QDate day = time.date();
+    if (!isDeviceClockTime(day.year(), day.month(), day.day(), time.time().hour(), time.time().minute(), 0))
+        return DeviceResult::fromCode(devlink::kFailure);
     return bracket([&](DeviceSession& session) {
         return session.setClock(time.date().year(), time.date().month(), time.date().day(), time.time().hour(),
                                 time.time().minute(), 0);

@@ -1,6 +1,7 @@
 #include "device/devicename.h"
 
 #include "common/cp932.h"
+#include "common/printable.h"
 #include "common/paths.h"
 
 QString deviceNameFor(const QString& pcPath) { return fileNameOf(pcPath).toLower(); }
@@ -48,23 +49,7 @@ DeviceNameProblem deviceNameProblem(const QByteArray& name)
     return problem;
 }
 
-QString visibleName(const QString& name)
-{
-    QString shown;
-    for (const QChar c : name) {
-        if (c == u'\t')
-            shown += QStringLiteral("\\t");
-        else if (c == u'\n')
-            shown += QStringLiteral("\\n");
-        else if (c == u'\r')
-            shown += QStringLiteral("\\r");
-        else if (isControl(c.unicode()))
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return QStringLiteral("「%1」").arg(shown);
-}
+QString visibleName(const QString& name) { return QStringLiteral("「%1」").arg(printableText(name)); }
 
 bool isRunnableName(const QString& name)
 {

@@ -2,6 +2,7 @@
 
 #include "common/cp932.h"
 #include "common/paths.h"
+#include "common/replacefile.h"
 #include "device/clock.h"
 #include "library/apprecord.h"
 #include "library/fileset.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -101,9 +103,24 @@ TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const
 TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
                            const FileProgress& heard, QString* pcWhy, Progress& progress, const QList<qint64>& sizes)
 {
-    return runEach(
-        names, heard, progress, [&](qsizetype i) { return sizes.value(i, 0); },
+    // A name asked for twice is one file in the folder, copied and counted once.
+    QStringList once;
+    QList<qint64> onceSizes;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (seen.contains(names[i]))
+            continue;
+        seen.insert(names[i]);
+        once << names[i];
+        onceSizes << sizes.value(i, 0);
+    }
+    TransferOutcome outcome = runEach(
+        once, heard, progress, [&](qsizetype i) { return onceSizes.value(i, 0); },
         [&](const QString& name) { return link.readFile(name, folder, pcWhy && pcWhy->isEmpty() ? pcWhy : nullptr); });
+    // A file told as copied is on the disk.
+    if (!outcome.done.isEmpty())
+        syncFolder(folder);
+    return outcome;
 }
 
 TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& heard,

@@ -41,7 +41,7 @@ DeviceSnapshot readDeviceVersion(const DeviceLink& link)
 {
     DeviceSnapshot snapshot;
     snapshot.result = link.biosVersion(snapshot.version);
-    if (snapshot.result.isNoDevice())
+    if (!snapshot.result.isDone())
         snapshot.version = BiosVersion{};
     return snapshot;
 }
@@ -49,7 +49,8 @@ DeviceSnapshot readDeviceVersion(const DeviceLink& link)
 DeviceSnapshot readDevice(const DeviceLink& link)
 {
     DeviceSnapshot snapshot = readDeviceVersion(link);
-    if (snapshot.result.isNoDevice())
+    // A device whose version cannot be read is not listed either.
+    if (!snapshot.result.isDone())
         return snapshot;
     snapshot.filesRead = true;
     DeviceListing listing;

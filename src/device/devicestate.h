@@ -6,9 +6,17 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 // The entries a P/ECE's file system holds at most, when a device does not say.
 inline constexpr int kDeviceDirectoryEntries = 96;
+// What no device has more of: a reply that says more is not read. The virtual
+// device takes no more either.
+inline constexpr int kMostDeviceEntries = 32767;
+inline constexpr int kMostDeviceSectors = 32767;
+inline constexpr qint64 kDeviceSectorBytes = 4096;
+// A BIOS version as devices have them: major 0 to 9, minor (hundredths) 0 to 99.
+bool isDeviceBiosVersion(int major, int minor);
 
 // What the device's version record says about it.
 struct BiosVersion {
@@ -36,12 +44,14 @@ struct DeviceListing {
     QStringList names() const;
 };
 
-// The listing text: one line per file, then the free space line. A text cut
-// short by the reader's buffer is read up to its last whole line; the free
-// space then comes only from a whole summary line.
-DeviceListing parseDeviceListing(const QByteArray& text, bool cut = false);
-// Blanks skipped, then the leading decimal digits; 0 when there are none.
-qint64 leadingNumber(QByteArrayView text);
+// The listing text: one line per file ("  0:       3 a.pex"), then the free
+// space ("  127 sectors (520192 bytes free)"), every line ended by LF. Read
+// whole or not at all: nullopt for a NUL, a line of neither form, no free space
+// line, a name listed twice or longer than the device keeps, more files or
+// sectors than any device has, or free bytes that are not the sectors'. A text
+// cut short by the reader's buffer is read up to its last whole line, each of
+// which must be a file line but the summary.
+std::optional<DeviceListing> parseDeviceListing(const QByteArray& text, bool cut = false);
 
 // "128 sectors ( 524288 bytes ) Free", as the status panel shows it.
 QString freeSpaceText(const DeviceListing& listing);

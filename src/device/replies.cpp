@@ -1,61 +1,95 @@
 #include "device/replies.h"
 
+#include "device/devicestate.h"
 #include "device/linkprotocol.h"
 
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace devlink {
+
+namespace {
+
+// A reply's fields are read in order and must end the body: a field beyond it
+// or bytes after the last one make a reply of another shape.
+bool readWhole(const Reader& r, qsizetype size, qsizetype used) { return r.ok() && used == size; }
+
+}  // namespace
 
 qint32 decodePlainReply(const QByteArray& reply)
 {
     Reader r(reply);
-    qint32 result = r.i32();
-    return r.ok() ? result : kTimeout;
+    const qint32 result = r.i32();
+    return readWhole(r, reply.size(), 4) ? result : kReplyUnreadable;
 }
 
 qint32 decodeVersionReply(const QByteArray& reply, unsigned char* record)
 {
     Reader r(reply);
-    qint32 result = r.i32();
-    qint32 bios = r.i32();
-    if (!r.ok())
-        return kTimeout;
-    qToLittleEndian(static_cast<quint16>(bios), record + 4);
+    const qint32 result = r.i32();
+    if (result != 0)
+        return readWhole(r, reply.size(), 4) ? result : kReplyUnreadable;
+    const qint32 bios = r.i32();
     // Devices that do not say how many files they hold end their reply here.
-    const qint32 entries = reply.size() >= 12 ? r.i32() : 0;
-    qToLittleEndian(static_cast<quint16>(std::clamp(entries, 0, 0xFFFF)), record + 8);
-    return result;
+    const bool saysEntries = reply.size() == 12;
+    const qint32 entries = saysEntries ? r.i32() : 0;
+    if (!readWhole(r, reply.size(), saysEntries ? 12 : 8))
+        return kReplyUnreadable;
+    if (bios < 0 || bios > 0xFFFF || !isDeviceBiosVersion(bios >> 8, bios & 0xFF))
+        return kReplyUnreadable;
+    if (saysEntries && (entries < 1 || entries > kMostDeviceEntries))
+        return kReplyUnreadable;
+    qToLittleEndian(static_cast<quint16>(bios), record + 4);
+    qToLittleEndian(static_cast<quint16>(entries), record + 8);
+    return 0;
 }
+
+namespace {
+
+// A reply of a result and one bytes field; after a failure the field may be
+// left out or empty. nullopt: the reply has another shape.
+std::optional<std::pair<qint32, QByteArray>> resultAndBytes(const QByteArray& reply)
+{
+    Reader r(reply);
+    const qint32 result = r.i32();
+    if (result != 0 && readWhole(r, reply.size(), 4))
+        return std::pair<qint32, QByteArray>(result, {});
+    QByteArray bytes = r.bytes();
+    if (!readWhole(r, reply.size(), 8 + bytes.size()) || (result != 0 && !bytes.isEmpty()))
+        return std::nullopt;
+    return std::pair<qint32, QByteArray>(result, std::move(bytes));
+}
+
+}  // namespace
 
 qint32 decodeDirReply(const QByteArray& reply, unsigned char* buffer, int length)
 {
-    Reader r(reply);
-    qint32 result = r.i32();
-    QByteArray text = r.bytes();
-    if (!r.ok() && !(result != 0 && text.isEmpty()))
-        return kTimeout;  // not an empty device
-    if (result == 0 && length > 0) {
-        qsizetype n = std::min<qsizetype>(text.size(), length - 1);
+    const auto read = resultAndBytes(reply);
+    if (!read)
+        return kReplyUnreadable;
+    const QByteArray& text = read->second;
+    // A NUL would end the text early, the lines after it unseen.
+    if (read->first == 0 && text.contains('\0'))
+        return kListingUnreadable;
+    if (read->first == 0 && length > 0) {
+        const qsizetype n = std::min<qsizetype>(text.size(), length - 1);
         std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
         buffer[n] = 0;
     }
-    return result;
+    return read->first;
 }
 
 qint32 decodeReadReply(const QByteArray& reply, QByteArray& content)
 {
-    Reader r(reply);
-    qint32 result = r.i32();
-    QByteArray bytes = r.bytes();
-    if (result != 0)
-        return r.ok() || bytes.isEmpty() ? result : kTimeout;
-    if (!r.ok())
-        return kTimeout;
-    content = std::move(bytes);
-    return 0;
+    auto read = resultAndBytes(reply);
+    if (!read)
+        return kReplyUnreadable;
+    if (read->first == 0)
+        content = std::move(read->second);
+    return read->first;
 }
 
 }  // namespace devlink

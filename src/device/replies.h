@@ -1,7 +1,8 @@
 #pragma once
 // What the program makes of the device's replies. Each gives the device's
-// result, or the timeout result for a reply cut short: a reply without the
-// fields its request asks for is no answer.
+// result, or kReplyUnreadable for a reply of another shape than its request
+// asks for (a field beyond the body, a field missing, bytes after the last
+// one) or holding a value no device gives.
 #include <QByteArray>
 
 namespace devlink {
@@ -15,7 +16,8 @@ qint32 decodePlainReply(const QByteArray& reply);
 // The BIOS version into the 32-byte version record (offset 4), and the
 // directory's size (offset 8) when the device gives it.
 qint32 decodeVersionReply(const QByteArray& reply, unsigned char* record);
-// The listing text, cut to length - 1 bytes and NUL-ended, into buffer.
+// The listing text, cut to length - 1 bytes and NUL-ended, into buffer;
+// kListingUnreadable for a text with a NUL inside.
 qint32 decodeDirReply(const QByteArray& reply, unsigned char* buffer, int length);
 // The file's bytes into content when the result is 0.
 qint32 decodeReadReply(const QByteArray& reply, QByteArray& content);

@@ -1,4 +1,5 @@
 #include "support/devicefixture.h"
+#include "support/scripteddevice.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -13,45 +14,6 @@
 namespace {
 
 using Link = DeviceFixture;
-
-// A device of the test's own that answers each request with the next canned
-// reply body, one connection per request, on its own thread.
-class CannedDevice {
-public:
-    explicit CannedDevice(QList<QByteArray> replies) : replies_(std::move(replies))
-    {
-        std::promise<bool> listening;
-        std::future<bool> ready = listening.get_future();
-        thread_ = std::thread([this, promise = std::move(listening)]() mutable { serve(promise); });
-        ok_ = ready.get();
-    }
-    ~CannedDevice() { thread_.join(); }
-    bool listening() const { return ok_; }
-
-private:
-    void serve(std::promise<bool>& listening)
-    {
-        QLocalServer server;
-        QLocalServer::removeServer(devlink::socketPath());
-        listening.set_value(devlink::prepareSocketFolder() && server.listen(devlink::socketPath()));
-        for (const QByteArray& reply : std::as_const(replies_)) {
-            if (!server.waitForNewConnection(5000))
-                return;
-            std::unique_ptr<QLocalSocket> peer(server.nextPendingConnection());
-            QByteArray buffer;
-            bool tooLarge = false;
-            while (!devlink::takeFrame(buffer, tooLarge) && !tooLarge && peer->waitForReadyRead(5000))
-                buffer += peer->readAll();
-            peer->write(devlink::frame(reply));
-            peer->waitForBytesWritten(5000);
-            peer->waitForDisconnected(5000);
-        }
-    }
-
-    QList<QByteArray> replies_;
-    std::thread thread_;
-    bool ok_ = false;
-};
 
 }  // namespace
 
@@ -250,19 +212,67 @@ TEST_F(Link, BiosVersionsAsWritten)
     }
 }
 
-TEST_F(Link, CutRepliesAreFailedRequests)
+// A reply that cannot be a reply to its request is said to be unreadable,
+// never taken for a device that did not answer nor for what it seems to say.
+TEST_F(Link, RepliesOfAnotherShapeAreUnreadable)
 {
-    // Each reply is the result 0 without the field that should follow it.
-    CannedDevice device({devlink::Writer().i32(0).body(), devlink::Writer().i32(0).body(),
-                         devlink::Writer().i32(0).u8(7).body()});
-    ASSERT_TRUE(device.listening());
-    BiosVersion version;
-    EXPECT_TRUE(link.biosVersion(version).isNoDevice());  // not a device with BIOS 0.00
-    DeviceListing listing{3, 4, 5, {}};
-    EXPECT_EQ(link.listFiles(listing).kind(), DeviceResult::Kind::NoAnswer);  // not an empty device
-    EXPECT_EQ(listing.fileCount, 3);
-    EXPECT_EQ(link.listFiles(listing).kind(), DeviceResult::Kind::NoAnswer);
-    EXPECT_EQ(listing.freeSectors, 4);
+    using devlink::Writer;
+    enum class Ask { Version, List, Read, Write };
+    struct Case {
+        const char* what;
+        Ask ask;
+        QByteArray reply;  // the body
+        DeviceResult::Kind kind;
+    } cases[] = {
+        {"version without its fields", Ask::Version, Writer().i32(0).body(), DeviceResult::Kind::Unreadable},
+        {"version with bytes after it", Ask::Version, Writer().i32(0).i32(0x114).i32(96).u8(1).body(),
+         DeviceResult::Kind::Unreadable},
+        {"version 255.255", Ask::Version, Writer().i32(0).i32(0xFFFF).i32(96).body(), DeviceResult::Kind::Unreadable},
+        {"version 1.200", Ask::Version, Writer().i32(0).i32(0x1C8).i32(96).body(), DeviceResult::Kind::Unreadable},
+        {"a negative version", Ask::Version, Writer().i32(0).i32(-1).i32(96).body(), DeviceResult::Kind::Unreadable},
+        {"65535 files at most", Ask::Version, Writer().i32(0).i32(0x114).i32(65535).body(), DeviceResult::Kind::Unreadable},
+        {"no file at most", Ask::Version, Writer().i32(0).i32(0x114).i32(0).body(), DeviceResult::Kind::Unreadable},
+        {"version 1.20 and 96 files", Ask::Version, Writer().i32(0).i32(0x114).i32(96).body(), DeviceResult::Kind::Done},
+        {"version without the files", Ask::Version, Writer().i32(0).i32(0x114).body(), DeviceResult::Kind::Done},
+        {"listing without its text", Ask::List, Writer().i32(0).body(), DeviceResult::Kind::Unreadable},
+        {"listing whose length is beyond the frame", Ask::List,
+         Writer().i32(0).i32(1000).body() + "  1 sectors (4096 bytes free)\n", DeviceResult::Kind::Unreadable},
+        {"listing with a negative length", Ask::List, Writer().i32(0).i32(-5).body(), DeviceResult::Kind::Unreadable},
+        {"listing with a NUL", Ask::List, Writer().i32(0).bytes(QByteArray("  0:  1 a\0b\n  1 sectors (4096 bytes free)\n", 43)).body(),
+         DeviceResult::Kind::Unreadable},
+        {"a failed listing with text", Ask::List, Writer().i32(1).bytes("x").body(), DeviceResult::Kind::Unreadable},
+        {"a failed listing", Ask::List, Writer().i32(1).body(), DeviceResult::Kind::Failed},
+        {"read answered as a write", Ask::Read, Writer().i32(0).body(), DeviceResult::Kind::Unreadable},
+        {"read with bytes after the content", Ask::Read, Writer().i32(0).bytes("abc").u8(0).body(),
+         DeviceResult::Kind::Unreadable},
+        {"read whose length is beyond the frame", Ask::Read, Writer().i32(0).i32(50 << 20).body() + "abc",
+         DeviceResult::Kind::Unreadable},
+        {"a failed read", Ask::Read, Writer().i32(1).bytes({}).body(), DeviceResult::Kind::Refused},
+        {"write answered as a read", Ask::Write, Writer().i32(0).bytes("abc").body(), DeviceResult::Kind::Unreadable},
+        {"write answered with a byte too few", Ask::Write, QByteArray(3, '\0'), DeviceResult::Kind::Unreadable},
+        {"write done", Ask::Write, Writer().i32(0).body(), DeviceResult::Kind::Done},
+    };
+    const QString source = pcFile("a.pex", "abc");
+    for (const Case& c : cases) {
+        ScriptedDevice device([&](const ScriptedRequest&) { return ScriptedAnswer{devlink::frame(c.reply)}; });
+        ASSERT_TRUE(device.listening());
+        DeviceResult result;
+        BiosVersion version;
+        DeviceListing listing{3, 4, 5, {}};
+        QTemporaryDir into;
+        switch (c.ask) {
+        case Ask::Version: result = link.biosVersion(version); break;
+        case Ask::List: result = link.listFiles(listing); break;
+        case Ask::Read: result = link.readFile("a.pex", into.path()); break;
+        case Ask::Write: result = link.writeFile(source); break;
+        }
+        EXPECT_EQ(result.kind(), c.kind) << c.what;
+        if (c.ask == Ask::Version && !result.isDone()) {
+            EXPECT_EQ(version.number, 0) << c.what << ": no version is shown";
+        }
+        EXPECT_EQ(listing.fileCount, 3) << c.what << ": the listing is left alone";
+        EXPECT_TRUE(QDir(into.path()).isEmpty()) << c.what << ": no PC file";
+    }
 }
 
 // A slow link to test with: every request waits for its bytes at the rate,

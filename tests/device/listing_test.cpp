@@ -3,92 +3,86 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct Parsed {
-    DeviceListing info;
-    QList<DeviceFile> files;
-};
-
-Parsed parse(const QByteArray& text)
-{
-    Parsed p;
-    p.info = parseDeviceListing(text);
-    p.files = p.info.files;
-    return p;
-}
-
-}  // namespace
-
-TEST(Listing, SummaryAloneMeansNoFiles)
-{
-    Parsed p = parse("  120 sectors (491520 bytes free)\n");
-    EXPECT_EQ(p.info.fileCount, 0);
-    EXPECT_TRUE(p.files.isEmpty());
-    EXPECT_EQ(p.info.freeSectors, 120);
-    EXPECT_EQ(p.info.freeBytes, 491520);
-}
-
-TEST(Listing, FileLinesGiveNameAndSize)
-{
-    Parsed p = parse("  3:    4096 hoge.pex\n  4:12 a.dat\nx:   0 empty\n   7 sectors (28672 bytes) free\n");
-    ASSERT_EQ(p.info.fileCount, 3);
-    ASSERT_EQ(p.files.size(), 3);
-    EXPECT_EQ(p.files[0].name, "hoge.pex");
-    EXPECT_EQ(p.files[0].size, 4096);
-    EXPECT_EQ(p.files[1].name, "a.dat");
-    EXPECT_EQ(p.files[1].size, 12);
-    EXPECT_EQ(p.files[2].size, 0);
-    EXPECT_EQ(p.info.freeSectors, 7);
-    EXPECT_EQ(p.info.freeBytes, 28672);
-}
-
-TEST(Listing, SummaryEdgeCases)
+TEST(Listing, WholeListingsAsDevicesWriteThem)
 {
     struct Case {
-        const char* summary;
-        int sectors;
-        int bytes;
+        const char* what;
+        QByteArray text;
+        QList<std::pair<const char*, int>> files;
+        int freeSectors;
     } cases[] = {
-        {"10 sectors ( 40960 bytes)\n", 10, 0},   // a blank after "("
-        {"10 sectors (40960)\n", 10, 0},          // no blank after the count
-        {"10 (40960 x)\n", 10, 40960},
-        {"10 no bracket 5 x\n", 10, 0},
-        {"10\n", 0, 0},                            // no blank after the sectors
-        {"junk\n", 0, 0},
-        {"", 0, 0},
+        {"no files", "  120 sectors (491520 bytes free)\n", {}, 120},
+        {"as the virtual device writes it",
+         "  0:    4096 hoge.pex\n  1:      12 a.dat\n  2:       0 empty\n    7 sectors (28672 bytes free)\n",
+         {{"hoge.pex", 4096}, {"a.dat", 12}, {"empty", 0}}, 7},
+        {"fields wider than their places", "1000:123456789 big.dat\n32767 sectors (134213632 bytes free)\n",
+         {{"big.dat", 123456789}}, 32767},
+        {"the index is the device's, not counted on", "  5:       1 a\n  2:       1 b\n    0 sectors (0 bytes free)\n",
+         {{"a", 1}, {"b", 1}}, 0},
+        {"names differing only in case are two files", "  0:       1 A.PEX\n  1:       2 a.pex\n    1 sectors (4096 bytes free)\n",
+         {{"A.PEX", 1}, {"a.pex", 2}}, 1},
+        {"a name of the device's full length", "  0:       1 abcdefghijklmnopqrstuvwx\n    1 sectors (4096 bytes free)\n",
+         {{"abcdefghijklmnopqrstuvwx", 1}}, 1},
     };
     for (const Case& c : cases) {
-        Parsed p = parse(c.summary);
-        EXPECT_EQ(p.info.fileCount, 0) << c.summary;
-        EXPECT_EQ(p.info.freeSectors, c.sectors) << c.summary;
-        EXPECT_EQ(p.info.freeBytes, c.bytes) << c.summary;
+        const std::optional<DeviceListing> listing = parseDeviceListing(c.text);
+        ASSERT_TRUE(listing) << c.what;
+        EXPECT_TRUE(listing->complete) << c.what;
+        EXPECT_EQ(listing->fileCount, c.files.size()) << c.what;
+        ASSERT_EQ(listing->files.size(), c.files.size()) << c.what;
+        for (qsizetype i = 0; i < c.files.size(); ++i) {
+            EXPECT_EQ(listing->files[i].name, QString::fromLatin1(c.files[i].first)) << c.what;
+            EXPECT_EQ(listing->files[i].size, c.files[i].second) << c.what;
+        }
+        EXPECT_EQ(listing->freeSectors, c.freeSectors) << c.what;
+        EXPECT_EQ(listing->freeBytes, qint64(c.freeSectors) * 4096) << c.what;
     }
 }
 
-TEST(Listing, NoFinalLineEndReadsTheLastPieceAsSummary)
+// A listing that does not read whole is no listing: never a shorter one.
+TEST(Listing, AnythingButTheFormIsUnreadable)
 {
-    Parsed p = parse("0: 5 a.pex\n3 s (12288 b)");
-    EXPECT_EQ(p.info.fileCount, 0);
-    EXPECT_EQ(p.info.freeSectors, 0);  // the summary piece is "0: 5 a.pex"
-    EXPECT_TRUE(p.files.isEmpty());
+    const QByteArray summary = "  100 sectors (409600 bytes free)\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"empty", ""},
+        {"a NUL inside a name", QByteArray("  0:       3 a\0b.pex\n", 22) + summary},
+        {"a NUL after a line end", QByteArray("  0:       3 a.pex\n\0", 21) + summary},
+        {"no free-space line", "  0:       3 a.pex\n  1:       3 b.pex\n  2:       3 c.pex\n"},
+        {"no final line end", "  0:       3 a.pex\n  100 sectors (409600 bytes free)"},
+        {"a line of neither form", "  0:       3 a.pex\nhello\n" + summary},
+        {"an index that is no number", "  x:       3 a.pex\n" + summary},
+        {"a size that is no number", "  0:       ? a.pex\n" + summary},
+        {"a negative size", "  0:      -3 a.pex\n" + summary},
+        {"no name", "  0:       3 \n" + summary},
+        {"a blank in the name", "  0:       3 a b.pex\n" + summary},
+        {"a name longer than the device keeps", "  0:       3 abcdefghijklmnopqrstuvwxy\n" + summary},
+        {"a name listed twice", "  0:       3 x.pex\n  1:       3 dup.pex\n  2:       3 dup.pex\n" + summary},
+        {"a size beyond 2^31 - 1", "  0:2147483648 a.pex\n" + summary},
+        {"free sectors of 2^32", "  4294967296 sectors (17592186044416 bytes free)\n"},
+        {"more sectors than any device", "  32768 sectors (134217728 bytes free)\n"},
+        {"bytes that are not the sectors'", "  5 sectors (999999999 bytes free)\n"},
+        {"a summary with more after it", "  5 sectors (20480 bytes free) and more\n"},
+        {"the summary before the files", summary + "  0:       3 a.pex\n"},
+        {"lines ended by CR LF", "  0:       3 a.pex\r\n  100 sectors (409600 bytes free)\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(parseDeviceListing(c.text)) << c.what;
+    QByteArray tooMany;
+    for (int i = 0; i <= kMostDeviceEntries; ++i)
+        tooMany += "  0:       0 f" + QByteArray::number(i) + "\n";
+    EXPECT_FALSE(parseDeviceListing(tooMany + summary)) << "more files than any device holds";
 }
 
 TEST(Listing, JapaneseNamesAreDecoded)
 {
-    Parsed p = parse("0: 7 \x83\x51\x81\x5b\x83\x80.pex\n1 s (4096 b)\n");
-    ASSERT_EQ(p.files.size(), 1);
-    EXPECT_EQ(p.files[0].name, QStringLiteral("ゲーム.pex"));
-}
-
-TEST(Listing, NumericValue)
-{
-    struct Case {
-        const char* text;
-        qint64 value;
-    } cases[] = {{"  12ab", 12}, {"ab", 0}, {"", 0}, {"\t 7 8", 7}, {"-5", 0}, {"99999999999", 2147483647}};
-    for (const Case& c : cases)
-        EXPECT_EQ(leadingNumber(c.text), c.value) << c.text;
+    const std::optional<DeviceListing> listing =
+        parseDeviceListing("  0:       7 \x83\x51\x81\x5b\x83\x80.pex\n    1 sectors (4096 bytes free)\n");
+    ASSERT_TRUE(listing);
+    ASSERT_EQ(listing->files.size(), 1);
+    EXPECT_EQ(listing->files[0].name, QStringLiteral("ゲーム.pex"));
 }
 
 TEST(DeviceErrors, TextsOfTheDeviceResults)
@@ -129,6 +123,9 @@ TEST(DeviceErrors, EachResultIsOneKind)
         {-2, true, Kind::PcWriteFailed, Refusal::None, false, false},
         {-3, false, Kind::LinkLost, Refusal::None, true, false},
         {1001, false, Kind::NoAnswer, Refusal::None, true, true},
+        {-4, false, Kind::Unreadable, Refusal::None, false, false},
+        {-5, false, Kind::Unreadable, Refusal::None, false, false},
+        {-6, true, Kind::Stopped, Refusal::None, false, false},
         {1005, false, Kind::Refused, Refusal::Full, false, true},
         {1006, false, Kind::Refused, Refusal::NoEntryFree, false, true},
         {1007, false, Kind::Refused, Refusal::BadName, false, true},
@@ -147,6 +144,8 @@ TEST(DeviceErrors, EachResultIsOneKind)
     }
     EXPECT_EQ(deviceResultText(DeviceResult::noDevice()), QStringLiteral("P/ECEが接続されていません"));
     EXPECT_EQ(deviceResultText(DeviceResult::fromCode(7)), QStringLiteral("P/ECEとの転送に失敗しました (7)"));
+    EXPECT_TRUE(deviceResultText(DeviceResult::fromCode(-5)).startsWith(QStringLiteral("P/ECEの一覧を読めませんでした")));
+    EXPECT_TRUE(deviceResultText(DeviceResult::fromCode(-4)).startsWith(QStringLiteral("P/ECEの答えを読めませんでした")));
 }
 
 TEST(Listing, CutByTheBufferReadsWholeLinesOnly)
@@ -165,11 +164,17 @@ TEST(Listing, CutByTheBufferReadsWholeLinesOnly)
         {"nothing whole", "  0:   ", 0, 0, ""},
     };
     for (const Case& c : cases) {
-        DeviceListing listing = parseDeviceListing(c.text, true);
-        EXPECT_EQ(listing.fileCount, c.files) << c.what;
-        EXPECT_EQ(listing.files.size(), c.files) << c.what;
-        EXPECT_EQ(listing.freeSectors, c.freeSectors) << c.what;
-        EXPECT_EQ(listing.files.isEmpty() ? QString() : listing.files.last().name, QString::fromLatin1(c.lastName))
+        const std::optional<DeviceListing> listing = parseDeviceListing(c.text, true);
+        ASSERT_TRUE(listing) << c.what;
+        EXPECT_FALSE(listing->complete) << c.what;
+        EXPECT_EQ(listing->fileCount, c.files) << c.what;
+        EXPECT_EQ(listing->files.size(), c.files) << c.what;
+        EXPECT_EQ(listing->freeSectors, c.freeSectors) << c.what;
+        EXPECT_EQ(listing->files.isEmpty() ? QString() : listing->files.last().name, QString::fromLatin1(c.lastName))
             << c.what;
     }
+    // What is whole in a cut text is held to the same form.
+    EXPECT_FALSE(parseDeviceListing("  0:       5 a.pex\nhello\n  2:   ", true));
+    EXPECT_FALSE(parseDeviceListing("  0:       5 a.pex\n  1:       5 a.pex\n  2:   ", true));
+    EXPECT_FALSE(parseDeviceListing(QByteArray("  0:       5 a.pex\n  1:  \0", 26), true));
 }

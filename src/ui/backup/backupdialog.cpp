@@ -2,6 +2,7 @@
 
 #include "backup/backuprun.h"
 #include "backup/backupsets.h"
+#include "common/printable.h"
 #include "ui/common/busywork.h"
 #include "ui/common/progressview.h"
 #include "common/paths.h"
@@ -188,7 +189,7 @@ void BackupDialog::showProgress(bool ended)
     if (const QString left = ended ? QString() : timeLeftText(state.remainingMs()); !left.isEmpty())
         text += QStringLiteral("  ") + left;
     if (!ended && !state.current.isEmpty())
-        text += QStringLiteral("  ") + state.current;
+        text += QStringLiteral("  ") + printableText(state.current);
     progressCount_->setText(text);
 }
 

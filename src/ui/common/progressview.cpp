@@ -1,5 +1,6 @@
 #include "ui/common/progressview.h"
 
+#include "common/printable.h"
 #include "ui/common/busywork.h"
 
 #include <QCloseEvent>
@@ -59,7 +60,7 @@ void ProgressView::refresh()
     const Progress::State state = progress_.state();
     bar_->setValue(static_cast<int>(state.fraction() * 1000));
     count_->setText(state.filesTotal > 0 ? QStringLiteral("%1 / %2").arg(state.filesDone).arg(state.filesTotal) : QString());
-    item_->setText(state.current);
+    item_->setText(printableText(state.current));
     time_->setText(timeLeftText(state.remainingMs()));
 }
 

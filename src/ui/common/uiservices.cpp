@@ -2,6 +2,7 @@
 
 #include "common/cp932.h"
 #include "common/ini.h"
+#include "common/printable.h"
 
 #include <QList>
 
@@ -51,7 +52,9 @@ MsgAnswer showMessage(const QString& text, MsgIcon icon, MsgButtons buttons, int
 MsgAnswer showTitledMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                        int defaultButton, QWidget* owner, const QString& detail)
 {
-    return uiServices().messageBox(owner, MessageRequest{title, text, icon, buttons, defaultButton, detail});
+    // Names in a message may come from a device or a folder: no control character reaches the box.
+    return uiServices().messageBox(owner, MessageRequest{title, printableText(text, true), icon, buttons,
+                                                         defaultButton, printableText(detail, true)});
 }
 
 QStringList UiServices::openFiles(QWidget* owner, const QString& filter)
@@ -95,5 +98,5 @@ bool checkStorable(const QString& path, QWidget* owner)
 MsgAnswer showDetailedMessage(const QString& text, const QString& detail, MsgIcon icon, MsgButtons buttons,
                               int defaultButton, QWidget* owner)
 {
-    return uiServices().messageBox(owner, MessageRequest{kAppTitle, text, icon, buttons, defaultButton, detail});
+    return showTitledMessage(text, kAppTitle, icon, buttons, defaultButton, owner, detail);
 }

@@ -4,6 +4,7 @@
 #include "common/naturalorder.h"
 #include "ui/common/droppedfiles.h"
 #include "common/paths.h"
+#include "common/printable.h"
 #include "common/pubfnc.h"
 #include "ui/common/focusframe.h"
 #include "ui/common/formlayout.h"
@@ -184,7 +185,9 @@ void DevicePanel::fillList()
         freeSpaceLabel_->setText(QStringLiteral("未接続"));
         return;
     }
-    biosLabel_->setText(QStringLiteral("Ver%1.%2").arg(device.version.major).arg(device.version.minor));
+    // A version that could not be read shows as none.
+    biosLabel_->setText(device.version.number == 0 ? QStringLiteral("Ver0.00")
+                                                   : QStringLiteral("Ver%1.%2").arg(device.version.major).arg(device.version.minor));
     if (!device.listed()) {
         // The previous listing is no longer the device's: show none.
         freeSpaceLabel_->setText(QStringLiteral("ファイル一覧を取得できません: ") + deviceResultText(device.result));
@@ -193,7 +196,7 @@ void DevicePanel::fillList()
     const DeviceListing& listing = device.listing;
     for (const int i : shownOrder(listing)) {
         auto* row = new QTreeWidgetItem(fileList_);
-        row->setText(0, listing.files[i].name);
+        row->setText(0, printableText(listing.files[i].name));
         row->setData(0, Qt::UserRole, listing.files[i].name);
         row->setText(1, QString::number(listing.files[i].size));
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
