@@ -129,8 +129,8 @@ FileProgress sentProgress(Context& c)
 int showVersion(Context& c, const Words&)
 {
     BiosVersion version;
-    if (c.link.biosVersion(version).isNoDevice())
-        return failed(c, kNotConnected);
+    if (const DeviceResult result = c.link.biosVersion(version); !result.isDone())
+        return deviceFailed(c, result);
     c.out << version.major << "." << QString::number(version.minor).rightJustified(2, u'0') << "\n";
     return kPeceOk;
 }

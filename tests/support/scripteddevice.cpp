@@ -12,14 +12,16 @@ ScriptedDevice::ScriptedDevice(DeviceScript script) : script_(std::move(script))
 {
     std::promise<bool> ready;
     std::future<bool> heard = ready.get_future();
-    thread_ = std::thread([this, promise = std::move(ready)]() mutable { serve(promise); });
+    // A QThread, not a bare thread: Qt's sockets want one to live in.
+    thread_.reset(QThread::create([this, promise = std::move(ready)]() mutable { serve(promise); }));
+    thread_->start();
     listening_ = heard.get();
 }
 
 ScriptedDevice::~ScriptedDevice()
 {
     stop_ = true;
-    thread_.join();
+    thread_->wait();
 }
 
 QList<devlink::Op> ScriptedDevice::requests() const

@@ -13,7 +13,9 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <thread>
+#include <memory>
+
+class QThread;
 
 struct ScriptedAnswer {
     QByteArray bytes;        // sent as they are: frame them with devlink::frame for a reply
@@ -52,7 +54,7 @@ private:
     bool listening_ = false;
     mutable QMutex guard_;
     QList<devlink::Op> requests_;
-    std::thread thread_;
+    std::unique_ptr<QThread> thread_;
 };
 
 // Replies as a well-behaved device gives them, for scripts to build on.
