@@ -1,10 +1,15 @@
 #include "common/paths.h"
 #include "common/pubfnc.h"
+#include "common/printable.h"
+#include "common/replacefile.h"
 
 #include "support/testfiles.h"
 #include "support/testhooks.h"
 
 #include <QDir>
+
+#include <cerrno>
+#include <cstring>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -178,4 +183,38 @@ TEST(Paths, ShippedFilesBesideTheProgramOrInTheInstalledDataFolder)
     EXPECT_EQ(shippedFile("x.pid"), share + "/x.pid");
     writeBytes(bin + "/x.pid", "beside");
     EXPECT_EQ(shippedFile("x.pid"), bin + "/x.pid");
+}
+
+// A name longer than the disk keeps is said to be too long, not missing; a
+// name that leaves no room for the temporary one beside it is still written.
+TEST(ReplaceEntry, NamesTooLongForTheDiskAreSaidSo)
+{
+    QTemporaryDir dir;
+    QString why;
+    EXPECT_FALSE(replaceEntry(dir.filePath(QString(256, u'n')), "x", &why));
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+    const QString longest = dir.filePath(QString(255, u'n'));
+    EXPECT_TRUE(replaceEntry(longest, "x", &why)) << why.toStdString();
+    EXPECT_EQ(readBytes(longest), "x");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(Printable, ControlCharactersAreWrittenOut)
+{
+    struct Case {
+        QString text;
+        bool keepLineBreaks;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("ゲーム.pex"), false, QStringLiteral("ゲーム.pex")},
+        {QStringLiteral("a\x1b[2Jb"), false, QStringLiteral("a\\x1b[2Jb")},
+        {QStringLiteral("t\tn\nr\r"), false, QStringLiteral("t\\tn\\nr\\r")},
+        {QStringLiteral("bel\x07" "del\x7f" "c1\u009b"), false, QStringLiteral("bel\\x07del\\x7fc1\\x9b")},
+        {QStringLiteral("abc\u202Egnp.exe"), false, QStringLiteral("abc\\u{202e}gnp.exe")},
+        {QStringLiteral("zero\u200Bwidth"), false, QStringLiteral("zero\\u{200b}width")},
+        {QStringLiteral("line\r\nnext\nlast\rcr"), true, QStringLiteral("line\r\nnext\nlast\\rcr")},
+        {QStringLiteral("line\r\nnext"), false, QStringLiteral("line\\r\\nnext")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printableText(c.text, c.keepLineBreaks), c.shown) << c.text.toStdString();
 }

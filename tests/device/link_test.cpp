@@ -174,6 +174,35 @@ TEST_F(Link, StatusAndListForPeople)
     EXPECT_EQ(emu.run("ls"), "a.pex\t3\n");
 }
 
+// A time no device clock holds is refused by the device and never sent by the program.
+TEST_F(Link, TheClockTakesOnlyRealTimes)
+{
+    ASSERT_TRUE(emu.start());
+    struct Case {
+        int year, month, day, hour, minute, second;
+        int result;
+    } cases[] = {
+        {2027, 1, 2, 3, 4, 0, 0},   {2027, 13, 1, 0, 0, 0, 1}, {-1, 1, 1, 0, 0, 0, 1},   {2027, 2, 29, 0, 0, 0, 1},
+        {2028, 2, 29, 0, 0, 0, 0},  {2027, 1, 1, 24, 0, 0, 1}, {2027, 1, 1, 0, 60, 0, 1}, {2027, 1, 1, 0, 0, 60, 1},
+        {1999, 12, 31, 0, 0, 0, 1}, {2100, 1, 1, 0, 0, 0, 1},  {2099, 12, 31, 23, 59, 59, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rawRequest([&](DeviceSession& device) {
+                      return device.setClock(c.year, c.month, c.day, c.hour, c.minute, c.second);
+                  }),
+                  c.result)
+            << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":" << c.second;
+    }
+    EXPECT_TRUE(emu.run("status").contains("clock: 2099-12-31 23:59:59"));
+    emu.kill();
+    // The program checks first: the device is not asked.
+    ScriptedDevice device([](const ScriptedRequest&) { return ScriptedAnswer{scripted::plain(0)}; });
+    EXPECT_EQ(link.setClock(QDateTime(QDate(2100, 1, 1), QTime(0, 0))).kind(), DeviceResult::Kind::Failed);
+    EXPECT_TRUE(device.requests().isEmpty());
+    EXPECT_TRUE(link.setClock(QDateTime(QDate(2099, 1, 1), QTime(0, 0))).isDone());
+    EXPECT_EQ(device.requests(), QList<devlink::Op>{devlink::Op::RtcSet});
+}
+
 TEST_F(Link, SecondDeviceIsRefusedBeforeTouchingAnyImage)
 {
     ASSERT_TRUE(emu.start());
