@@ -1,5 +1,6 @@
 #include "ui/device/devicepanel.h"
 #include "support/devicefixture.h"
+#include "support/scripteddevice.h"
 #include "ui/support/fakeui.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -348,6 +350,51 @@ TEST_F(Panel, FailedListingClearsTheFilesAndSaysSo)
     EXPECT_EQ(model.snapshot().listing.fileCount, 0);
     EXPECT_EQ(model.snapshot().listing.freeBytes, 0);
     EXPECT_EQ(panel.freeSpaceLabel()->text(), QStringLiteral("ファイル一覧を取得できません: タイムアウト"));
+}
+
+// What no device says is shown as nothing read: no garbage version, no
+// count beside the logo, no list that is shorter than the device's.
+TEST_F(Panel, AReplyThatCannotBeReadShowsNothingOfIt)
+{
+    struct Case {
+        const char* what;
+        QByteArray version;
+        QByteArray listing;
+        QString label;
+        const char* bios = "Ver1.20";
+    } cases[] = {
+        {"version 255.255 and 65535 files", scripted::version(0xFFFF, 65535), scripted::listing("  1 sectors (4096 bytes free)\n"),
+         QStringLiteral("ファイル一覧を取得できません: P/ECEの答えを読めませんでした"), "Ver0.00"},
+        {"a listing without its summary", scripted::version(0x114), scripted::listing("  0:       3 a.pex\n  1:       3 b.pex\n"),
+         QStringLiteral("ファイル一覧を取得できません: P/ECEの一覧を読めませんでした")},
+        {"free sectors of 2^32", scripted::version(0x114), scripted::listing("  4294967296 sectors (0 bytes free)\n"),
+         QStringLiteral("ファイル一覧を取得できません: P/ECEの一覧を読めませんでした")},
+    };
+    for (const Case& c : cases) {
+        ScriptedDevice device([&](const ScriptedRequest& r) {
+            return ScriptedAnswer{r.op == devlink::Op::GetVersion ? c.version : c.listing};
+        });
+        panel.refreshButton()->click();
+        EXPECT_EQ(panel.biosLabel()->text(), c.bios) << c.what;
+        EXPECT_TRUE(panel.freeSpaceLabel()->text().startsWith(c.label)) << c.what << ": " << panel.freeSpaceLabel()->text().toStdString();
+        EXPECT_TRUE(rows().isEmpty()) << c.what;
+        EXPECT_FALSE(panel.fileCountLabel()->isVisibleTo(&panel)) << c.what;
+        EXPECT_FALSE(panel.usageBar()->isVisibleTo(&panel)) << c.what;
+    }
+}
+
+// A name's control bytes are drawn written out, never as what they would do.
+TEST_F(Panel, ControlBytesInNamesAreShownWrittenOut)
+{
+    scripted::Files files;
+    files.files = {{"a\x1b[2Jb.pex", "x"}, {"bel\x07.pex", "yy"}, {"tab\there", "z"}};
+    ScriptedDevice device([&](const ScriptedRequest& r) { return files.answer(r); });
+    panel.refreshButton()->click();
+    EXPECT_EQ(rows(), (QStringList{"a\\x1b[2Jb.pex=1", "bel\\x07.pex=2", "tab\\there=1"}));
+    for (const QString& row : rows())
+        for (const QChar c : row)
+            EXPECT_FALSE(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) || c.category() == QChar::Other_Format)
+                << row.toStdString();
 }
 
 // A listing longer than the first buffer is asked for again, whole: every
