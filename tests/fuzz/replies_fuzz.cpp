@@ -1,5 +1,6 @@
-// The program's reading of device replies: a cut reply is a timeout, and the
-// listing never runs past the caller's buffer.
+// The program's reading of device replies: a reply of another shape is
+// unreadable, never a timeout nor a success, and the listing never runs past
+// the caller's buffer.
 #include "device/linkprotocol.h"
 #include "device/replies.h"
 #include "fuzzsupport.h"
@@ -14,11 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray reply = bytesOf(data + 1, size - 1);
     const bool cutResult = reply.size() < 4;
 
-    require(!cutResult || devlink::decodePlainReply(reply) == devlink::kTimeout, "no result is a timeout");
+    const qint32 plain = devlink::decodePlainReply(reply);
+    require(cutResult ? plain == devlink::kReplyUnreadable : (reply.size() == 4) == (plain != devlink::kReplyUnreadable),
+            "a plain reply is its result alone");
 
     unsigned char record[32] = {};
     const qint32 version = devlink::decodeVersionReply(reply, record);
-    require(reply.size() >= 8 || version == devlink::kTimeout, "a version reply without the version is a timeout");
+    require(reply.size() >= 8 || version != 0, "a version reply without the version is no version");
+    if (version == 0) {
+        const int bios = record[4] | (record[5] << 8);
+        require((bios >> 8) <= 9 && (bios & 0xFF) <= 99, "a version read is a version devices have");
+    }
 
     // Exactly the caller's bytes: the sanitizer sees any write beyond them.
     auto buffer = std::make_unique<unsigned char[]>(static_cast<size_t>(std::max(length, 1)));
@@ -29,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ended = buffer[i] == 0;
         require(ended, "the listing is NUL-ended within the buffer");
     }
+
+    require(listed != 0 || reply.indexOf('\0', 8) < 0 || reply.size() <= 8, "a listing with a NUL is not read");
 
     QByteArray content("untouched");
     const qint32 read = devlink::decodeReadReply(reply, content);
