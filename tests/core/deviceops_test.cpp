@@ -5,6 +5,7 @@
 #include "library/appreader.h"
 #include "support/emulator.h"
 #include "support/programstate.h"
+#include "support/scripteddevice.h"
 #include "support/testfiles.h"
 #include "support/testhooks.h"
 
@@ -349,4 +350,20 @@ TEST_F(DeviceOps, TheClocksWaitShowsTheSecondsLeftAndStopsWhenAsked)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("あと 10 秒"), QStringLiteral("あと 9 秒")}));
     EXPECT_FALSE(emu.image()->clock.set);
+}
+
+// A name asked for twice is one file copied, once, and counted once.
+TEST_F(DeviceOps, AFileAskedForTwiceIsCopiedAndCountedOnce)
+{
+    scripted::Files files;
+    files.files = {{"a.pex", "A"}, {"b.pex", "B"}};
+    ScriptedDevice device([&](const ScriptedRequest& r) { return files.answer(r); });
+    ASSERT_TRUE(device.listening());
+    QTemporaryDir into;
+    const TransferOutcome outcome = fetchFiles(link, {"a.pex", "b.pex", "a.pex"}, into.path(), {}, nullptr,
+                                               unwatched(), {1, 1, 1});
+    EXPECT_EQ(outcome.done, (QStringList{"a.pex", "b.pex"}));
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(device.requests().count(devlink::Op::Read), 2);
+    EXPECT_EQ(readBytes(into.filePath("a.pex")), "A");
 }
