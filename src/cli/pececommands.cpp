@@ -218,13 +218,19 @@ int getFiles(Context& c, const Words& words)
     const int missing = tellMissing(c, words.plain, present);
     if (missing < 0)
         return notDone(c, words.plain);
-    const auto heard = [&c, &folder](const QString& name, const DeviceResult& result) {
-        if (result.isDone())
+    QString why;
+    const auto heard = [&c, &folder, &why](const QString& name, const DeviceResult& result) {
+        if (result.isDone()) {
             tellProgress(c, name);
-        else if (result.kind() == DeviceResult::Kind::PcWriteFailed)  // the device did its part: the PC's disk is to blame
-            failed(c, withTrailingSeparator(folder) + name + QStringLiteral(": ") + deviceResultText(result));
+        } else if (result.kind() == DeviceResult::Kind::PcWriteFailed) {
+            // The device did its part: the PC is to blame, for the system's reason (a full disk, a name too long).
+            failed(c, withTrailingSeparator(folder) + name + QStringLiteral(": ") +
+                          (why.isEmpty() ? deviceResultText(result)
+                                         : QStringLiteral("PCのファイルに書き込めませんでした（%1）").arg(why)));
+            why.clear();  // the next file's own reason
+        }
     };
-    const TransferOutcome outcome = fetchFiles(c.link, present, folder, heard, nullptr, c.run);
+    const TransferOutcome outcome = fetchFiles(c.link, present, folder, heard, &why, c.run);
     const int status = transferStatus(c, outcome);
     return missing > 0 ? kPeceFailed : status;
 }

@@ -16,7 +16,9 @@
 #include <memory>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -295,6 +297,15 @@ TEST_F(Pece, GetOntoAFullDiskBlamesTheDiskAndNamesThePcFile)
     EXPECT_TRUE(full.err.contains(into + QStringLiteral("/big.dat: PCのファイルに書き込めませんでした"))) << full.err.toStdString();
     EXPECT_FALSE(full.err.contains(QStringLiteral("転送に失敗しました"))) << full.err.toStdString();
     EXPECT_TRUE(QDir(into).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));  // no part of it either
+    EXPECT_TRUE(full.err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << "the system's reason";
+    // Each file is told with its own reason.
+    ASSERT_TRUE(link.writeFile(pcFile("small.dat", "s")).isDone());
+    for (const char* name : {"small.dat", "big.dat"})
+        writeBytes(into + "/" + name + "/kept", "folder in the way");
+    const Outcome blocked = pece({"get", "small.dat", "big.dat", "-o", into});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.err.count(QString::fromLocal8Bit(std::strerror(EISDIR))), 2) << blocked.err.toStdString();
+    EXPECT_EQ(readBytes(into + "/big.dat/kept"), "folder in the way");
 }
 
 TEST_F(Pece, TimeSetsTheClockWhenTheMinuteTurns)
