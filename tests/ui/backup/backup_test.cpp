@@ -3,6 +3,7 @@
 #include "backup/backuprun.h"
 #include "backup/backupsets.h"
 #include "support/devicefixture.h"
+#include "support/scripteddevice.h"
 #include "ui/support/fakeui.h"
 
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QSpinBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -1014,4 +1017,71 @@ TEST_F(Backup, ARestoreLostWhileClearingSaysHowFarItGot)
         EXPECT_EQ(deviceNames().size(), std::atoi(c.drop) == 2 ? 3 : 2) << c.drop;
         QFile::remove(emu.imagePath());
     }
+}
+
+// A device whose reply keeps coming, slowly but steadily enough never to be
+// overdue: キャンセル in the middle of it ends the run within a second, the
+// dialog closes saying the backup was stopped, and the folder, holding an
+// earlier backup, is byte for byte as it was.
+TEST_F(Backup, CancelInTheMiddleOfASlowReplyEndsTheRunAtOnce)
+{
+    std::atomic<bool> slow{false};
+    scripted::Files files;
+    files.files = {{"a.dat", "aaa"}, {"b.dat", "bbb"}};
+    ScriptedDevice device([&](const ScriptedRequest& request) {
+        if (!slow || request.op != devlink::Op::Read)
+            return files.answer(request);
+        // 2,500 bytes a second of a reply that promises 50 MiB: hours of it.
+        constexpr qint32 kPromised = 50 * 1024 * 1024;
+        return ScriptedAnswer{devlink::Writer().i32(kPromised).i32(0).i32(kPromised - 8).body() +
+                                  QByteArray(200000, 's'),
+                              250, 100};
+    });
+    ASSERT_TRUE(device.listening());
+    runDialog(false, folder());  // an earlier backup
+    ASSERT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップが完了しました"));
+    const auto contents = [&] {
+        QStringList seen;
+        QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            seen << path + "=" + QString::fromLatin1(readBytes(path).toHex());
+        }
+        seen.sort();
+        return seen;
+    };
+    const QStringList before = contents();
+    ASSERT_EQ(before.size(), 3);  // a.dat, b.dat and the record
+    slow = true;  // the device thread reads it only once a request comes
+
+    BackupDialog dialog(settings, link);
+    dialog.folderEdit()->setText(folder());
+    dialog.show();
+    QElapsedTimer sinceCancel;
+    qint64 closedAfter = -1;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&] { closedAfter = sinceCancel.elapsed(); });
+    QElapsedTimer sinceRead;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
+        if (sinceCancel.isValid() || !device.requests().contains(devlink::Op::Read))
+            return;
+        if (!sinceRead.isValid())
+            sinceRead.start();
+        if (sinceRead.elapsed() >= 600) {  // the reply well under way
+            sinceCancel.start();
+            QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    ui.answers.push_back(MsgAnswer::Ok);
+    QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_GE(closedAfter, 0);
+    EXPECT_LT(closedAfter, 3000);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップを中止しました。保存先は前のままです\r\n") + folder());
+    EXPECT_EQ(contents(), before);
 }
