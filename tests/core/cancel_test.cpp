@@ -11,6 +11,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -161,6 +163,108 @@ TEST_F(Cancel, AnAppSendStoppedMidFileTakesBackTheFileItWasSending)
         QStringList held = listing.names();
         held.sort();
         EXPECT_EQ(held, c.after);
+    }
+}
+
+namespace {
+
+// A clock that stands at the turn of a minute: the clock is set at once.
+class AtTheMinute : public ClockSource {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2027, 5, 6), QTime(7, 8)); }
+};
+
+}  // namespace
+
+// Every run takes a stop in the middle of a request as the user's stop, never
+// as a failure: the file cut off is not done, it is the first not tried, and
+// the run ends in the state a stop between two files gives.
+TEST_F(Cancel, EachRunTakesAStopMidRequestAsTheUsersStop)
+{
+    const QString folder = dirWithSeparator(pc) + "set/";
+    writeBytes(folder + "a.dat", "AAA");  // the device's size, other bytes: the preview reads it back
+    for (const char* name : {"r0.dat", "r1.dat", "r2.dat"})
+        writeBytes(folder + name, name);
+    const struct {
+        const char* what;
+        devlink::Op op;   // the request the stop cuts off ...
+        QByteArray name;  // ... naming this file (any, when empty)
+        std::function<void(Progress&)> check;
+    } cases[] = {
+        {"a copy to the PC", devlink::Op::Read, "b.dat",
+         [&](Progress& progress) {
+             QTemporaryDir into;
+             const TransferOutcome outcome =
+                 fetchFiles(link, {"a.dat", "b.dat", "c.dat"}, into.path(), {}, nullptr, progress);
+             EXPECT_TRUE(outcome.interrupted);
+             EXPECT_FALSE(outcome.stopped);
+             EXPECT_EQ(outcome.done, QStringList{"a.dat"});
+             EXPECT_EQ(outcome.cut, "b.dat");
+             EXPECT_EQ(outcome.notTried, (QStringList{"b.dat", "c.dat"}));
+             EXPECT_TRUE(outcome.failed.isEmpty());
+             EXPECT_EQ(filesUnder(into.path()), QStringList{"a.dat"});
+         }},
+        {"a delete", devlink::Op::Delete, "b.dat",
+         [&](Progress& progress) {
+             const TransferOutcome outcome = deleteFiles(link, {"a.dat", "b.dat", "c.dat"}, {}, progress);
+             EXPECT_TRUE(outcome.interrupted);
+             EXPECT_EQ(outcome.done, QStringList{"a.dat"});
+             EXPECT_EQ(outcome.notTried, (QStringList{"b.dat", "c.dat"}));
+             EXPECT_TRUE(outcome.failed.isEmpty());
+         }},
+        {"a restore", devlink::Op::Write, "r1.dat",
+         [&](Progress& progress) {
+             const RunResult result = restoreDevice(link, folder, false, false, [](const QString&) {}, progress);
+             EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+             EXPECT_EQ(result.notDone, (QStringList{"r1.dat", "r2.dat"}));
+             EXPECT_FALSE(result.linkLost);
+             EXPECT_EQ(result.deviceHolds, 4);  // a, b, c and r0
+             EXPECT_TRUE(runOutcomeText(result, false, folder)
+                             .startsWith(QStringLiteral("リストアを中止しました\r\n戻さなかったファイル: r1.dat、r2.dat\r\n")));
+         }},
+        {"a restore's preview", devlink::Op::Read, "a.dat",
+         [&](Progress& progress) {
+             const RestorePlan plan = planRestore(link, folder, false, false, progress);
+             EXPECT_TRUE(plan.cancelled);
+             EXPECT_TRUE(plan.problem.isEmpty());
+         }},
+        {"a backup, while the device is listed", devlink::Op::Dir, {},
+         [&](Progress& progress) {
+             const QString into = dirWithSeparator(pc) + "backup/";
+             const RunResult result = backupDevice(link, into, false, [](const QString&) {}, progress);
+             EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+             EXPECT_FALSE(QFileInfo::exists(into));
+         }},
+        {"the clock", devlink::Op::RtcSet, {},
+         [&](Progress& progress) {
+             AtTheMinute minute;
+             const InstalledClock installed(&minute);
+             const ClockOutcome outcome =
+                 setClockAtNextMinute(link, [](int, int) { return true; }, progress);
+             EXPECT_EQ(outcome.status, ClockOutcome::Status::Cancelled);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::Files files;
+        files.files = {{"a.dat", "aaa"}, {"b.dat", "bbb"}, {"c.dat", "ccc"}};
+        Progress progress;
+        std::atomic<bool> cut{false};
+        ScriptedDevice device([&](const ScriptedRequest& request) {
+            if (cut || request.op != c.op || (!c.name.isEmpty() && scripted::requestName(request) != c.name))
+                return files.answer(request);
+            cut = true;
+            progress.requestStop();  // from the device's thread, while the program waits for the reply
+            ScriptedAnswer silence;
+            silence.silent = true;
+            return silence;
+        });
+        ASSERT_TRUE(device.listening());
+        QElapsedTimer took;
+        took.start();
+        c.check(progress);
+        EXPECT_TRUE(cut);
+        EXPECT_LT(took.elapsed(), 3000);  // the stop, not the reply timeout, ended it
     }
 }
 
