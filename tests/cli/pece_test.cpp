@@ -640,9 +640,9 @@ TEST_F(Pece, EveryFailureIsToldInOneLanguage)
     }
 }
 
-// Ctrl+C during a backup or a put stops it between two files, with the
-// window's guarantees: the backup folder as it was, whole files on the device.
-TEST_F(Pece, CtrlCStopsARunBetweenFilesWithStatus130)
+// Ctrl+C during a backup or a put stops it, with the window's guarantees:
+// the backup folder as it was, whole files on the device.
+TEST_F(Pece, CtrlCStopsARunWithStatus130)
 {
     ASSERT_TRUE(emu.start({"--rate", "20000"}));
     for (int i = 0; i < 6; ++i)
