@@ -10,8 +10,9 @@
 // full, 1006 directory full, 1007 bad name). The link turns them into
 // DeviceResult; nothing above the link sees them.
 //
-// A session is used on the thread that made it, by one caller at a time; only
-// its stop check is called from that thread while another sets what it reads.
+// A session is used on the thread that made it, by one caller at a time. Its
+// stop check is called there too; what the check reads is set from another
+// thread (a viewer's キャンセル), so it must be safe to read from any.
 #include <QByteArray>
 
 #include <functional>
