@@ -159,9 +159,11 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
                        Progress& progress, const QDateTime& madeAt)
 {
     // The listing first: a device lost now must not cost the user the old backup.
-    const DeviceSnapshot device = readDevice(link);
+    const DeviceSnapshot device = readDevice(link.stoppingWhen(progress));
     if (!device.connected())
         return ended(RunOutcome::NoDevice);
+    if (device.result.kind() == DeviceResult::Kind::Stopped)
+        return ended(RunOutcome::Cancelled);
     // What earlier backups put here is known only from their record: one
     // that cannot be read would lose them from the new one, or clear the wrong files.
     const BackupRecord earlierRecord = readBackupRecord(folder);
@@ -406,7 +408,7 @@ RestoreSet readRestoreSet(const QString& folder, bool skipStartup)
 // when it cannot be read (it is gone).
 static int heldNow(const DeviceLink& link)
 {
-    const DeviceSnapshot device = readDevice(link);
+    const DeviceSnapshot device = readDevice(link.unstopped());
     return device.listed() ? device.listing.listedCount() : -1;
 }
 
@@ -547,10 +549,11 @@ struct RestoreStart {
     QStringList notDone;
 };
 
-RestoreStart prepareRestore(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst)
+RestoreStart prepareRestore(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
+                            Progress& progress)
 {
     RestoreStart start;
-    start.device = readDevice(link);
+    start.device = readDevice(link.stoppingWhen(progress));
     if (!start.device.connected()) {
         start.stop = RunOutcome::NoDevice;
         return start;
@@ -560,6 +563,10 @@ RestoreStart prepareRestore(const DeviceLink& link, const QString& folder, bool 
         start.set = readRestoreSet(folder, skipStartup);
     for (const QString& name : start.set.files)
         start.paths << base + name;
+    if (start.device.result.kind() == DeviceResult::Kind::Stopped) {
+        start.stop = RunOutcome::Cancelled;  // nothing touched yet
+        return start;
+    }
     const auto refuse = [&](const QString& why, const QStringList& names = {}) {
         start.stop = RunOutcome::Refused;
         start.refusal = why;
@@ -593,9 +600,10 @@ RestorePlan planRestore(const DeviceLink& link, const QString& folder, bool skip
                         Progress& progress)
 {
     RestorePlan plan;
-    const RestoreStart start = prepareRestore(link, folder, skipStartup, clearFirst);
+    const RestoreStart start = prepareRestore(link, folder, skipStartup, clearFirst, progress);
     plan.connected = start.stop != RunOutcome::NoDevice;
-    if (!plan.connected)
+    plan.cancelled = start.stop == RunOutcome::Cancelled;
+    if (!plan.connected || plan.cancelled)
         return plan;
     plan.unrecorded = start.set.unrecorded;
     plan.hidden = start.set.hidden;
@@ -671,7 +679,16 @@ QString restorePlanText(const RestorePlan& plan)
 RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skipStartup, bool clearFirst,
                         const RunLog& log, Progress& progress)
 {
-    const RestoreStart start = prepareRestore(link, folder, skipStartup, clearFirst);
+    const RestoreStart start = prepareRestore(link, folder, skipStartup, clearFirst, progress);
+    if (start.stop == RunOutcome::Cancelled) {
+        // Stopped while the device was read: nothing was touched.
+        QStringList names;
+        for (const QString& path : start.paths)
+            names << fileNameOf(path);
+        RunResult result = ended(RunOutcome::Cancelled, names);
+        result.deviceHolds = heldNow(link);
+        return result;
+    }
     if (start.stop != RunOutcome::Done)
         return ended(start.stop, start.notDone, start.refusal);
     const QStringList& paths = start.paths;
@@ -685,7 +702,7 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         // A file that would not go is no reason to stop; a device that went away is.
         // Once clearing began it ends: a half-cleared device is no state to leave.
         progress.setCurrent(QStringLiteral("P/ECE内のファイルを削除しています"));
-        const TransferOutcome cleared = deleteFiles(link, doomed);
+        const TransferOutcome cleared = deleteFiles(link.unstopped(), doomed);
         if (cleared.stopped) {
             QStringList names;
             for (const QString& path : paths)

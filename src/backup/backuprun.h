@@ -29,8 +29,10 @@ enum class RunOutcome {
     Refused,           // checked before anything was touched: see refusal
     LeftOut,           // a restore sent every file but the hidden ones and those its record does not
                        // name (leftOut, unrecorded)
-    Cancelled,         // stopped by the user between two files: a backup leaves the folder as it
-                       // was; a restore leaves the device as notDone, cleared and deviceHolds say
+    Cancelled,         // stopped by the user: a backup leaves the folder as it was; a restore
+                       // leaves the device as notDone, cleared and deviceHolds say (a file cut
+                       // off in the middle of its request is among notDone, and may or may not
+                       // have gone)
 };
 
 struct RunResult {

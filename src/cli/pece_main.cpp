@@ -14,7 +14,7 @@
 
 namespace {
 
-// What Ctrl+C stops: the run in hand, between two files.
+// What Ctrl+C stops: the run in hand, also in the middle of a request.
 Progress run;
 
 extern "C" void stopRun(int)

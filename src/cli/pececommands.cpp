@@ -72,9 +72,15 @@ int failed(Context& c, const QString& message)
     return kPeceFailed;
 }
 
-// A device result that is not done, told as the window tells it.
+// Told when the user stopped a run: what was done stays, what was not is named.
+int stoppedStatus(Context& c, const QStringList& notTried, const QString& done = QString());
+
+// A device result that is not done, told as the window tells it; a request
+// Ctrl+C cut short is the user's stop, not a failure.
 int deviceFailed(Context& c, const DeviceResult& result, const QString& what = QString())
 {
+    if (result.kind() == DeviceResult::Kind::Stopped)
+        return stoppedStatus(c, {});
     if (result.isNoDevice())
         return failed(c, kNotConnected);
     return failed(c, what.isEmpty() ? deviceResultText(result) : what + QStringLiteral(": ") + deviceResultText(result));
@@ -107,8 +113,7 @@ void clearBar(Context& c)
     }
 }
 
-// Told when the user stopped a run: what was done stays, what was not is named.
-int stoppedStatus(Context& c, const QStringList& notTried, const QString& done = QString())
+int stoppedStatus(Context& c, const QStringList& notTried, const QString& done)
 {
     clearBar(c);
     c.err << QStringLiteral("pece: 中止しました") << (done.isEmpty() ? QString() : QStringLiteral("（%1）").arg(shown(done))) << "\n";
@@ -126,10 +131,13 @@ FileProgress sentProgress(Context& c)
     };
 }
 
+// The link for a command that takes no run of its own: Ctrl+C still ends its request.
+DeviceLink stoppableLink(const Context& c) { return c.link.stoppingWhen(c.run); }
+
 int showVersion(Context& c, const Words&)
 {
     BiosVersion version;
-    if (const DeviceResult result = c.link.biosVersion(version); !result.isDone())
+    if (const DeviceResult result = stoppableLink(c).biosVersion(version); !result.isDone())
         return deviceFailed(c, result);
     c.out << version.major << "." << QString::number(version.minor).rightJustified(2, u'0') << "\n";
     return kPeceOk;
@@ -137,7 +145,7 @@ int showVersion(Context& c, const Words&)
 
 int listFiles(Context& c, const Words& words)
 {
-    const DeviceSnapshot device = readDevice(c.link);
+    const DeviceSnapshot device = readDevice(stoppableLink(c));
     if (!device.listed())
         return deviceFailed(c, device.result);
     const DeviceListing& listing = device.listing;
@@ -185,12 +193,17 @@ int notDone(Context& c, const QStringList& names)
     return kPeceFailed;
 }
 
+// What tellMissing gives when Ctrl+C stopped the listing (nothing told yet).
+constexpr int kListingStopped = -2;
+
 // The names the device holds, each missing one told as run tells it; -1
 // when the device cannot be listed (told), else how many were missing.
 int tellMissing(Context& c, const QStringList& names, QStringList& present)
 {
     DeviceListing listing;
-    if (const DeviceResult result = c.link.listFiles(listing); !result.isDone()) {
+    if (const DeviceResult result = stoppableLink(c).listFiles(listing); !result.isDone()) {
+        if (result.kind() == DeviceResult::Kind::Stopped)
+            return kListingStopped;
         deviceFailed(c, result);
         return -1;
     }
@@ -216,6 +229,8 @@ int getFiles(Context& c, const Words& words)
         return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
     QStringList present;
     const int missing = tellMissing(c, words.plain, present);
+    if (missing == kListingStopped)
+        return stoppedStatus(c, words.plain);
     if (missing < 0)
         return notDone(c, words.plain);
     QString why;
@@ -253,6 +268,8 @@ int removeFiles(Context& c, const Words& words)
         return bad;
     QStringList present;
     const int missing = tellMissing(c, words.plain, present);
+    if (missing == kListingStopped)
+        return stoppedStatus(c, words.plain);
     if (missing < 0)
         return notDone(c, words.plain);
     const int status = transferStatus(c, deleteFiles(c.link, present, {}, c.run));
@@ -265,7 +282,7 @@ int runFile(Context& c, const Words& words)
     const QString name = words.plain.first();
     if (int bad = checkNames(c, {name}, QStringLiteral("run")))
         return bad;
-    const RunOnDeviceOutcome run = runOnDevice(c.link, name, shippedFile(QStringLiteral("exec.srf")));
+    const RunOnDeviceOutcome run = runOnDevice(stoppableLink(c), name, shippedFile(QStringLiteral("exec.srf")));
     switch (run.status) {
     case Status::Started:
     case Status::Cancelled: return kPeceOk;
@@ -417,9 +434,11 @@ int restore(Context& c, const Words& words)
     if (words.flags.contains(QStringLiteral("--dry-run"))) {
         // What it would do, and nothing done.
         const RestorePlan plan = planRestore(c.link, folder, words.flags.contains(QStringLiteral("--keep-startup")),
-                                             words.flags.contains(QStringLiteral("--clear")));
+                                             words.flags.contains(QStringLiteral("--clear")), c.run);
         if (!plan.connected)
             return failed(c, kNotConnected);
+        if (plan.cancelled)
+            return stoppedStatus(c, {});
         c.out << printableText(restorePlanText(plan).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), true) << "\n";
         if (!plan.problem.isEmpty())
             return failed(c, QString(plan.problem).replace(QStringLiteral("\r\n"), QStringLiteral(": ")) +

@@ -12,8 +12,9 @@ enum PeceStatus { kPeceOk = 0, kPeceFailed = 1, kPeceUsage = 2, kPeceStopped = 1
 
 // Runs one command line (without the program's name). Results go to out,
 // errors and, when terminal is set, running names and a one-line bar to err.
-// A transfer, backup or restore reports through run and stops between two
-// files once it is asked to (Ctrl+C), leaving what the window's キャンセル leaves.
+// A transfer, backup or restore reports through run; every command stops once
+// run is asked to (Ctrl+C), in the middle of a request too, leaving what the
+// window's キャンセル leaves.
 int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bool terminal,
             Progress& run = unwatched());
 

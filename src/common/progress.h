@@ -2,8 +2,9 @@
 // One contract for long work: how far along it is (files and bytes, done and
 // in all), what it is at, and whether its viewer asked it to stop. The work
 // updates it from its own thread and looks at stopRequested() between
-// requests; viewers (a progress window, pece's line on a terminal) read a
-// copy of it from theirs whenever they like.
+// requests (and a device link made to stop by it, during one); viewers (a
+// progress window, pece's line on a terminal) read a copy of it from theirs
+// whenever they like.
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QString>

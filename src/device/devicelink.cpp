@@ -2,6 +2,7 @@
 
 #include "common/cp932.h"
 #include "common/paths.h"
+#include "common/progress.h"
 #include "common/replacefile.h"
 #include "device/clock.h"
 #include "device/devicename.h"
@@ -33,11 +34,30 @@ DeviceLink::DeviceLink(int replyTimeoutMs, DeviceSessionFactory sessions)
 {
 }
 
+DeviceLink DeviceLink::stoppingWhen(const Progress& progress) const
+{
+    DeviceLink copy = *this;
+    copy.stopped_ = [watched = &progress] { return watched->stopRequested(); };
+    return copy;
+}
+
+DeviceLink DeviceLink::unstopped() const
+{
+    DeviceLink copy = *this;
+    copy.stopped_ = {};
+    return copy;
+}
+
 // One session: open, one operation, close, whatever the results.
 template <typename F>
 DeviceResult DeviceLink::bracket(F operation, bool fileAsked) const
 {
+    // Stopped already: nothing more goes to the device, whatever kind of session.
+    if (stopped_ && stopped_())
+        return DeviceResult::fromCode(devlink::kStopped);
     const std::unique_ptr<DeviceSession> session = sessions_(replyTimeoutMs_);
+    if (stopped_)
+        session->setStopCheck(stopped_);
     if (const int opened = session->open(); opened != 0)
         return DeviceResult::fromCode(opened);
     const int result = operation(*session);

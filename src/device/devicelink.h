@@ -6,13 +6,17 @@
 // Threads: a DeviceLink holds only its reply timeout and how it makes
 // sessions; every call makes its session on the calling thread and ends it
 // before returning. One link may therefore be copied and used from any thread,
-// also from several at once.
+// also from several at once. A link made by stoppingWhen also holds the
+// Progress it watches, which must outlive it.
 #include "device/deviceresult.h"
 #include "device/devicesession.h"
 #include "device/devicestate.h"
 
 #include <QString>
 
+#include <functional>
+
+class Progress;
 class QDateTime;
 
 class DeviceLink {
@@ -21,6 +25,15 @@ public:
     explicit DeviceLink(int replyTimeoutMs = kDefaultReplyTimeoutMs, DeviceSessionFactory sessions = {});
 
     int replyTimeoutMs() const { return replyTimeoutMs_; }
+
+    // A copy whose requests end once progress is asked to stop, also in the
+    // middle of one (its connection closed, within a second): the result is
+    // then Stopped, and a request made after the stop is Stopped at once.
+    // What a request cut short did on the device is not known.
+    DeviceLink stoppingWhen(const Progress& progress) const;
+    // A copy that no stop cuts short: for what must still be done after one
+    // (taking back what a stopped send left, reading what the device holds now).
+    DeviceLink unstopped() const;
 
     // NoDevice when no device answers; version is filled in any case.
     DeviceResult biosVersion(BiosVersion& version) const;
@@ -45,4 +58,5 @@ private:
 
     int replyTimeoutMs_;
     DeviceSessionFactory sessions_;
+    std::function<bool()> stopped_;  // empty: never stopped
 };

@@ -16,7 +16,8 @@
 namespace {
 
 // Runs one device call per item, in order, until the device is gone or stops
-// answering, or the user stops the run between two items.
+// answering, or the user stops the run: between two items, or in the middle of
+// one (a Stopped result, which is the user's stop and not a failure).
 template <typename Call>
 TransferOutcome runEach(const QStringList& items, const FileProgress& heard, Progress& progress,
                         const std::function<qint64(qsizetype)>& bytesOf, Call call)
@@ -36,6 +37,12 @@ TransferOutcome runEach(const QStringList& items, const FileProgress& heard, Pro
         progress.startItem(item, bytesOf(i));
         const DeviceResult result = call(item);
         progress.finishItem(result.isDone());
+        if (result.kind() == DeviceResult::Kind::Stopped) {
+            outcome.interrupted = true;
+            outcome.cut = item;
+            outcome.notTried = items.mid(i);
+            break;
+        }
         if (heard)
             heard(item, result);
         if (result.isDone()) {
@@ -95,9 +102,10 @@ QStringList sentNames(const TransferOutcome& outcome)
 TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& heard,
                          Progress& progress)
 {
+    const DeviceLink stopping = link.stoppingWhen(progress);
     return runEach(
         paths, heard, progress, [&](qsizetype i) { return pcFileBytes(paths[i]); },
-        [&](const QString& path) { return link.writeFile(path); });
+        [&](const QString& path) { return stopping.writeFile(path); });
 }
 
 TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
@@ -114,9 +122,12 @@ TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, con
         once << names[i];
         onceSizes << sizes.value(i, 0);
     }
+    const DeviceLink stopping = link.stoppingWhen(progress);
     TransferOutcome outcome = runEach(
         once, heard, progress, [&](qsizetype i) { return onceSizes.value(i, 0); },
-        [&](const QString& name) { return link.readFile(name, folder, pcWhy && pcWhy->isEmpty() ? pcWhy : nullptr); });
+        [&](const QString& name) {
+            return stopping.readFile(name, folder, pcWhy && pcWhy->isEmpty() ? pcWhy : nullptr);
+        });
     // A file told as copied is on the disk.
     if (!outcome.done.isEmpty())
         syncFolder(folder);
@@ -126,16 +137,21 @@ TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, con
 TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& heard,
                             Progress& progress)
 {
+    const DeviceLink stopping = link.stoppingWhen(progress);
     return runEach(
         names, heard, progress, [](qsizetype) { return qint64(0); },
-        [&](const QString& name) { return link.deleteFile(name); });
+        [&](const QString& name) { return stopping.deleteFile(name); });
 }
 
 SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,
                        const FileProgress& heard, Progress& progress)
 {
     SendAppOutcome outcome;
-    outcome.device = readDevice(link);
+    outcome.device = readDevice(link.stoppingWhen(progress));
+    if (outcome.device.result.kind() == DeviceResult::Kind::Stopped) {
+        outcome.transfer.interrupted = true;  // nothing was sent: nothing to take back
+        return outcome;
+    }
     if (outcome.listingFailed())
         return outcome;
     const AppFileSet files = readAppFileSet(app, baseDir);
@@ -145,13 +161,24 @@ SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QStri
     outcome.transfer = sendFiles(link, files.files, heard, {}, progress);
     if (!outcome.transfer.interrupted)
         return outcome;
-    // Stopped by the user: what this send added goes again, what it replaced is named.
+    // Stopped by the user: what this send added goes again, what it replaced is
+    // named. The file a stop cut off may or may not have reached the device:
+    // it is taken back too unless it was there before, when it is named as
+    // maybe replaced.
+    QStringList sent = sentNames(outcome.transfer);
+    if (!outcome.transfer.cut.isEmpty())
+        sent << deviceNameFor(outcome.transfer.cut);
     QStringList added;
-    for (const QString& name : sentNames(outcome.transfer))
+    for (const QString& name : sent)
         (outcome.device.sizeOf(name) < 0 ? added : outcome.replaced) << name;
-    const TransferOutcome undone = deleteFiles(link, added);
-    outcome.takenBack = undone.done;
-    outcome.notTakenBack = undone.missedItems();
+    // Taking back is no part of what the user stopped: it runs to its end.
+    const TransferOutcome undone = deleteFiles(link.unstopped(), added);
+    QSet<QString> gone(undone.done.cbegin(), undone.done.cend());
+    for (const FileFailure& failure : undone.failed)
+        if (failure.result.refusal() == DeviceResult::Refusal::NoSuchFile)
+            gone.insert(failure.file);  // it never got there: nothing to take back
+    for (const QString& name : added)
+        (gone.contains(name) ? outcome.takenBack : outcome.notTakenBack) << name;
     return outcome;
 }
 
@@ -218,11 +245,17 @@ RunOnDeviceOutcome runOnDevice(const DeviceLink& link, const QString& deviceName
 ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait, Progress& progress)
 {
     ClockOutcome outcome;
+    const DeviceLink stopping = link.stoppingWhen(progress);
     // Found out now rather than after up to a minute's wait.
     BiosVersion version;
-    if (const DeviceResult result = link.biosVersion(version); result.isNoDevice()) {
+    const DeviceResult found = stopping.biosVersion(version);
+    if (found.kind() == DeviceResult::Kind::Stopped) {
+        outcome.status = ClockOutcome::Status::Cancelled;
+        return outcome;
+    }
+    if (found.isNoDevice()) {
         outcome.status = ClockOutcome::Status::NoDevice;
-        outcome.result = result;
+        outcome.result = found;
         return outcome;
     }
     // The device's seconds are always set to 0: it is set when the minute turns,
@@ -239,7 +272,9 @@ ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait,
         }
     }
     outcome.time = now;
-    outcome.result = link.setClock(outcome.time);
-    outcome.status = outcome.result.isDone() ? ClockOutcome::Status::Set : ClockOutcome::Status::Failed;
+    outcome.result = stopping.setClock(outcome.time);
+    outcome.status = outcome.result.isDone()                               ? ClockOutcome::Status::Set
+                     : outcome.result.kind() == DeviceResult::Kind::Stopped ? ClockOutcome::Status::Cancelled
+                                                                            : ClockOutcome::Status::Failed;
     return outcome;
 }

@@ -45,8 +45,11 @@ struct TransferOutcome {
     QStringList done;
     QList<FileFailure> failed;  // in order; when the run stopped, its last one ended it
     bool stopped = false;       // the device went away or stopped answering
-    bool interrupted = false;   // the user stopped the run between two files
+    bool interrupted = false;   // the user stopped the run, between two files or in the middle of one
     QStringList notTried;       // files left out because the run stopped or was stopped
+    // The file the user's stop cut off in the middle of its request, named
+    // first in notTried: the device may or may not have done it.
+    QString cut;
 
     bool complete() const { return !refused && !cancelled && failed.isEmpty() && !stopped && !interrupted; }
     // Files that did not go: those that failed and those not tried, in order.
@@ -63,8 +66,9 @@ struct TransferOutcome {
 };
 
 // Every run below reports through progress (files and bytes, the file it is
-// at) and stops between two files once progress asks it to: the files not
-// tried are named, and interrupted is set.
+// at) and stops once progress asks it to, between two files or in the middle
+// of a request (its connection closed): the files not tried are named, and
+// interrupted is set.
 
 // Why a send of these PC files would be refused before anything goes (not a
 // file, a name the device does not take); nothing when they may go.
@@ -99,9 +103,10 @@ struct SendAppOutcome {
     DeviceSnapshot device;  // the device as read before the send: a listing that failed stopped it
     SendCheck check;        // the app against the device as read now: BIOS, files, room
     TransferOutcome transfer;
-    // A send stopped by the user takes back the files it added: no half app
-    // stays on the device. Those it had replaced stay, named here.
-    QStringList takenBack;      // device names removed again
+    // A send stopped by the user takes back the files it added, and the one it
+    // was sending when that was not on the device before: no half app stays
+    // on the device. Those it had replaced (or may have) stay, named here.
+    QStringList takenBack;      // device names removed again, or found not there
     QStringList replaced;       // device names the send had already replaced
     QStringList notTakenBack;   // added, but the device would not remove them again
     // The device answered but its files could not be listed.
@@ -147,7 +152,7 @@ struct ClockOutcome {
 // wait is called whenever the seconds change, with the seconds left and the
 // real milliseconds until the next change; it waits (up to) that long and
 // returns false to give up. progress shows the seconds left ("あと 42 秒") and
-// gives up the wait once asked to stop. A device that does not answer is found
-// out before the wait.
+// gives up the wait, or the request in hand, once asked to stop (Cancelled). A
+// device that does not answer is found out before the wait.
 using ClockWait = std::function<bool(int secondsLeft, int waitMs)>;
 ClockOutcome setClockAtNextMinute(const DeviceLink& link, const ClockWait& wait, Progress& progress = unwatched());

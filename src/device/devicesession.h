@@ -5,12 +5,14 @@
 // another class behind the same calls.
 //
 // Results are the device library's numbers: 0 done, -1 no device, -3 the
-// device hung up, 1001 no answer in time, 1..1000 a plain failure, and the
-// device's own errors above 1000 (1005 file system full, 1006 directory full,
-// 1007 bad name). The link turns them into DeviceResult; nothing above the
-// link sees them.
+// device hung up, -6 stopped by the user, 1001 no answer in time, 1..1000 a
+// plain failure, and the device's own errors above 1000 (1005 file system
+// full, 1006 directory full, 1007 bad name). The link turns them into
+// DeviceResult; nothing above the link sees them.
 //
-// A session is used on the thread that made it, by one caller at a time.
+// A session is used on the thread that made it, by one caller at a time. Its
+// stop check is called there too; what the check reads is set from another
+// thread (a viewer's キャンセル), so it must be safe to read from any.
 #include <QByteArray>
 
 #include <functional>
@@ -33,6 +35,11 @@ public:
     virtual int open() = 0;
     // Ends the connection; a session closes itself when destroyed, too.
     virtual void close() = 0;
+    // Asked often while the session waits (at least every 100 ms or so), from
+    // the session's thread: once it says true, the connection or request in
+    // hand is given up (the connection closed) and its result is -6, within a
+    // second. A session that cannot be cut short may leave this as it is.
+    virtual void setStopCheck(std::function<bool()> /*stopped*/) {}
 
     virtual int version(VersionRecord& record) = 0;
     // The listing text, at most length - 1 bytes of it: a device cuts what does

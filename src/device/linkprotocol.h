@@ -12,7 +12,8 @@ namespace devlink {
 
 inline constexpr quint32 kMaxFrameBytes = 64u * 1024u * 1024u;
 // The slowest link the program waits for: a request is given its bytes' time
-// at this rate, on top of the reply timeout, before its reply is overdue.
+// at this rate, on top of the reply timeout, before its reply is overdue; once
+// begun, a reply must keep up with this rate after the reply timeout's grace.
 inline constexpr qint64 kSlowestLinkBytesPerSecond = 2000;
 
 enum class Op : quint8 {

@@ -3,6 +3,7 @@
 #include "device/linkprotocol.h"
 #include "device/replies.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QtEndian>
 
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+// How long a wait lasts at most before the stop check is asked again.
+constexpr int kSliceMs = 100;
 
 devlink::Writer op(devlink::Op code)
 {
@@ -26,59 +30,105 @@ LocalSocketSession::LocalSocketSession(int replyTimeoutMs) : replyTimeoutMs_(rep
 
 LocalSocketSession::~LocalSocketSession() { close(); }
 
-// A reply's body, or nullopt when the device did not answer in time or went away.
-std::optional<QByteArray> LocalSocketSession::exchange(const QByteArray& frame)
+// 0 with the reply's body; otherwise kTimeout, kConnectionLost or kStopped,
+// the connection then aborted.
+//
+// The device reads what is sent before it answers: on a slow link a large
+// request takes its time first, so the reply is due to begin within the
+// request's bytes' time at the slowest link's rate plus the reply timeout.
+// Once it has begun, each piece must follow within the reply timeout, and the
+// reply as a whole must keep up with the slowest link's rate after a grace of
+// the reply timeout: a reply whose header promises much and that then trickles
+// is no answer, however steadily it trickles.
+int LocalSocketSession::exchange(const QByteArray& frame, QByteArray& reply)
 {
-    if (!connection_ || connection_->state() != QLocalSocket::ConnectedState)
-        return std::nullopt;
-    if (connection_->write(frame) != frame.size())
-        return std::nullopt;
-    // The device reads what is sent before it answers: on a slow link a large
-    // request takes its time first. Then each piece of the reply must follow
-    // within the reply timeout.
-    int wait = replyTimeoutMs_ + static_cast<int>(std::min<qint64>(
-                                     qint64(frame.size()) * 1000 / devlink::kSlowestLinkBytesPerSecond, 10 * 60 * 1000));
+    const auto giveUp = [this](bool byUser) {
+        const bool hungUp = !byUser && (connection_->state() != QLocalSocket::ConnectedState ||
+                                        connection_->error() == QLocalSocket::PeerClosedError);
+        connection_->abort();
+        return byUser ? devlink::kStopped : hungUp ? devlink::kConnectionLost : devlink::kTimeout;
+    };
+    if (connection_->state() != QLocalSocket::ConnectedState || connection_->write(frame) != frame.size())
+        return giveUp(false);
+    constexpr qint64 rate = devlink::kSlowestLinkBytesPerSecond;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 firstDue = replyTimeoutMs_ + std::min<qint64>(qint64(frame.size()) * 1000 / rate, 10 * 60 * 1000);
+    qint64 begun = -1;      // when the reply's first bytes came
+    qint64 lastPiece = 0;   // when its latest bytes came
+    qint64 received = 0;
     QByteArray buffer;
     while (true) {
         bool tooLarge = false;
-        if (auto body = devlink::takeFrame(buffer, tooLarge))
-            return body;
+        if (std::optional<QByteArray> body = devlink::takeFrame(buffer, tooLarge)) {
+            reply = *body;
+            return 0;
+        }
         if (tooLarge)
-            return std::nullopt;
-        if (connection_->bytesAvailable() == 0 && !connection_->waitForReadyRead(wait))
-            return std::nullopt;
-        buffer += connection_->readAll();
-        wait = replyTimeoutMs_;
+            return giveUp(false);
+        if (stopped())
+            return giveUp(true);
+        if (connection_->bytesAvailable() == 0) {
+            if (connection_->state() != QLocalSocket::ConnectedState ||
+                connection_->error() == QLocalSocket::PeerClosedError)
+                return giveUp(false);
+            const qint64 due = begun < 0 ? firstDue
+                                         : std::min(lastPiece + replyTimeoutMs_,
+                                                    begun + replyTimeoutMs_ + received * 1000 / rate);
+            const qint64 left = due - clock.elapsed();
+            if (left <= 0)
+                return giveUp(false);
+            if (!connection_->waitForReadyRead(static_cast<int>(std::min<qint64>(left, kSliceMs))))
+                continue;
+        }
+        const QByteArray piece = connection_->readAll();
+        if (piece.isEmpty())
+            continue;
+        lastPiece = clock.elapsed();
+        if (begun < 0)
+            begun = lastPiece;
+        received += piece.size();
+        buffer += piece;
     }
 }
 
 // Runs one request: -1 without a link, -3 when the device hangs up, 1001 when
-// no reply comes; otherwise what the decoder makes of the reply.
+// no reply comes, -6 when stopped; otherwise what the decoder makes of the reply.
 template <typename Decode>
 int LocalSocketSession::call(const QByteArray& frame, Decode decode)
 {
     if (!connection_)
         return devlink::kNoDevice;
-    std::optional<QByteArray> reply = exchange(frame);
-    if (!reply) {
-        // A device that stopped answering is of no further use in this session.
-        const bool hungUp = connection_->state() != QLocalSocket::ConnectedState ||
-                            connection_->error() == QLocalSocket::PeerClosedError;
-        connection_->abort();
-        return hungUp ? devlink::kConnectionLost : devlink::kTimeout;
-    }
-    return decode(*reply);
+    // A device that stopped answering is of no further use in this session:
+    // exchange has closed the connection.
+    QByteArray reply;
+    if (const int failed = exchange(frame, reply))
+        return failed;
+    return decode(reply);
 }
 
 int LocalSocketSession::open()
 {
     connection_.reset();
+    if (stopped())
+        return devlink::kStopped;
     if (!devlink::socketFolderIsPrivate())
         return devlink::kNoDevice;
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(devlink::socketPath());
-    if (!socket->waitForConnected(replyTimeoutMs_))
-        return devlink::kNoDevice;
+    // In slices, so that a stop is heard while a busy device keeps us waiting.
+    QElapsedTimer clock;
+    clock.start();
+    while (socket->state() != QLocalSocket::ConnectedState) {
+        if (stopped()) {
+            socket->abort();
+            return devlink::kStopped;
+        }
+        const qint64 left = replyTimeoutMs_ - clock.elapsed();
+        if (socket->state() == QLocalSocket::UnconnectedState || left <= 0)
+            return devlink::kNoDevice;
+        socket->waitForConnected(static_cast<int>(std::min<qint64>(left, kSliceMs)));
+    }
     connection_ = std::move(socket);
     return 0;
 }

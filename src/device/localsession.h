@@ -3,7 +3,7 @@
 // docs/device-link.md for the frames it exchanges).
 #include "device/devicesession.h"
 
-#include <optional>
+#include <functional>
 
 class QLocalSocket;
 
@@ -16,6 +16,7 @@ public:
 
     int open() override;
     void close() override;
+    void setStopCheck(std::function<bool()> stopped) override { stopped_ = std::move(stopped); }
     int version(VersionRecord& record) override;
     int listing(QByteArray& text, int length) override;
     int read(const QByteArray& name, QByteArray& content) override;
@@ -27,9 +28,11 @@ public:
 private:
     template <typename Decode>
     int call(const QByteArray& request, Decode decode);
-    std::optional<QByteArray> exchange(const QByteArray& request);
+    int exchange(const QByteArray& request, QByteArray& reply);
+    bool stopped() const { return stopped_ && stopped_(); }
 
     int replyTimeoutMs_;
+    std::function<bool()> stopped_;
     std::unique_ptr<QLocalSocket> connection_;
 };
 

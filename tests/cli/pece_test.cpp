@@ -4,15 +4,19 @@
 #include "support/devicefixture.h"
 #include "device/devicename.h"
 #include "support/processrun.h"
+#include "support/scripteddevice.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 #include <QTextStream>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -647,9 +651,9 @@ TEST_F(Pece, EveryFailureIsToldInOneLanguage)
     }
 }
 
-// Ctrl+C during a backup or a put stops it between two files, with the
-// window's guarantees: the backup folder as it was, whole files on the device.
-TEST_F(Pece, CtrlCStopsARunBetweenFilesWithStatus130)
+// Ctrl+C during a backup or a put stops it, with the window's guarantees:
+// the backup folder as it was, whole files on the device.
+TEST_F(Pece, CtrlCStopsARunWithStatus130)
 {
     ASSERT_TRUE(emu.start({"--rate", "20000"}));
     for (int i = 0; i < 6; ++i)
@@ -1035,5 +1039,97 @@ TEST_F(Pece, DatedBackupsStartedTogetherEachKeepTheirSet)
             EXPECT_EQ(pece({"verify", set.path}).status, 0) << set.name.toStdString();
         for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             EXPECT_FALSE(name.startsWith(".mokuren-")) << name.toStdString();  // nothing half-removed or staged left
+    }
+}
+
+namespace {
+
+// Every entry below a folder, hidden ones too, with the bytes of each file.
+std::map<QString, QByteArray> contentsOf(const QString& folder)
+{
+    std::map<QString, QByteArray> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        found[QDir(folder).relativeFilePath(entry.filePath())] = entry.isDir() ? QByteArray("<folder>") : readBytes(entry.filePath());
+    }
+    return found;
+}
+
+}  // namespace
+
+// A device whose reply to a Read promises 50 MiB and then trickles a byte a
+// second: Ctrl+C in the middle of the reply stops pece at once with its
+// stopped status, and nothing is written (a backup folder stays byte for byte
+// as it was). Without Ctrl+C the reply ends as no answer: a failure, no hang.
+TEST_F(Pece, ATricklingReplyEndsAndCtrlCStopsItAtOnce)
+{
+    std::atomic<bool> trickle{false};
+    scripted::Files files;
+    files.files = {{"a.dat", "aaa"}, {"b.dat", "bbb"}};
+    ScriptedDevice device([&](const ScriptedRequest& request) {
+        if (!trickle || request.op != devlink::Op::Read)
+            return files.answer(request);
+        constexpr qint32 kPromised = 50 * 1024 * 1024;
+        return ScriptedAnswer{devlink::Writer().i32(kPromised).i32(0).i32(kPromised - 8).body() + QByteArray(600, 't'), 1,
+                              1000};
+    });
+    ASSERT_TRUE(device.listening());
+    // An earlier good backup in the folder the backups go to.
+    const QString backups = pcFolder("backups");
+    ASSERT_EQ(pece({"backup", backups}).status, kPeceOk);
+    const std::map<QString, QByteArray> before = contentsOf(backups);
+    ASSERT_EQ(before.size(), 3u);  // a.dat, b.dat and the record
+    trickle = true;
+
+    const QString program = QFileInfo(QStringLiteral(PECE_EMU_PATH)).absolutePath() + "/pece";
+    const QString into = pcFolder("into");
+    const struct {
+        const char* what;
+        QStringList arguments;
+        bool ctrlC;
+        int status;
+        QString said;
+    } cases[] = {
+        {"get stopped", {"get", "a.dat", "-o", into}, true, kPeceStopped, QStringLiteral("pece: 中止しました")},
+        {"backup stopped", {"backup", backups}, true, kPeceStopped,
+         QStringLiteral("pece: バックアップを中止しました。保存先は前のままです")},
+        {"get left to end", {"get", "a.dat", "-o", into}, false, kPeceFailed, QStringLiteral("a.dat: ")},
+        {"backup left to end", {"backup", backups}, false, kPeceFailed,
+         QStringLiteral("pece: バックアップは完了しませんでした。保存先は前のままです")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype readsBefore = device.requests().count(devlink::Op::Read);
+        QProcess pece;
+        pece.start(program, c.arguments);
+        ASSERT_TRUE(pece.waitForStarted());
+        QElapsedTimer since;
+        since.start();
+        if (c.ctrlC) {
+            // In the middle of the reply: the Read asked for and its first bytes on their way.
+            while (since.elapsed() < 10000 && device.requests().count(devlink::Op::Read) == readsBefore)
+                QThread::msleep(20);
+            ASSERT_GT(device.requests().count(devlink::Op::Read), readsBefore);
+            QThread::msleep(1300);
+            ::kill(static_cast<pid_t>(pece.processId()), SIGINT);
+            since.start();
+        }
+        const bool ended = pece.waitForFinished(30000);
+        if (!ended) {
+            pece.kill();
+            pece.waitForFinished();
+        }
+        ASSERT_TRUE(ended);
+        if (c.ctrlC) {
+            EXPECT_LT(since.elapsed(), 3000);
+        }
+        EXPECT_EQ(pece.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(pece.exitCode(), c.status);
+        const QString err = QString::fromUtf8(pece.readAllStandardError());
+        EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
+        EXPECT_TRUE(QDir(into).isEmpty());
+        EXPECT_EQ(contentsOf(backups), before);
     }
 }

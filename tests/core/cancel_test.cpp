@@ -1,14 +1,18 @@
-// Long work stopped by its viewer: each run stops between two files, at any
-// point, into the state it names, on the PC and on the device.
+// Long work stopped by its viewer: each run stops between two files or in the
+// middle of a request, at any point, into the state it names, on the PC and on
+// the device.
 #include "backup/backuprun.h"
 #include "common/paths.h"
 #include "device/deviceops.h"
 #include "library/appreader.h"
 #include "support/devicefixture.h"
+#include "support/scripteddevice.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -100,6 +104,170 @@ TEST_F(Cancel, AStoppedSendOfAnAppTakesBackWhatItAdded)
     }
 }
 
+// A send of an app stopped in the middle of a file takes that file back too
+// when it was not on the device before, whether or not the device took it (a
+// file not there to delete counts as taken back); one that was there before is
+// named as replaced. The cut file is no failure: it is the first not tried.
+TEST_F(Cancel, AnAppSendStoppedMidFileTakesBackTheFileItWasSending)
+{
+    const QString list = pcFile("game.pfs", "game.pex\r\ngame.dat\r\ngame.pid\r\n");
+    pcFile("game.pex", "new pex");
+    pcFile("game.dat", "new dat");
+    pcFile("game.pid", "new pid");
+    const std::optional<AppRecord> app = AppReader(QString()).read(list);
+    ASSERT_TRUE(app);
+    const struct {
+        const char* what;
+        QByteArray cut;       // the file whose Write the stop cuts off
+        bool deviceTakesIt;   // the device keeps it before the stop
+        bool thereBefore;     // game.dat is on the device before the send
+        QStringList takenBack;
+        QStringList replaced;
+        QStringList after;
+    } cases[] = {
+        {"a new file the device took", "game.dat", true, false, {"game.pex", "game.dat"}, {}, {"other.dat"}},
+        {"a new file the device never took", "game.dat", false, false, {"game.pex", "game.dat"}, {}, {"other.dat"}},
+        {"a file that was there before", "game.dat", true, true, {"game.pex"}, {"game.dat"}, {"game.dat", "other.dat"}},
+        {"the last file", "game.pid", true, false, {"game.pex", "game.dat", "game.pid"}, {}, {"other.dat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::Files files;
+        files.files = {{"other.dat", "keep"}};
+        if (c.thereBefore)
+            files.files.prepend({"game.dat", "old dat"});
+        Progress progress;
+        ScriptedDevice device([&](const ScriptedRequest& request) {
+            if (request.op != devlink::Op::Write || scripted::requestName(request) != c.cut)
+                return files.answer(request);
+            if (c.deviceTakesIt)
+                files.answer(request);
+            progress.requestStop();  // from the device's thread, while the program waits for the reply
+            ScriptedAnswer silence;
+            silence.silent = true;
+            return silence;
+        });
+        ASSERT_TRUE(device.listening());
+        const SendAppOutcome outcome = sendApp(link, *app, QString(), {}, progress);
+        EXPECT_TRUE(outcome.transfer.interrupted);
+        EXPECT_FALSE(outcome.sent());
+        EXPECT_EQ(deviceNameFor(outcome.transfer.cut), QString::fromLatin1(c.cut));
+        EXPECT_EQ(outcome.transfer.notTried.value(0), outcome.transfer.cut);
+        EXPECT_FALSE(outcome.transfer.done.contains(outcome.transfer.cut));
+        EXPECT_TRUE(outcome.transfer.failed.isEmpty());
+        EXPECT_EQ(outcome.takenBack, c.takenBack);
+        EXPECT_EQ(outcome.replaced, c.replaced);
+        EXPECT_TRUE(outcome.notTakenBack.isEmpty()) << outcome.notTakenBack.join(' ').toStdString();
+        DeviceListing listing;
+        ASSERT_TRUE(link.listFiles(listing).isDone());
+        QStringList held = listing.names();
+        held.sort();
+        EXPECT_EQ(held, c.after);
+    }
+}
+
+namespace {
+
+// A clock that stands at the turn of a minute: the clock is set at once.
+class AtTheMinute : public ClockSource {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2027, 5, 6), QTime(7, 8)); }
+};
+
+}  // namespace
+
+// Every run takes a stop in the middle of a request as the user's stop, never
+// as a failure: the file cut off is not done, it is the first not tried, and
+// the run ends in the state a stop between two files gives.
+TEST_F(Cancel, EachRunTakesAStopMidRequestAsTheUsersStop)
+{
+    const QString folder = dirWithSeparator(pc) + "set/";
+    writeBytes(folder + "a.dat", "AAA");  // the device's size, other bytes: the preview reads it back
+    for (const char* name : {"r0.dat", "r1.dat", "r2.dat"})
+        writeBytes(folder + name, name);
+    const struct {
+        const char* what;
+        devlink::Op op;   // the request the stop cuts off ...
+        QByteArray name;  // ... naming this file (any, when empty)
+        std::function<void(Progress&)> check;
+    } cases[] = {
+        {"a copy to the PC", devlink::Op::Read, "b.dat",
+         [&](Progress& progress) {
+             QTemporaryDir into;
+             const TransferOutcome outcome =
+                 fetchFiles(link, {"a.dat", "b.dat", "c.dat"}, into.path(), {}, nullptr, progress);
+             EXPECT_TRUE(outcome.interrupted);
+             EXPECT_FALSE(outcome.stopped);
+             EXPECT_EQ(outcome.done, QStringList{"a.dat"});
+             EXPECT_EQ(outcome.cut, "b.dat");
+             EXPECT_EQ(outcome.notTried, (QStringList{"b.dat", "c.dat"}));
+             EXPECT_TRUE(outcome.failed.isEmpty());
+             EXPECT_EQ(filesUnder(into.path()), QStringList{"a.dat"});
+         }},
+        {"a delete", devlink::Op::Delete, "b.dat",
+         [&](Progress& progress) {
+             const TransferOutcome outcome = deleteFiles(link, {"a.dat", "b.dat", "c.dat"}, {}, progress);
+             EXPECT_TRUE(outcome.interrupted);
+             EXPECT_EQ(outcome.done, QStringList{"a.dat"});
+             EXPECT_EQ(outcome.notTried, (QStringList{"b.dat", "c.dat"}));
+             EXPECT_TRUE(outcome.failed.isEmpty());
+         }},
+        {"a restore", devlink::Op::Write, "r1.dat",
+         [&](Progress& progress) {
+             const RunResult result = restoreDevice(link, folder, false, false, [](const QString&) {}, progress);
+             EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+             EXPECT_EQ(result.notDone, (QStringList{"r1.dat", "r2.dat"}));
+             EXPECT_FALSE(result.linkLost);
+             EXPECT_EQ(result.deviceHolds, 4);  // a, b, c and r0
+             EXPECT_TRUE(runOutcomeText(result, false, folder)
+                             .startsWith(QStringLiteral("リストアを中止しました\r\n戻さなかったファイル: r1.dat、r2.dat\r\n")));
+         }},
+        {"a restore's preview", devlink::Op::Read, "a.dat",
+         [&](Progress& progress) {
+             const RestorePlan plan = planRestore(link, folder, false, false, progress);
+             EXPECT_TRUE(plan.cancelled);
+             EXPECT_TRUE(plan.problem.isEmpty());
+         }},
+        {"a backup, while the device is listed", devlink::Op::Dir, {},
+         [&](Progress& progress) {
+             const QString into = dirWithSeparator(pc) + "backup/";
+             const RunResult result = backupDevice(link, into, false, [](const QString&) {}, progress);
+             EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+             EXPECT_FALSE(QFileInfo::exists(into));
+         }},
+        {"the clock", devlink::Op::RtcSet, {},
+         [&](Progress& progress) {
+             AtTheMinute minute;
+             const InstalledClock installed(&minute);
+             const ClockOutcome outcome =
+                 setClockAtNextMinute(link, [](int, int) { return true; }, progress);
+             EXPECT_EQ(outcome.status, ClockOutcome::Status::Cancelled);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::Files files;
+        files.files = {{"a.dat", "aaa"}, {"b.dat", "bbb"}, {"c.dat", "ccc"}};
+        Progress progress;
+        std::atomic<bool> cut{false};
+        ScriptedDevice device([&](const ScriptedRequest& request) {
+            if (cut || request.op != c.op || (!c.name.isEmpty() && scripted::requestName(request) != c.name))
+                return files.answer(request);
+            cut = true;
+            progress.requestStop();  // from the device's thread, while the program waits for the reply
+            ScriptedAnswer silence;
+            silence.silent = true;
+            return silence;
+        });
+        ASSERT_TRUE(device.listening());
+        QElapsedTimer took;
+        took.start();
+        c.check(progress);
+        EXPECT_TRUE(cut);
+        EXPECT_LT(took.elapsed(), 3000);  // the stop, not the reply timeout, ended it
+    }
+}
+
 // A stopped backup leaves the folder as it was, whenever it is stopped; a
 // stopped restore says what the device holds and what to do.
 TEST_F(Cancel, BackupAndRestoreStopIntoTheStateTheyName)
@@ -146,8 +314,9 @@ TEST_F(Cancel, BackupAndRestoreStopIntoTheStateTheyName)
 }
 
 // From another thread, as the window's キャンセル asks, against a slow link:
-// the run ends soon after, between two files, and the device holds whole files only.
-TEST_F(Cancel, AStopFromAnotherThreadEndsASlowRunBetweenFiles)
+// the run ends soon after, between two files or in the middle of one, and the
+// device holds whole files only: those done, and perhaps the one cut off.
+TEST_F(Cancel, AStopFromAnotherThreadEndsASlowRunSoon)
 {
     ASSERT_TRUE(emu.start({"--rate", "40000"}));
     QStringList paths;
@@ -165,11 +334,19 @@ TEST_F(Cancel, AStopFromAnotherThreadEndsASlowRunBetweenFiles)
     EXPECT_GE(sent.done.size(), 2);
     EXPECT_LT(sent.done.size(), 8);
     EXPECT_EQ(sent.done.size() + sent.notTried.size(), 8);
+    if (!sent.cut.isEmpty()) {
+        EXPECT_EQ(sent.notTried.value(0), sent.cut);
+    }
     const auto image = emu.image();
     ASSERT_TRUE(image);
-    ASSERT_EQ(image->files.size(), sent.done.size());
-    for (const FlashFile& file : image->files)
+    QStringList mayHold = sentNames(sent);
+    if (!sent.cut.isEmpty())
+        mayHold << deviceNameFor(sent.cut);
+    EXPECT_GE(image->files.size(), sent.done.size());
+    for (const FlashFile& file : image->files) {
+        EXPECT_TRUE(mayHold.contains(QString::fromLatin1(file.name))) << file.name.constData();
         EXPECT_EQ(file.data.size(), 8000) << file.name.constData();
+    }
 }
 
 TEST(ProgressContract, CountsFilesAndBytesAndEstimatesOnceItCan)

@@ -1,15 +1,23 @@
+#include "common/progress.h"
 #include "support/devicefixture.h"
 #include "support/scripteddevice.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -334,4 +342,188 @@ TEST_F(Link, AFileSlowerThanTheReplyTimeoutStillGoesBothWays)
     QTemporaryDir back;
     EXPECT_TRUE(link.readFile("big.dat", back.path()).isDone());
     EXPECT_EQ(readBytes(back.path() + "/big.dat"), content);
+}
+
+namespace {
+
+// A Read reply whose header promises 50 MiB, of which only `sent` bytes of
+// content follow.
+QByteArray promisedReply(int sent)
+{
+    constexpr qint32 kPromised = 50 * 1024 * 1024;
+    return devlink::Writer().i32(kPromised).i32(0).i32(kPromised - 8).body() + QByteArray(sent, 't');
+}
+
+// Answers every Read with the answer given; everything else as a small device.
+DeviceScript readsAnswered(const ScriptedAnswer& answer)
+{
+    return [answer, files = scripted::Files{}](const ScriptedRequest& request) mutable {
+        return request.op == devlink::Op::Read ? answer : files.answer(request);
+    };
+}
+
+// A listener that takes no connection and whose queue is full: a program
+// connecting to it waits, as it would for a device too busy to take it.
+class FullListener {
+public:
+    FullListener()
+    {
+        path_ = QFile::encodeName(devlink::socketPath());
+        if (!devlink::prepareSocketFolder() || size_t(path_.size()) >= sizeof(sockaddr_un::sun_path))
+            return;
+        ::unlink(path_.constData());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path_.constData(), size_t(path_.size()));
+        const auto* at = reinterpret_cast<const sockaddr*>(&address);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (listener_ < 0 || ::bind(listener_, at, sizeof address) != 0 || ::listen(listener_, 0) != 0)
+            return;
+        for (int i = 0; i < 64 && !full_; ++i) {
+            const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(client, at, sizeof address) == 0) {
+                clients_.push_back(client);
+            } else {
+                full_ = errno == EAGAIN;
+                ::close(client);
+            }
+        }
+    }
+    ~FullListener()
+    {
+        for (const int client : clients_)
+            ::close(client);
+        if (listener_ >= 0) {
+            ::close(listener_);
+            ::unlink(path_.constData());
+        }
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    bool full() const { return full_; }
+
+private:
+    QByteArray path_;
+    int listener_ = -1;
+    std::vector<int> clients_;
+    bool full_ = false;
+};
+
+}  // namespace
+
+// A reply that keeps coming must still end: once begun, it keeps up with
+// 2,000 bytes a second after the reply timeout's grace, and each piece comes
+// within the reply timeout. One that promises 50 MiB and then trickles is no
+// answer (or a lost link when the device hangs up first), and no PC file is
+// written.
+TEST_F(Link, AReplyThatTricklesEnds)
+{
+    const struct {
+        const char* what;
+        int timeoutMs;
+        ScriptedAnswer answer;
+        DeviceResult::Kind kind;
+    } cases[] = {
+        {"a byte a second, each within the timeout", 1500, {promisedReply(600), 1, 1000}, DeviceResult::Kind::NoAnswer},
+        {"a byte every 2 s, the program's own timeout", kDefaultReplyTimeoutMs, {promisedReply(600), 1, 2000},
+         DeviceResult::Kind::NoAnswer},
+        {"100 bytes a second in quick pieces", 1500, {promisedReply(6000), 10, 100}, DeviceResult::Kind::NoAnswer},
+        {"a trickle the device breaks off", 1500, {promisedReply(4), 4, 200, true}, DeviceResult::Kind::LinkLost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDevice device(readsAnswered(c.answer));
+        ASSERT_TRUE(device.listening());
+        QTemporaryDir into;
+        QElapsedTimer took;
+        took.start();
+        const DeviceResult result = DeviceLink(c.timeoutMs).readFile("big.dat", into.path());
+        EXPECT_LT(took.elapsed(), 15000);
+        EXPECT_EQ(result.kind(), c.kind);
+        EXPECT_TRUE(result.endsRun());
+        EXPECT_TRUE(QDir(into.path()).isEmpty());
+    }
+}
+
+// A slow device that keeps up with the slowest link is waited for however long
+// its reply takes, also well beyond the reply timeout.
+TEST_F(Link, ASteadySlowReplyIsWaitedFor)
+{
+    const struct {
+        const char* what;
+        int pieceBytes;
+        int pieceDelayMs;
+        int bytes;
+    } cases[] = {
+        {"3,000 bytes a second for 3 s", 300, 100, 9000},
+        {"2,200 bytes a second for 3 s", 220, 100, 6600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray content;
+        for (int i = 0; i < c.bytes; ++i)
+            content += char('a' + i % 26);
+        ScriptedDevice device(readsAnswered({scripted::content(content), c.pieceBytes, c.pieceDelayMs}));
+        ASSERT_TRUE(device.listening());
+        QTemporaryDir into;
+        EXPECT_TRUE(link.readFile("slow.dat", into.path()).isDone());
+        EXPECT_EQ(readBytes(into.path() + "/slow.dat"), content);
+    }
+}
+
+// A stop asked for from another thread ends the request in hand within a
+// second wherever it waits, closing the connection: the result is Stopped,
+// and no PC file is written. A link stopped before it asks sends nothing.
+TEST_F(Link, AStopEndsTheRequestInHand)
+{
+    enum class Device { Trickling, Silent, Busy };
+    const struct {
+        const char* what;
+        Device device;
+        int stopAfterMs;  // -1: before the request
+    } cases[] = {
+        {"in the middle of a trickling reply", Device::Trickling, 400},
+        {"before the reply begins", Device::Silent, 300},
+        {"while connecting to a device too busy to take it", Device::Busy, 300},
+        {"before the request", Device::Silent, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<ScriptedDevice> device;
+        std::unique_ptr<FullListener> busy;
+        if (c.device == Device::Busy) {
+            busy = std::make_unique<FullListener>();
+            ASSERT_TRUE(busy->full());
+        } else {
+            ScriptedAnswer answer{promisedReply(600), 1, 100};
+            answer.silent = c.device == Device::Silent;
+            device = std::make_unique<ScriptedDevice>(readsAnswered(answer));
+            ASSERT_TRUE(device->listening());
+        }
+        Progress progress;
+        if (c.stopAfterMs < 0)
+            progress.requestStop();
+        QElapsedTimer took;
+        took.start();
+        std::thread viewer([&] {
+            if (c.stopAfterMs >= 0) {
+                QThread::msleep(static_cast<unsigned long>(c.stopAfterMs));
+                progress.requestStop();
+            }
+        });
+        QTemporaryDir into;
+        const DeviceResult result = link.stoppingWhen(progress).readFile("big.dat", into.path());
+        const qint64 elapsed = took.elapsed();
+        viewer.join();
+        EXPECT_EQ(result.kind(), DeviceResult::Kind::Stopped);
+        EXPECT_LT(elapsed - std::max(c.stopAfterMs, 0), 3000);
+        EXPECT_TRUE(QDir(into.path()).isEmpty());
+        if (c.stopAfterMs < 0) {
+            EXPECT_TRUE(device->requests().isEmpty());
+        }
+        // The link it was copied from is not stopped.
+        if (device) {
+            EXPECT_EQ(link.deleteFile("none.dat").refusal(), DeviceResult::Refusal::NoSuchFile);
+        }
+    }
 }

@@ -5,15 +5,14 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 ScriptedDevice::ScriptedDevice(DeviceScript script) : script_(std::move(script))
 {
-    std::promise<bool> ready;
-    std::future<bool> heard = ready.get_future();
-    // A QThread, not a bare thread: Qt's sockets want one to live in.
-    thread_.reset(QThread::create([this, promise = std::move(ready)]() mutable { serve(promise); }));
+    std::future<bool> heard = ready_.get_future();
+    thread_.reset(QThread::create([this] { serve(); }));
     thread_->start();
     listening_ = heard.get();
 }
@@ -45,12 +44,12 @@ struct Peer {
 
 }  // namespace
 
-void ScriptedDevice::serve(std::promise<bool>& ready)
+void ScriptedDevice::serve()
 {
     QLocalServer server;
     QLocalServer::removeServer(devlink::socketPath());
     server.setSocketOptions(QLocalServer::UserAccessOption);
-    ready.set_value(devlink::prepareSocketFolder() && server.listen(devlink::socketPath()));
+    ready_.set_value(devlink::prepareSocketFolder() && server.listen(devlink::socketPath()));
     std::vector<Peer> peers;
     while (!stop_) {
         if (server.waitForNewConnection(5)) {
@@ -78,9 +77,11 @@ void ScriptedDevice::serve(std::promise<bool>& ready)
                 const ScriptedAnswer answer = script_(request);
                 peer.silent = answer.silent;
                 peer.hangUpAfter = answer.hangUp;
-                const int size = answer.pieceBytes > 0 ? answer.pieceBytes : int(std::max<qsizetype>(1, answer.bytes.size()));
-                for (qsizetype at = 0; at < answer.bytes.size(); at += size) {
-                    peer.pieces << answer.bytes.mid(at, size);
+                // A silent device sends nothing, whatever the answer holds.
+                const QByteArray bytes = answer.silent ? QByteArray() : answer.bytes;
+                const int size = answer.pieceBytes > 0 ? answer.pieceBytes : int(std::max<qsizetype>(1, bytes.size()));
+                for (qsizetype at = 0; at < bytes.size(); at += size) {
+                    peer.pieces << bytes.mid(at, size);
                     peer.delays << (answer.pieceBytes > 0 ? answer.pieceDelayMs : 0);
                 }
                 if (peer.pieces.isEmpty() && peer.hangUpAfter) {
@@ -104,7 +105,8 @@ void ScriptedDevice::serve(std::promise<bool>& ready)
                     break;
                 }
             }
-            if (peer.socket && peer.socket->state() == QLocalSocket::UnconnectedState && peer.pieces.isEmpty())
+            // A program that went away hears nothing more, however much was still to go.
+            if (peer.socket && peer.socket->state() == QLocalSocket::UnconnectedState)
                 peer.socket.reset();
         }
         std::erase_if(peers, [](const Peer& p) { return !p.socket; });
@@ -156,6 +158,20 @@ ScriptedAnswer Files::answer(const ScriptedRequest& request)
     const QByteArray name = requestName(request);
     const auto found = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
     switch (request.op) {
+    case devlink::Op::Write: {
+        // The device keeps what it is sent, as the virtual device does.
+        devlink::Reader in(request.body);
+        in.u8();
+        in.bytes();
+        const QByteArray bytes = in.bytes();
+        if (!in.ok())
+            return {plain(1)};
+        if (found == files.end())
+            files.append({name, bytes});
+        else
+            found->second = bytes;
+        return {plain(0)};
+    }
     case devlink::Op::GetVersion: return {version(0x0114)};
     case devlink::Op::Dir: return {listing(text())};
     case devlink::Op::Read: return {found == files.end() ? content({}, 1) : content(found->second)};

@@ -8,14 +8,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
-
-class QThread;
 
 struct ScriptedAnswer {
     QByteArray bytes;        // sent as they are: frame them with devlink::frame for a reply
@@ -47,13 +45,15 @@ public:
     QList<devlink::Op> requests() const;
 
 private:
-    void serve(std::promise<bool>& ready);
+    void serve();
 
     DeviceScript script_;
     std::atomic<bool> stop_{false};
     bool listening_ = false;
+    std::promise<bool> ready_;
     mutable QMutex guard_;
     QList<devlink::Op> requests_;
+    // A QThread rather than a plain one: the server's sockets want one.
     std::unique_ptr<QThread> thread_;
 };
 
@@ -69,7 +69,8 @@ QByteArray requestName(const ScriptedRequest& request);
 
 // A small device in a script: its files (name → content) in order, listed
 // with the free space given. Answers every request as the virtual device
-// would, unless the script's own answer comes first.
+// would (a Write keeps the file, a Delete removes it), unless the script's
+// own answer comes first.
 struct Files {
     QList<std::pair<QByteArray, QByteArray>> files;
     int freeSectors = 100;

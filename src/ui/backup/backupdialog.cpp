@@ -167,7 +167,7 @@ QString BackupDialog::restoreFolder() const
 
 void BackupDialog::reject()
 {
-    // During a run, キャンセル and Esc stop it between two files; the dialog
+    // During a run, キャンセル and Esc stop it, also in the middle of a file; the dialog
     // closes once it has stopped, telling how it ended.
     if (running_) {
         if (run_ && !run_->stopRequested()) {

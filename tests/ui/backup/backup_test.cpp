@@ -3,6 +3,7 @@
 #include "backup/backuprun.h"
 #include "backup/backupsets.h"
 #include "support/devicefixture.h"
+#include "support/scripteddevice.h"
 #include "ui/support/fakeui.h"
 
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QSpinBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -434,7 +437,7 @@ TEST_F(Backup, DeviceThatStopsDuringARestoreIsReported)
     EXPECT_EQ(filesUnder(folder()), (QStringList{"a.dat", "b.dat", "c.dat"}));  // the PC side untouched
 }
 
-// Esc during a backup stops it between two files: the dialog stays until it
+// Esc during a backup stops it: the dialog stays until it
 // has stopped, then says the folder is as it was, and it is.
 TEST_F(Backup, EscDuringABackupStopsItAndLeavesTheFolderAsItWas)
 {
@@ -469,7 +472,7 @@ TEST_F(Backup, EscDuringABackupStopsItAndLeavesTheFolderAsItWas)
     EXPECT_EQ(filesUnder(folder()), QStringList{"mine.txt"});
 }
 
-// A click on キャンセル during a restore stops it between two files; the box
+// A click on キャンセル during a restore stops it; the box
 // names what was not put back, that the device was cleared, what it holds,
 // and to restore again. The question before it named the folder and the count.
 TEST_F(Backup, CancelDuringARestoreSaysWhatTheDeviceHolds)
@@ -502,15 +505,20 @@ TEST_F(Backup, CancelDuringARestoreSaysWhatTheDeviceHolds)
     const QStringList held = deviceNames();
     ASSERT_GE(held.size(), 2);
     ASSERT_LT(held.size(), 5);
-    QStringList notBack;
-    for (int i = held.size(); i < 5; ++i)
-        notBack << QStringLiteral("r%1.dat").arg(i);
-    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("リストアを中止しました\r\n戻さなかったファイル: ") +
-                                          notBack.join(QStringLiteral("、")) +
-                                          QStringLiteral("\r\nP/ECEのファイルは、リストアの前に消去してあります\r\n"
-                                                         "P/ECEには今 %1 個のファイルがあります\r\n"
-                                                         "元に戻すには、もう一度リストアして下さい")
-                                              .arg(held.size()));
+    const auto said = [&](int from) {
+        QStringList notBack;
+        for (int i = from; i < 5; ++i)
+            notBack << QStringLiteral("r%1.dat").arg(i);
+        return QStringLiteral("リストアを中止しました\r\n戻さなかったファイル: ") + notBack.join(QStringLiteral("、")) +
+               QStringLiteral("\r\nP/ECEのファイルは、リストアの前に消去してあります\r\n"
+                              "P/ECEには今 %1 個のファイルがあります\r\n"
+                              "元に戻すには、もう一度リストアして下さい")
+                   .arg(held.size());
+    };
+    // A file whose request the click cut off is named as not put back, though
+    // the device may have taken it by then.
+    const QString told = ui.shownTexts().last();
+    EXPECT_TRUE(told == said(int(held.size())) || told == said(int(held.size()) - 1)) << told.toStdString();
 }
 
 // While a run goes, Enter and the run button start nothing: one run, one question.
@@ -1014,4 +1022,71 @@ TEST_F(Backup, ARestoreLostWhileClearingSaysHowFarItGot)
         EXPECT_EQ(deviceNames().size(), std::atoi(c.drop) == 2 ? 3 : 2) << c.drop;
         QFile::remove(emu.imagePath());
     }
+}
+
+// A device whose reply keeps coming, slowly but steadily enough never to be
+// overdue: キャンセル in the middle of it ends the run within a second, the
+// dialog closes saying the backup was stopped, and the folder, holding an
+// earlier backup, is byte for byte as it was.
+TEST_F(Backup, CancelInTheMiddleOfASlowReplyEndsTheRunAtOnce)
+{
+    std::atomic<bool> slow{false};
+    scripted::Files files;
+    files.files = {{"a.dat", "aaa"}, {"b.dat", "bbb"}};
+    ScriptedDevice device([&](const ScriptedRequest& request) {
+        if (!slow || request.op != devlink::Op::Read)
+            return files.answer(request);
+        // 2,500 bytes a second of a reply that promises 50 MiB: hours of it.
+        constexpr qint32 kPromised = 50 * 1024 * 1024;
+        return ScriptedAnswer{devlink::Writer().i32(kPromised).i32(0).i32(kPromised - 8).body() +
+                                  QByteArray(200000, 's'),
+                              250, 100};
+    });
+    ASSERT_TRUE(device.listening());
+    runDialog(false, folder());  // an earlier backup
+    ASSERT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップが完了しました"));
+    const auto contents = [&] {
+        QStringList seen;
+        QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            seen << path + "=" + QString::fromLatin1(readBytes(path).toHex());
+        }
+        seen.sort();
+        return seen;
+    };
+    const QStringList before = contents();
+    ASSERT_EQ(before.size(), 3);  // a.dat, b.dat and the record
+    slow = true;  // the device thread reads it only once a request comes
+
+    BackupDialog dialog(settings, link);
+    dialog.folderEdit()->setText(folder());
+    dialog.show();
+    QElapsedTimer sinceCancel;
+    qint64 closedAfter = -1;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&] { closedAfter = sinceCancel.elapsed(); });
+    QElapsedTimer sinceRead;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
+        if (sinceCancel.isValid() || !device.requests().contains(devlink::Op::Read))
+            return;
+        if (!sinceRead.isValid())
+            sinceRead.start();
+        if (sinceRead.elapsed() >= 600) {  // the reply well under way
+            sinceCancel.start();
+            QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    ui.answers.push_back(MsgAnswer::Ok);
+    QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_GE(closedAfter, 0);
+    EXPECT_LT(closedAfter, 3000);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("バックアップを中止しました。保存先は前のままです\r\n") + folder());
+    EXPECT_EQ(contents(), before);
 }

@@ -83,7 +83,10 @@ TEST_F(Work, EscStopsASendOfAnAppAndTakesBackWhatItAdded)
     EXPECT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), 1);  // read again
 }
 
-TEST_F(Work, ACancelClickStopsADeleteBetweenFiles)
+// The click lands between two files or in the middle of one: a file whose
+// request it cut off is named among those left, though the device may have
+// deleted it by then.
+TEST_F(Work, ACancelClickStopsADelete)
 {
     ASSERT_TRUE(emu.start({"--latency", "100"}));
     for (int i = 0; i < 5; ++i)
@@ -108,9 +111,13 @@ TEST_F(Work, ACancelClickStopsADeleteBetweenFiles)
     QStringList gone;
     for (int i = 0; i < 5 - left.size(); ++i)
         gone << QStringLiteral("d%1.dat").arg(i);
-    EXPECT_EQ(ui.shownTexts().last(), QStringLiteral("削除を中止しました\r\n削除したファイル: ") +
-                                          gone.join(QStringLiteral("、")) + QStringLiteral("\r\n残したファイル: ") +
-                                          left.join(QStringLiteral("、")));
+    const auto said = [](const QStringList& deleted, const QStringList& kept) {
+        return QStringLiteral("削除を中止しました\r\n削除したファイル: ") + deleted.join(QStringLiteral("、")) +
+               QStringLiteral("\r\n残したファイル: ") + kept.join(QStringLiteral("、"));
+    };
+    const QString told = ui.shownTexts().last();
+    EXPECT_TRUE(told == said(gone, left) || told == said(gone.mid(0, gone.size() - 1), gone.mid(gone.size() - 1) + left))
+        << told.toStdString();
     EXPECT_EQ(files->topLevelItemCount(), left.size());
 }
 
