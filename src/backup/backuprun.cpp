@@ -187,6 +187,14 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
         if (name == kRecordName || name.startsWith(kStagingPrefix))
             return ended(RunOutcome::Incomplete, {name},
                          QStringLiteral("P/ECEのファイル %1 はバックアップが使う名前と同じため、保存できません").arg(name));
+    // The record keeps each name on a line of tab-separated fields: a name with
+    // a control character cannot be recorded, and a set without its record is no set.
+    for (const QString& name : names)
+        if (std::any_of(name.cbegin(), name.cend(), [](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7F; }))
+            return ended(RunOutcome::Incomplete, {name},
+                         QStringLiteral("P/ECEのファイル %1 の名前には制御文字があるため、バックアップに記録できません。"
+                                        "P/ECEでそのファイルを削除してから、もう一度お試し下さい")
+                             .arg(visibleName(name)));
 
     // The folder as given (a relative one from the working folder), never
     // one found along a search path.

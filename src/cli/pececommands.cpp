@@ -157,7 +157,8 @@ int listFiles(Context& c, const Words& words)
             c.out << "\t" << listing.files[i].size;
         c.out << "\n";
     }
-    if (sizes)
+    // A cut listing lost its free-space line: no number the device did not give.
+    if (sizes && listing.complete)
         c.out << freeSpaceText(listing) << "\n";
     if (!listing.complete || rows < listing.fileCount) {
         c.err << QStringLiteral("pece: P/ECEのファイル一覧が %1 件で途中で切れています\n").arg(rows);
@@ -198,7 +199,8 @@ constexpr int kListingStopped = -2;
 
 // The names the device holds, each missing one told as run tells it; -1
 // when the device cannot be listed (told), else how many were missing.
-int tellMissing(Context& c, const QStringList& names, QStringList& present)
+// sizes, when given, gets each present name's listed size (-1: not known).
+int tellMissing(Context& c, const QStringList& names, QStringList& present, QList<qint64>* sizes = nullptr)
 {
     DeviceListing listing;
     if (const DeviceResult result = stoppableLink(c).listFiles(listing); !result.isDone()) {
@@ -212,6 +214,10 @@ int tellMissing(Context& c, const QStringList& names, QStringList& present)
     for (const QString& name : names) {
         if (held.contains(name) || !listing.complete) {
             present << name;
+            if (sizes) {
+                const qsizetype at = held.indexOf(name);
+                *sizes << (at < 0 ? -1 : listing.files[at].size);
+            }
         } else {
             failed(c, QStringLiteral("%1: P/ECEにそのファイルはありません").arg(name));
             ++missing;
@@ -228,7 +234,8 @@ int getFiles(Context& c, const Words& words)
     if (!QFileInfo(folder).isDir())
         return failed(c, QStringLiteral("%1: フォルダがありません").arg(folder));
     QStringList present;
-    const int missing = tellMissing(c, words.plain, present);
+    QList<qint64> sizes;
+    const int missing = tellMissing(c, words.plain, present, &sizes);
     if (missing == kListingStopped)
         return stoppedStatus(c, words.plain);
     if (missing < 0)
@@ -245,7 +252,7 @@ int getFiles(Context& c, const Words& words)
             why.clear();  // the next file's own reason
         }
     };
-    const TransferOutcome outcome = fetchFiles(c.link, present, folder, heard, &why, c.run);
+    const TransferOutcome outcome = fetchFiles(c.link, present, folder, heard, &why, c.run, sizes);
     const int status = transferStatus(c, outcome);
     return missing > 0 ? kPeceFailed : status;
 }

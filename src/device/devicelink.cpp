@@ -105,7 +105,8 @@ DeviceResult DeviceLink::listFiles(DeviceListing& listing) const
     }
 }
 
-DeviceResult DeviceLink::readFile(const QString& deviceName, const QString& folder, QString* pcWhy) const
+DeviceResult DeviceLink::readFile(const QString& deviceName, const QString& folder, QString* pcWhy,
+                                  qint64 listedSize) const
 {
     // A device name never becomes a path outside the folder.
     if (!isPlainDeviceName(deviceName))
@@ -116,6 +117,9 @@ DeviceResult DeviceLink::readFile(const QString& deviceName, const QString& fold
             QByteArray content;
             if (const int result = session.read(cp932::encode(deviceName), content); result != 0)
                 return result;
+            // Bytes other than the listing promised are not the file: a copy called done is whole.
+            if (listedSize >= 0 && content.size() != listedSize)
+                return devlink::kReplyUnreadable;
             // The PC file appears whole or not at all.
             return replaceEntry(target, content, pcWhy) ? 0 : devlink::kPcWriteFailed;
         },

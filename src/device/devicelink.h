@@ -44,7 +44,10 @@ public:
     // would leave the folder ("..", a separator) is refused with a failure;
     // PcWriteFailed when the PC file could not be written (a full disk): pcWhy,
     // when given, then gets the system's reason.
-    DeviceResult readFile(const QString& deviceName, const QString& folder, QString* pcWhy = nullptr) const;
+    // listedSize, when known (0 or more), is the size the device listed: content
+    // of another size is an answer that cannot be read, and no PC file is written.
+    DeviceResult readFile(const QString& deviceName, const QString& folder, QString* pcWhy = nullptr,
+                          qint64 listedSize = -1) const;
     // Sends a PC file under its file name in lower case.
     DeviceResult writeFile(const QString& pcPath) const;
     DeviceResult deleteFile(const QString& deviceName) const;

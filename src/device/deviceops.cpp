@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QTemporaryDir>
 
 namespace {
@@ -114,19 +114,20 @@ TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, con
     // A name asked for twice is one file in the folder, copied and counted once.
     QStringList once;
     QList<qint64> onceSizes;
-    QSet<QString> seen;
+    QHash<QString, qint64> listed;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (seen.contains(names[i]))
+        if (listed.contains(names[i]))
             continue;
-        seen.insert(names[i]);
+        listed.insert(names[i], sizes.value(i, -1));
         once << names[i];
-        onceSizes << sizes.value(i, 0);
+        onceSizes << sizes.value(i, -1);
     }
     const DeviceLink stopping = link.stoppingWhen(progress);
     TransferOutcome outcome = runEach(
-        once, heard, progress, [&](qsizetype i) { return onceSizes.value(i, 0); },
+        once, heard, progress, [&](qsizetype i) { return std::max<qint64>(0, onceSizes.value(i)); },
         [&](const QString& name) {
-            return stopping.readFile(name, folder, pcWhy && pcWhy->isEmpty() ? pcWhy : nullptr);
+            return stopping.readFile(name, folder, pcWhy && pcWhy->isEmpty() ? pcWhy : nullptr,
+                                     listed.value(name, -1));
         });
     // A file told as copied is on the disk.
     if (!outcome.done.isEmpty())

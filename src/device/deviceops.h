@@ -89,8 +89,8 @@ TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const
 
 // Copies device files into a PC folder, each under its own name. pcWhy, when
 // given, gets the system's reason for the first PC file that could not be
-// written. sizes, when given, are the files' sizes as listed, for the bytes
-// progress counts.
+// written. sizes, when given, are the files' sizes as listed (-1: not known):
+// the bytes progress counts, and what each file's content must come to.
 TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, const QString& folder,
                            const FileProgress& heard = {}, QString* pcWhy = nullptr, Progress& progress = unwatched(),
                            const QList<qint64>& sizes = {});

@@ -5,6 +5,7 @@
 #include "support/scripteddevice.h"
 
 #include <QDir>
+#include <QThread>
 #include <QTextStream>
 
 namespace {
@@ -165,4 +166,89 @@ TEST_F(Hostile, DoubleDashEndsTheOptions)
     const Said asName = pece({"get", "-o", pc.path(), "--", "-rf"});
     EXPECT_EQ(asName.status, 0) << asName.err.toStdString();
     EXPECT_EQ(readBytes(folder("-rf")), "dash");
+}
+
+// A name the record cannot hold stops the backup before anything changes:
+// a set whose record nobody can read would be no set, and would cost the
+// sets before it their place.
+TEST_F(Hostile, ANameWithAControlCharacterStopsTheBackupBeforeAnythingChanges)
+{
+    const QString set = folder("set");
+    const QString dated = folder("dated");
+    {
+        scripted::Files good;
+        good.files = {{"a.pex", "A"}, {"b.pex", "B"}};
+        ScriptedDevice device([&](const ScriptedRequest& r) { return good.answer(r); });
+        ASSERT_EQ(pece({"backup", set}).status, 0);
+        ASSERT_EQ(pece({"backup", dated, "--dated", "--keep=1"}).status, 0);
+    }
+    const QMap<QString, QByteArray> before = folderContents(set);
+    const QMap<QString, QByteArray> datedBefore = folderContents(dated);
+    scripted::Files odd;
+    odd.files = {{"a.pex", "A2"}, {"bel\x07", "x"}};
+    ScriptedDevice device([&](const ScriptedRequest& r) { return odd.answer(r); });
+    for (const QStringList& command : {QStringList{"backup", set}, QStringList{"backup", set, "--clear"},
+                                       QStringList{"backup", dated, "--dated", "--keep=1"}}) {
+        QThread::msleep(1100);  // a dated set a second later is a set of its own
+        const Said said = pece(command);
+        EXPECT_EQ(said.status, 1) << command.join(' ').toStdString();
+        EXPECT_TRUE(said.err.contains(QStringLiteral("「bel\\x07」"))) << said.err.toStdString();
+    }
+    EXPECT_EQ(folderContents(set), before);
+    EXPECT_EQ(folderContents(dated), datedBefore);
+    EXPECT_EQ(pece({"verify", set}).status, 0);
+}
+
+// Content of another size than the device listed is no copy of the file.
+TEST_F(Hostile, ContentOfAnotherSizeThanListedIsNoCopy)
+{
+    const QString set = folder("set");
+    {
+        scripted::Files good;
+        good.files = {{"a.pex", "AAA"}, {"b.pex", "BBB"}};
+        ScriptedDevice device([&](const ScriptedRequest& r) { return good.answer(r); });
+        ASSERT_EQ(pece({"backup", set}).status, 0);
+    }
+    const QMap<QString, QByteArray> before = folderContents(set);
+    for (const QByteArray& content : {QByteArray("A"), QByteArray("AAAAAAAA")}) {
+        scripted::Files files;
+        files.files = {{"a.pex", "AAA"}, {"b.pex", "BBB"}};
+        ScriptedDevice device([&](const ScriptedRequest& r) {
+            if (r.op == devlink::Op::Read && scripted::requestName(r) == "a.pex")
+                return ScriptedAnswer{scripted::content(content)};
+            return files.answer(r);
+        });
+        const QString into = folder("into-" + QString::number(content.size()));
+        QDir().mkpath(into);
+        const Said get = pece({"get", "a.pex", "b.pex", "-o", into});
+        EXPECT_EQ(get.status, 1) << content.toStdString();
+        EXPECT_TRUE(get.err.contains(QStringLiteral("P/ECEの答えを読めませんでした"))) << get.err.toStdString();
+        EXPECT_EQ(QDir(into).entryList(QDir::Files | QDir::Hidden), QStringList{"b.pex"});
+        EXPECT_EQ(pece({"backup", set}).status, 1);
+        EXPECT_EQ(folderContents(set), before);
+    }
+}
+
+// A listing that still fills the largest buffer is cut: its free-space line
+// is lost with it, and no free space is made up in its place.
+TEST_F(Hostile, ACutListingShowsNoFreeSpaceItWasNotGiven)
+{
+    QByteArray text;
+    for (int i = 0; i < 30000; ++i)
+        text += QByteArray::number(i).rightJustified(5, ' ') + ":       0 " +
+                ("file-" + QByteArray::number(i)).leftJustified(20, '-') + "\n";
+    text += "  100 sectors (409600 bytes free)\n";
+    ASSERT_GT(text.size(), 1 << 20);
+    ScriptedDevice device([&](const ScriptedRequest& r) {
+        if (r.op != devlink::Op::Dir)
+            return ScriptedAnswer{scripted::version(0x114)};
+        devlink::Reader in(r.body);
+        in.u8();
+        return ScriptedAnswer{scripted::listing(text.left(std::max(0, in.i32() - 1)))};
+    });
+    const Said ls = pece({"ls", "-l"});
+    EXPECT_EQ(ls.status, 1);
+    EXPECT_TRUE(ls.err.contains(QStringLiteral("途中で切れています"))) << ls.err.toStdString();
+    EXPECT_FALSE(ls.out.contains(QStringLiteral("sectors"))) << ls.out.right(200).toStdString();
+    EXPECT_TRUE(ls.out.startsWith(QStringLiteral("file-0---"))) << ls.out.left(100).toStdString();
 }

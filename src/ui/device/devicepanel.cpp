@@ -468,12 +468,13 @@ QStringList DevicePanel::selectedNames() const
 
 namespace {
 
-// Each name's size as the device listed it, for the bytes progress counts.
+// Each name's size as the device listed it (-1: not listed), for the bytes
+// progress counts and to know a copy is whole.
 QList<qint64> listedSizes(const DeviceSnapshot& device, const QStringList& names)
 {
     QList<qint64> sizes;
     for (const QString& name : names)
-        sizes << std::max<qint64>(device.sizeOf(name), 0);
+        sizes << device.sizeOf(name);
     return sizes;
 }
 
