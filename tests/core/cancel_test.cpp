@@ -17,7 +17,17 @@
 
 namespace {
 
-using Cancel = DeviceFixture;
+class Cancel : public DeviceFixture {
+protected:
+    // An app of three files: game.pex, game.dat and game.pid, each "new ...".
+    std::optional<AppRecord> threeFileGame()
+    {
+        const QString list = pcFile("game.pfs", "game.pex\r\ngame.dat\r\ngame.pid\r\n");
+        for (const char* part : {"pex", "dat", "pid"})
+            pcFile(QStringLiteral("game.") + part, QByteArray("new ") + part);
+        return AppReader(QString()).read(list);
+    }
+};
 
 // Every file below a folder, relative, sorted.
 QStringList filesUnder(const QString& dir)
@@ -84,11 +94,7 @@ TEST_F(Cancel, CopyDeleteAndSendStopBetweenFilesNamingTheRest)
 TEST_F(Cancel, AStoppedSendOfAnAppTakesBackWhatItAdded)
 {
     ASSERT_TRUE(emu.start());
-    const QString list = pcFile("game.pfs", "game.pex\r\ngame.dat\r\ngame.pid\r\n");
-    pcFile("game.pex", "new pex");
-    pcFile("game.dat", "new dat");
-    pcFile("game.pid", "new pid");
-    const std::optional<AppRecord> app = AppReader(QString()).read(list);
+    const std::optional<AppRecord> app = threeFileGame();
     ASSERT_TRUE(app);
     ASSERT_TRUE(putRaw("game.dat", "old dat") == 0 && putRaw("other.dat", "keep") == 0);
     for (int after = 1; after <= 2; ++after) {
@@ -110,11 +116,7 @@ TEST_F(Cancel, AStoppedSendOfAnAppTakesBackWhatItAdded)
 // named as replaced. The cut file is no failure: it is the first not tried.
 TEST_F(Cancel, AnAppSendStoppedMidFileTakesBackTheFileItWasSending)
 {
-    const QString list = pcFile("game.pfs", "game.pex\r\ngame.dat\r\ngame.pid\r\n");
-    pcFile("game.pex", "new pex");
-    pcFile("game.dat", "new dat");
-    pcFile("game.pid", "new pid");
-    const std::optional<AppRecord> app = AppReader(QString()).read(list);
+    const std::optional<AppRecord> app = threeFileGame();
     ASSERT_TRUE(app);
     const struct {
         const char* what;
