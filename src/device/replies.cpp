@@ -17,13 +17,17 @@ namespace {
 // or bytes after the last one make a reply of another shape.
 bool readWhole(const Reader& r, qsizetype size, qsizetype used) { return r.ok() && used == size; }
 
+// Results below 0 are the program's own (no device, stopped, …): from a device
+// they would read as what did not happen, such as the user's stop.
+bool isDevicesResult(qint32 result) { return result >= 0; }
+
 }  // namespace
 
 qint32 decodePlainReply(const QByteArray& reply)
 {
     Reader r(reply);
     const qint32 result = r.i32();
-    return readWhole(r, reply.size(), 4) ? result : kReplyUnreadable;
+    return readWhole(r, reply.size(), 4) && isDevicesResult(result) ? result : kReplyUnreadable;
 }
 
 qint32 decodeVersionReply(const QByteArray& reply, unsigned char* record)
@@ -31,7 +35,7 @@ qint32 decodeVersionReply(const QByteArray& reply, unsigned char* record)
     Reader r(reply);
     const qint32 result = r.i32();
     if (result != 0)
-        return readWhole(r, reply.size(), 4) ? result : kReplyUnreadable;
+        return readWhole(r, reply.size(), 4) && isDevicesResult(result) ? result : kReplyUnreadable;
     const qint32 bios = r.i32();
     // Devices that do not say how many files they hold end their reply here.
     const bool saysEntries = reply.size() == 12;
@@ -55,6 +59,8 @@ std::optional<std::pair<qint32, QByteArray>> resultAndBytes(const QByteArray& re
 {
     Reader r(reply);
     const qint32 result = r.i32();
+    if (!isDevicesResult(result))
+        return std::nullopt;
     if (result != 0 && readWhole(r, reply.size(), 4))
         return std::pair<qint32, QByteArray>(result, {});
     QByteArray bytes = r.bytes();

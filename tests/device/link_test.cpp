@@ -288,6 +288,12 @@ TEST_F(Link, RepliesOfAnotherShapeAreUnreadable)
         {"write answered as a read", Ask::Write, Writer().i32(0).bytes("abc").body(), DeviceResult::Kind::Unreadable},
         {"write answered with a byte too few", Ask::Write, QByteArray(3, '\0'), DeviceResult::Kind::Unreadable},
         {"write done", Ask::Write, Writer().i32(0).body(), DeviceResult::Kind::Done},
+        {"a device that says the user stopped", Ask::Write, Writer().i32(-6).body(), DeviceResult::Kind::Unreadable},
+        {"a device that says there is none", Ask::Write, Writer().i32(-1).body(), DeviceResult::Kind::Unreadable},
+        {"a read the PC could not write, says the device", Ask::Read, Writer().i32(-2).bytes({}).body(),
+         DeviceResult::Kind::Unreadable},
+        {"a listing stopped, says the device", Ask::List, Writer().i32(-6).body(), DeviceResult::Kind::Unreadable},
+        {"a version of no device, says the device", Ask::Version, Writer().i32(-1).body(), DeviceResult::Kind::Unreadable},
     };
     const QString source = pcFile("a.pex", "abc");
     for (const Case& c : cases) {

@@ -5,6 +5,9 @@
 #include "device/replies.h"
 #include "fuzzsupport.h"
 
+#include <QtEndian>
+
+#include <array>
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -16,8 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool cutResult = reply.size() < 4;
 
     const qint32 plain = devlink::decodePlainReply(reply);
-    require(cutResult ? plain == devlink::kReplyUnreadable : (reply.size() == 4) == (plain != devlink::kReplyUnreadable),
-            "a plain reply is its result alone");
+    require(cutResult ? plain == devlink::kReplyUnreadable
+                      : (reply.size() == 4 && qFromLittleEndian<qint32>(reply.constData()) >= 0) ==
+                            (plain != devlink::kReplyUnreadable),
+            "a plain reply is its result alone, one a device gives");
+    // The program's own results never come from a device.
+    for (const qint32 decoded : {plain, devlink::decodeVersionReply(reply, std::array<unsigned char, 32>{}.data())})
+        require(decoded >= 0 || decoded == devlink::kReplyUnreadable, "no result of the program's own from a device");
 
     unsigned char record[32] = {};
     const qint32 version = devlink::decodeVersionReply(reply, record);
