@@ -707,10 +707,20 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         for (const DeviceFile& file : start.device.listing.files.first(start.device.listing.listedCount()))
             if (file.name != kStartup)
                 doomed << file.name;
-        // A file that would not go is no reason to stop; a device that went away is.
-        // Once clearing began it ends: a half-cleared device is no state to leave.
+        // A file that would not go is no reason to stop; a device that went away
+        // is, and so is the user's stop: the files already deleted cannot come
+        // back, so the run ends saying how far the clearing went.
         progress.setCurrent(QStringLiteral("P/ECE内のファイルを削除しています"));
-        const TransferOutcome cleared = deleteFiles(link.unstopped(), doomed);
+        const TransferOutcome cleared = deleteFiles(link, doomed, {}, progress);
+        if (cleared.interrupted) {
+            QStringList names;
+            for (const QString& path : paths)
+                names << fileNameOf(path);
+            RunResult result = ended(RunOutcome::Cancelled, names);
+            result.partlyCleared = !cleared.done.isEmpty();
+            result.deviceHolds = heldNow(link);
+            return result;
+        }
         if (cleared.stopped) {
             QStringList names;
             for (const QString& path : paths)

@@ -307,18 +307,23 @@ int runFile(Context& c, const Words& words)
 
 int sendAppFiles(Context& c, const Words& words)
 {
-    const QString path = words.plain.first();
+    // A bare file name is one in the current folder: its set is looked for beside it.
+    const QString& typed = words.plain.first();
+    const QString path = QFileInfo(typed).absoluteFilePath();
     std::optional<AppRecord> app = QFileInfo(path).isFile() ? AppReader(QString()).read(path) : std::nullopt;
     if (!app)
         return failed(c, QStringLiteral("%1: P/ECEアプリではありません（情報ファイル .mki、ファイルセット .pfs、実行イメージ .pex を指定して下さい）")
-                             .arg(path));
+                             .arg(typed));
     const SendAppOutcome outcome = sendApp(c.link, *app, readSettings().baseDir, sentProgress(c), c.run);
     if (outcome.transfer.interrupted) {
-        QString done = QStringLiteral("送ったファイルは消して、P/ECEは送る前のままです");
+        // "As before" only when it is: a file that would not go again says otherwise.
+        QStringList said;
         if (!outcome.replaced.isEmpty())
-            done = QStringLiteral("送る前からあって置き換えたファイル: %1").arg(outcome.replaced.join(QStringLiteral("、")));
+            said << QStringLiteral("送る前からあって置き換えたファイル: %1").arg(outcome.replaced.join(QStringLiteral("、")));
         if (!outcome.notTakenBack.isEmpty())
-            done += QStringLiteral("。消せなかったファイル: %1").arg(outcome.notTakenBack.join(QStringLiteral("、")));
+            said << QStringLiteral("消せなかったファイル（P/ECEに残っています）: %1").arg(outcome.notTakenBack.join(QStringLiteral("、")));
+        const QString done = said.isEmpty() ? QStringLiteral("送ったファイルは消して、P/ECEは送る前のままです")
+                                            : said.join(QStringLiteral("。"));
         stoppedStatus(c, {}, done);
         return kPeceStopped;
     }
@@ -327,7 +332,7 @@ int sendAppFiles(Context& c, const Words& words)
     if (!outcome.check.connected)
         return failed(c, kNotConnected);
     if (!outcome.check.canSend)
-        return failed(c, QStringLiteral("%1: %2").arg(path, outcome.check.reason()));
+        return failed(c, QStringLiteral("%1: %2").arg(typed, outcome.check.reason()));
     return transferStatus(c, outcome.transfer);
 }
 

@@ -40,7 +40,7 @@ LocalSocketSession::~LocalSocketSession() { close(); }
 // reply as a whole must keep up with the slowest link's rate after a grace of
 // the reply timeout: a reply whose header promises much and that then trickles
 // is no answer, however steadily it trickles.
-int LocalSocketSession::exchange(const QByteArray& frame, QByteArray& reply)
+int LocalSocketSession::exchange(const QByteArray& frame, QByteArray& reply, quint32 largestReply)
 {
     const auto giveUp = [this](bool byUser) {
         const bool hungUp = !byUser && (connection_->state() != QLocalSocket::ConnectedState ||
@@ -66,6 +66,12 @@ int LocalSocketSession::exchange(const QByteArray& frame, QByteArray& reply)
         }
         if (tooLarge)
             return giveUp(false);
+        // A length beyond what this request's reply can hold is no reply to it:
+        // said at once rather than waited for at the slowest rate.
+        if (buffer.size() >= 4 && qFromLittleEndian<quint32>(buffer.constData()) > largestReply) {
+            connection_->abort();
+            return devlink::kReplyUnreadable;
+        }
         if (stopped())
             return giveUp(true);
         if (connection_->bytesAvailable() == 0) {
@@ -95,14 +101,14 @@ int LocalSocketSession::exchange(const QByteArray& frame, QByteArray& reply)
 // Runs one request: -1 without a link, -3 when the device hangs up, 1001 when
 // no reply comes, -6 when stopped; otherwise what the decoder makes of the reply.
 template <typename Decode>
-int LocalSocketSession::call(const QByteArray& frame, Decode decode)
+int LocalSocketSession::call(const QByteArray& frame, Decode decode, quint32 largestReply)
 {
     if (!connection_)
         return devlink::kNoDevice;
     // A device that stopped answering is of no further use in this session:
     // exchange has closed the connection.
     QByteArray reply;
-    if (const int failed = exchange(frame, reply))
+    if (const int failed = exchange(frame, reply, largestReply))
         return failed;
     return decode(reply);
 }
@@ -146,7 +152,8 @@ int LocalSocketSession::version(VersionRecord& version)
     std::array<unsigned char, devlink::kVersionRecordBytes> record{};
     // A device that does not answer the version request is no device at all.
     const int answer = call(op(devlink::Op::GetVersion).i32(1).frame(),
-                            [&](const QByteArray& reply) { return devlink::decodeVersionReply(reply, record.data()); });
+                            [&](const QByteArray& reply) { return devlink::decodeVersionReply(reply, record.data()); },
+                            12);
     version.bios = qFromLittleEndian<quint16>(record.data() + 4);
     version.entryLimit = qFromLittleEndian<quint16>(record.data() + 8);
     return answer == devlink::kTimeout || answer == devlink::kConnectionLost ? devlink::kNoDevice : answer;
@@ -155,9 +162,10 @@ int LocalSocketSession::version(VersionRecord& version)
 int LocalSocketSession::listing(QByteArray& text, int length)
 {
     std::vector<unsigned char> buffer(static_cast<size_t>(std::max(length, 1)), 0);
-    const int result = call(op(devlink::Op::Dir).i32(length).i32(0).frame(), [&](const QByteArray& reply) {
-        return devlink::decodeDirReply(reply, buffer.data(), length);
-    });
+    const int result = call(
+        op(devlink::Op::Dir).i32(length).i32(0).frame(),
+        [&](const QByteArray& reply) { return devlink::decodeDirReply(reply, buffer.data(), length); },
+        8 + static_cast<quint32>(std::max(length - 1, 0)));
     if (result == 0)
         text = QByteArray(reinterpret_cast<const char*>(buffer.data()));  // up to the first NUL
     return result;
@@ -166,7 +174,8 @@ int LocalSocketSession::listing(QByteArray& text, int length)
 int LocalSocketSession::read(const QByteArray& name, QByteArray& content)
 {
     return call(op(devlink::Op::Read).bytes(name).frame(),
-                [&](const QByteArray& reply) { return devlink::decodeReadReply(reply, content); });
+                [&](const QByteArray& reply) { return devlink::decodeReadReply(reply, content); },
+                devlink::kMaxFrameBytes);
 }
 
 int LocalSocketSession::write(const QByteArray& name, const QByteArray& content)

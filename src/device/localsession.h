@@ -27,8 +27,8 @@ public:
 
 private:
     template <typename Decode>
-    int call(const QByteArray& request, Decode decode);
-    int exchange(const QByteArray& request, QByteArray& reply);
+    int call(const QByteArray& request, Decode decode, quint32 largestReply = 4);
+    int exchange(const QByteArray& request, QByteArray& reply, quint32 largestReply);
     bool stopped() const { return stopped_ && stopped_(); }
 
     int replyTimeoutMs_;

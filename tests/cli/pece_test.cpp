@@ -263,6 +263,15 @@ TEST_F(Pece, SendPutsTheWholeFileSetAfterTheWindowsChecks)
     EXPECT_EQ(gone.status, 1);
     EXPECT_TRUE(gone.err.contains(QStringLiteral("一部のファイルが見つかりません"))) << gone.err.toStdString();
     EXPECT_EQ(pece({"send", dir + "/nothing.mki"}).status, 1);
+
+    // A bare file name is one in the current folder, its set beside it.
+    writeBytes(dir + "/solo.pex", "s");
+    const QString was = QDir::currentPath();
+    QDir::setCurrent(dir);
+    const Outcome bare = pece({"send", "solo.pex"});
+    QDir::setCurrent(was);
+    EXPECT_EQ(bare.status, 0) << bare.err.toStdString();
+    EXPECT_EQ(onDevice("solo.pex"), "s");
 }
 
 TEST_F(Pece, SendFindsFilesAsTheReadersDoAndNothingOutsideTheApp)

@@ -224,6 +224,16 @@ TEST_F(Cancel, EachRunTakesAStopMidRequestAsTheUsersStop)
              EXPECT_TRUE(runOutcomeText(result, false, folder)
                              .startsWith(QStringLiteral("リストアを中止しました\r\n戻さなかったファイル: r1.dat、r2.dat\r\n")));
          }},
+        {"a restore while it clears the device", devlink::Op::Delete, "b.dat",
+         [&](Progress& progress) {
+             const RunResult result = restoreDevice(link, folder, false, true, [](const QString&) {}, progress);
+             EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+             EXPECT_EQ(result.notDone, (QStringList{"a.dat", "r0.dat", "r1.dat", "r2.dat"}));
+             EXPECT_TRUE(result.partlyCleared);
+             EXPECT_EQ(result.deviceHolds, 2);  // b (not known to have gone) and c
+             EXPECT_TRUE(runOutcomeText(result, false, folder)
+                             .contains(QStringLiteral("P/ECEのファイルは、リストアの前に一部だけ消去してあります")));
+         }},
         {"a restore's preview", devlink::Op::Read, "a.dat",
          [&](Progress& progress) {
              const RestorePlan plan = planRestore(link, folder, false, false, progress);

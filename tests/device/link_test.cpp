@@ -451,6 +451,30 @@ TEST_F(Link, AReplyThatTricklesEnds)
     }
 }
 
+// A reply whose length is beyond what its request can be answered with is no
+// reply to it: said at once, not waited for at the slowest rate for hours.
+TEST_F(Link, AReplyLongerThanItsRequestAllowsIsUnreadableAtOnce)
+{
+    enum class Ask { Version, List, Write, Delete };
+    const Ask asks[] = {Ask::Version, Ask::List, Ask::Write, Ask::Delete};
+    const QString source = pcFile("a.pex", "abc");
+    for (const Ask ask : asks) {
+        SCOPED_TRACE(int(ask));
+        // 2,000 bytes a second: never overdue, for hours.
+        ScriptedDevice device([](const ScriptedRequest&) { return ScriptedAnswer{promisedReply(200000), 200, 100}; });
+        QElapsedTimer took;
+        took.start();
+        DeviceListing listing;
+        BiosVersion version;
+        const DeviceResult result = ask == Ask::Version ? link.biosVersion(version)
+                                    : ask == Ask::List  ? link.listFiles(listing)
+                                    : ask == Ask::Write ? link.writeFile(source)
+                                                        : link.deleteFile("a.pex");
+        EXPECT_EQ(result.kind(), DeviceResult::Kind::Unreadable);
+        EXPECT_LT(took.elapsed(), 3000);
+    }
+}
+
 // A slow device that keeps up with the slowest link is waited for however long
 // its reply takes, also well beyond the reply timeout.
 TEST_F(Link, ASteadySlowReplyIsWaitedFor)

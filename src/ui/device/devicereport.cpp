@@ -116,10 +116,12 @@ void showStoppedOutcome(const TransferOutcome& outcome, bool sending, QWidget* o
 void showSendAppStopped(const SendAppOutcome& outcome, QWidget* owner)
 {
     QString text = QStringLiteral("転送を中止しました");
-    text += outcome.replaced.isEmpty()
-                ? QStringLiteral("\r\nこの転送で加えたファイルは消して、P/ECEは転送の前のままです")
-                : QStringLiteral("\r\nこの転送で加えたファイルは消しました。前からあって置き換えたファイル: ") +
-                      someNames(outcome.replaced);
+    // "As before" only when it is: a file that would not go again says otherwise.
+    if (!outcome.replaced.isEmpty())
+        text += QStringLiteral("\r\nこの転送で加えたファイルは消しました。前からあって置き換えたファイル: ") +
+                someNames(outcome.replaced);
+    else if (outcome.notTakenBack.isEmpty())
+        text += QStringLiteral("\r\nこの転送で加えたファイルは消して、P/ECEは転送の前のままです");
     if (!outcome.notTakenBack.isEmpty())
         text += QStringLiteral("\r\n消せなかったファイル（P/ECEに残っています）: ") + someNames(outcome.notTakenBack);
     showMessage(text, outcome.notTakenBack.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation, MsgButtons::Ok, 1,
