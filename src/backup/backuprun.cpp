@@ -712,23 +712,14 @@ RunResult restoreDevice(const DeviceLink& link, const QString& folder, bool skip
         // back, so the run ends saying how far the clearing went.
         progress.setCurrent(QStringLiteral("P/ECE内のファイルを削除しています"));
         const TransferOutcome cleared = deleteFiles(link, doomed, {}, progress);
-        if (cleared.interrupted) {
+        if (cleared.interrupted || cleared.stopped) {
             QStringList names;
             for (const QString& path : paths)
                 names << fileNameOf(path);
-            RunResult result = ended(RunOutcome::Cancelled, names);
+            // Said as it is: stopped or lost before any file went, or part-way through clearing.
+            RunResult result = ended(cleared.interrupted ? RunOutcome::Cancelled : RunOutcome::SomeFailed, names);
             result.partlyCleared = !cleared.done.isEmpty();
-            result.deviceHolds = heldNow(link);
-            return result;
-        }
-        if (cleared.stopped) {
-            QStringList names;
-            for (const QString& path : paths)
-                names << fileNameOf(path);
-            RunResult result = ended(RunOutcome::SomeFailed, names);
-            // Said as it is: lost before any file went, or part-way through clearing.
-            result.partlyCleared = !cleared.done.isEmpty();
-            result.linkLost = true;
+            result.linkLost = !cleared.interrupted;
             result.deviceHolds = heldNow(link);
             return result;
         }
