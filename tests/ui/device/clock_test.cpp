@@ -14,17 +14,24 @@
 
 namespace {
 
-// A clock that starts at a chosen time and runs `speed` times faster than real time.
+// A clock that starts at a chosen time and runs `speed` times faster than real
+// time, from the first time it is read: the device's probe before the wait,
+// slow on a busy machine, costs none of its seconds.
 class FastClock : public ClockSource {
 public:
-    FastClock(QDateTime start, int speed) : start_(std::move(start)), speed_(speed) { timer_.start(); }
-    QDateTime now() const override { return start_.addMSecs(timer_.elapsed() * speed_); }
+    FastClock(QDateTime start, int speed) : start_(std::move(start)), speed_(speed) {}
+    QDateTime now() const override
+    {
+        if (!timer_.isValid())
+            timer_.start();
+        return start_.addMSecs(timer_.elapsed() * speed_);
+    }
     int realMs(int clockMs) const override { return (clockMs + speed_ - 1) / speed_; }
 
 private:
     QDateTime start_;
     int speed_;
-    QElapsedTimer timer_;
+    mutable QElapsedTimer timer_;
 };
 
 class ClockSetting : public DeviceFixture {
