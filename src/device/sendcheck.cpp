@@ -34,9 +34,12 @@ bool biosTooNew(const QString& bios, int deviceBiosNumber)
     return hundredths > deviceBiosNumber || (hundredths == deviceBiosNumber && beyond);
 }
 
-QString noRoomText(qint64 sectorsShort)
+QString sectorsShortText(qint64 sectorsShort) { return QStringLiteral("（あと %1 セクタ）").arg(sectorsShort); }
+
+QString SendCheck::reason() const
 {
-    return kNoRoomText + QStringLiteral("（あと %1 セクタ）").arg(sectorsShort);
+    const QString sentence = text.startsWith(u'！') ? text.mid(1) : text;
+    return problem == Problem::NoRoom ? sentence + sectorsShortText(sectorsShort) : sentence;
 }
 
 QString noEntryText(int limit) { return QStringLiteral("！P/ECEのファイル数が上限（%1個）に達しています").arg(limit); }
@@ -51,7 +54,7 @@ SendCheck checkSend(qint64 size, bool biosTooNew, qint64 freeBytes, int newEntri
     if (size < 0)
         return {false, kFilesMissingText, true, Problem::FilesMissing};
     if (size > freeBytes)
-        return {false, noRoomText(sectorsFor(size - freeBytes)), true, Problem::NoRoom};
+        return {false, kNoRoomText, true, Problem::NoRoom, sectorsFor(size - freeBytes)};
     if (newEntries > freeEntries)
         return {false, noEntryText(entryLimit), true, Problem::NoEntry};
     return {true, QString()};

@@ -18,8 +18,10 @@ struct SendCheck {
     // Which check failed, for what the user can do about it.
     enum class Problem { None, NotConnected, BiosTooNew, InvalidFiles, FilesMissing, NoRoom, NoEntry };
     Problem problem = Problem::None;
-    // The reason as a sentence, without the status bar's leading "！".
-    QString reason() const { return text.startsWith(u'！') ? text.mid(1) : text; }
+    qint64 sectorsShort = 0;  // NoRoom: how many more sectors the files need
+    // The reason as a sentence, without the status bar's leading "！"; no room
+    // says how much more is needed: "空き容量が足りません（あと 12 セクタ）".
+    QString reason() const;
 };
 
 // The checks in their order: BIOS, invalid files (size 0), files missing
@@ -33,8 +35,8 @@ inline const QString kBiosTooNewText = QStringLiteral("！現在のP/ECEのBIOS�
 inline const QString kInvalidFilesText = QStringLiteral("！ファイルが不正です");
 inline const QString kFilesMissingText = QStringLiteral("！一部のファイルが見つかりません");
 inline const QString kNoRoomText = QStringLiteral("！空き容量が足りません");
-// No room, and how many more sectors the files need: "！空き容量が足りません（あと 12 セクタ）".
-QString noRoomText(qint64 sectorsShort);
+// How many more sectors the files need: "（あと 12 セクタ）".
+QString sectorsShortText(qint64 sectorsShort);
 // The device's directory is full: limit is how many files it holds at most.
 QString noEntryText(int limit);
 

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 namespace {
 
 using SendChecks = LibraryFixture;
@@ -58,7 +60,7 @@ TEST(SendCheckRules, SendChecksInTheirOrder)
         SendCheck expected;
     } cases[] = {
         {4096, true, 0, 1, 0, {false, kBiosTooNewText}},     {0, false, 4096, 1, 0, {false, kInvalidFilesText}},
-        {-1, false, 4096, 1, 0, {false, kFilesMissingText}}, {8192, false, 4096, 1, 0, {false, noRoomText(1)}},
+        {-1, false, 4096, 1, 0, {false, kFilesMissingText}}, {8192, false, 4096, 1, 0, {false, kNoRoomText}},
         {4096, false, 4096, 1, 1, {true, QString()}},        {0, true, 0, 0, 0, {false, kBiosTooNewText}},
         {4096, false, 4096, 2, 1, {false, noEntryText(kDeviceDirectoryEntries)}},    {4096, false, 4096, 0, 0, {true, QString()}},
     };
@@ -79,8 +81,13 @@ TEST_F(SendChecks, TheAppAgainstTheDevice)
     const AppFileSet files = readAppFileSet(*app, settings.baseDir);
     const QString bios = app->info().bios;
     EXPECT_TRUE(checkAppSend(files, bios, seen(118, 8192)).canSend);
-    EXPECT_EQ(checkAppSend(files, bios, seen(118, 8191)).text, QStringLiteral("！空き容量が足りません（あと 1 セクタ）"));
-    EXPECT_EQ(checkAppSend(files, bios, seen(118, 0)).text, QStringLiteral("！空き容量が足りません（あと 2 セクタ）"));
+    // The status bar's text is the same however short the room; the sentence says by how much.
+    for (const auto& [freeBytes, sectors] : {std::pair{8191, 1}, std::pair{0, 2}}) {
+        const SendCheck noRoom = checkAppSend(files, bios, seen(118, freeBytes));
+        EXPECT_EQ(noRoom.text, QStringLiteral("！空き容量が足りません")) << freeBytes;
+        EXPECT_EQ(noRoom.sectorsShort, sectors) << freeBytes;
+        EXPECT_EQ(noRoom.reason(), QStringLiteral("空き容量が足りません（あと %1 セクタ）").arg(sectors)) << freeBytes;
+    }
     EXPECT_EQ(checkAppSend(files, bios, seen(117, 1 << 20)).text, kBiosTooNewText);
     const SendCheck offline = checkAppSend(files, bios, DeviceSnapshot{});
     EXPECT_FALSE(offline.canSend);

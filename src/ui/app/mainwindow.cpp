@@ -125,10 +125,9 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
         menus_.backup->setEnabled(!busy);
         menus_.refreshDevice->setEnabled(!busy);
         menus_.sendFiles->setEnabled(!busy);
-        if (busy) {
+        if (busy)
             details_->sendButton()->setEnabled(false);
-            details_->uninstallButton()->setEnabled(false);
-        }
+        offerUninstall();
     });
     // A window asked to close during a run closes once the run has stopped.
     connect(deviceModel_, &DeviceModel::changed, this, [this] {
@@ -430,7 +429,7 @@ void MainWindow::showAppDetails(const QString& key)
     const DeviceSnapshot& device = deviceModel_->snapshot();
     details_->showApp(describeApp(*app, files), app->icon.image());
     const SendCheck check = checkAppSend(files, app->info().bios, device);
-    details_->showSendCheck(check, appOnDevice(files, device) != OnDevice::None);
+    details_->showSendCheck(check);
     if (check.canSend)
         sendableKey_ = app->key;
 }
@@ -516,6 +515,19 @@ void MainWindow::showList(const TreeNode& node)
         listFavourite(node.favourite);
     }
     listShown_ = shown;
+    offerUninstallForList();
+}
+
+void MainWindow::offerUninstallForList()
+{
+    // Whether or not an app is chosen: the list shown holds one.
+    uninstallOffered_ = appList_->apps().rowCount() > 0;
+    offerUninstall();
+}
+
+void MainWindow::offerUninstall()
+{
+    details_->uninstallButton()->setEnabled(uninstallOffered_ && !deviceModel_->busy());
 }
 
 void MainWindow::showAppListMenu(const QPoint& globalPos)
@@ -628,20 +640,30 @@ void MainWindow::sendSelectedApp()
 
 void MainWindow::uninstallSelectedApp()
 {
+    // Named: the app, and which of its files the device holds as last read.
     const AppRecord* app = selectedApp();
-    if (!app)
-        return;  // the button is disabled then
-    // Named: the app, and which of its files the device holds.
-    QStringList held;
-    for (const QString& path : fileSetPaths(*app))
-        if (const QString name = deviceNameFor(path); deviceModel_->snapshot().sizeOf(name) >= 0 && !held.contains(name))
-            held << name;
-    const QString detail =
-        QStringLiteral("「%1」: %2 個のファイル（%3）").arg(listTitleOf(*app)).arg(held.size()).arg(someNames(held));
+    QString detail;
+    if (app) {
+        const DeviceSnapshot& device = deviceModel_->snapshot();
+        QStringList held;
+        for (const QString& path : fileSetPaths(*app))
+            if (const QString name = deviceNameFor(path); device.sizeOf(name) >= 0 && !held.contains(name))
+                held << name;
+        detail = QStringLiteral("「%1」").arg(listTitleOf(*app));
+        if (!held.isEmpty())
+            detail += QStringLiteral(": %1 個のファイル（%2）").arg(held.size()).arg(someNames(held));
+        else if (device.listed())
+            detail += QStringLiteral(": P/ECEにはこのアプリのファイルがありません");
+    }
     if (showTitledMessage(QStringLiteral("選択したアプリに関するファイルをP/ECEから削除します\r\nよろしいですか？"),
                           QStringLiteral("簡易アンインストール"), MsgIcon::Question, MsgButtons::YesNo, 2, this,
                           detail) != MsgAnswer::Yes)
         return;
+    // Offered with no app chosen (the list holds some): there is no file set, and the device is left alone.
+    if (!app)
+        return;
+    // Every file of the set is asked for, whatever the listing said: one the
+    // device does not hold is no error to tell.
     const AppRecord removed = *app;
     TransferOutcome outcome;
     runDeviceWork(*deviceModel_, this, QStringLiteral("P/ECEから削除しています"),
@@ -699,6 +721,7 @@ void MainWindow::editSettings()
     listShown_ = TreeNode::uncategorised();
     reloadLibrary();
     scanLibrary();
+    offerUninstallForList();
 }
 
 void MainWindow::watchDevice() { deviceModel_->setWatching(isVisible() && !isMinimized()); }
@@ -905,6 +928,7 @@ void MainWindow::addApps(const QStringList& paths)
         listShown_ = TreeNode::uncategorised();
         reloadAll();
         tree_->selectNode(listShown_);
+        offerUninstallForList();
         selectInstalled(uncategorised->installFile);
     } else if (updated) {
         reloadAll();  // the app shown may have new files or sizes

@@ -179,6 +179,10 @@ private:
     void selectInstalled(const QString& installFile);
     const AppRecord* selectedApp() const;
     void resetDetails();
+    // 削除 as the list shown allows, and not while a device operation runs.
+    void offerUninstall();
+    // The tree shows another list: 削除 follows whether it holds an app.
+    void offerUninstallForList();
     void listFavourite(const QString& favourite);
     // Watches the settings file: another window, pece or an editor may change it.
     void watchSettings();
@@ -206,6 +210,7 @@ private:
     AppReader reader_;
     TreeNode listShown_;
     QString sendableKey_;  // the app shown whose checks passed
+    bool uninstallOffered_ = true;  // 削除: from the start, then while the list shown holds an app
     UnpackLimits unpackLimits_;
 
     FavouritesTree* tree_ = nullptr;

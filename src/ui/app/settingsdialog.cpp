@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <filesystem>
 #include <utility>
 
 SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
@@ -66,7 +65,10 @@ void SettingsDialog::confirm()
     }
     if (!checkStorable(baseDirEdit_->text(), this) || !checkStorable(pieceDirEdit_->text(), this))
         return;
-    if (!baseDirReady() || !pieceDirFound())
+    // Whether the folders are there is not asked: a folder on a drive not
+    // mounted yet is as good as any, and the base directory is made when an
+    // app is first added.
+    if (!isWholePath(baseDirEdit_->text(), baseDirEdit_) || !isWholePath(pieceDirEdit_->text(), pieceDirEdit_))
         return;
     Settings settings = current_;
     settings.baseDir = withTrailingSeparator(baseDirEdit_->text());
@@ -82,40 +84,6 @@ void SettingsDialog::confirm()
     accept();
 }
 
-bool SettingsDialog::baseDirReady()
-{
-    const QString folder = baseDirEdit_->text();
-    if (!isWholePath(folder, baseDirEdit_))
-        return false;
-    const QFileInfo info(folder);
-    if (info.exists() && !info.isDir()) {
-        showDetailedMessage(QStringLiteral("基準ディレクトリはフォルダではありません\r\n") + folder,
-                            QStringLiteral("アプリを置くフォルダを指定して下さい"), MsgIcon::Exclamation, MsgButtons::Ok,
-                            1, this);
-        baseDirEdit_->setFocus();
-        return false;
-    }
-    if (info.exists())
-        return true;
-    if (showDetailedMessage(QStringLiteral("基準ディレクトリがありません\r\n") + folder,
-                            QStringLiteral("このフォルダを作成して、アプリを置く場所にしますか？"), MsgIcon::Question,
-                            MsgButtons::YesNo, 1, this) != MsgAnswer::Yes) {
-        baseDirEdit_->setFocus();
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QDir::cleanPath(folder).toStdString()), error);
-    if (error) {
-        showDetailedMessage(QStringLiteral("基準ディレクトリを作成できませんでした\r\n") + folder,
-                            QStringLiteral("理由: ") + QString::fromLocal8Bit(error.message().c_str()) +
-                                QStringLiteral("\r\n書き込めるフォルダを指定して下さい"),
-                            MsgIcon::Critical, MsgButtons::Ok, 1, this);
-        baseDirEdit_->setFocus();
-        return false;
-    }
-    return true;
-}
-
 bool SettingsDialog::isWholePath(const QString& folder, QLineEdit* edit)
 {
     // A folder relative to wherever the program happened to start means nothing later.
@@ -125,20 +93,6 @@ bool SettingsDialog::isWholePath(const QString& folder, QLineEdit* edit)
                         QStringLiteral("フォルダはフルパスで指定して下さい（「...」ボタンで選べます）"),
                         MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
     edit->setFocus();
-    return false;
-}
-
-bool SettingsDialog::pieceDirFound()
-{
-    const QString folder = pieceDirEdit_->text();
-    if (!isWholePath(folder, pieceDirEdit_))
-        return false;
-    if (QFileInfo(folder).isDir())
-        return true;
-    showDetailedMessage(QStringLiteral("P/ECEインストール先のフォルダがありません\r\n") + folder,
-                        QStringLiteral("P/ECEのソフトウェアを入れたフォルダ（PIECE.INF のあるフォルダ）を指定して下さい"),
-                        MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
-    pieceDirEdit_->setFocus();
     return false;
 }
 

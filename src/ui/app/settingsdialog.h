@@ -18,8 +18,8 @@ public:
     // The settings confirmed with OK (and written); nullopt when cancelled.
     const std::optional<Settings>& confirmed() const { return confirmed_; }
 
-    // OK: both folders are needed, the device software's folder must be there,
-    // and a base directory that is not there is made when the user agrees.
+    // OK: both folders are needed, each as a full path; whether they are there
+    // is not checked.
     void confirm();
     void browseBaseDir();
     // Picks the device software's PIECE.INF.
@@ -35,11 +35,6 @@ public:
     QLabel* pieceDirLabel() const { return pieceDirLabel_; }
 
 private:
-    // The base directory is a folder, or made one when the user agrees; each
-    // false has been told.
-    bool baseDirReady();
-    // The device software's folder is there; false has been told.
-    bool pieceDirFound();
     // A full path, not one relative to where the program started; false has been told.
     bool isWholePath(const QString& folder, QLineEdit* edit);
 

@@ -59,12 +59,9 @@ std::unique_ptr<MainWindow> startUp()
             uiServices().execDialog(dialog);
             if (dialog.confirmed())
                 settings = *dialog.confirmed();
-            if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty()) {
-                showDetailedMessage(QStringLiteral("MOKUREN を使うには、基準ディレクトリとP/ECEインストール先の両方が必要です"),
-                                    QStringLiteral("次に起動したときに、もう一度お尋ねします。終了します"),
-                                    MsgIcon::Information, MsgButtons::Ok, 1);
+            // Still without both folders: the program ends at once, nothing shown or written.
+            if (settings.baseDir.isEmpty() || settings.pieceDir.isEmpty())
                 return nullptr;
-            }
         }
         settings.defaultIconPath = defaultIconPathFor(settings.pieceDir);
 

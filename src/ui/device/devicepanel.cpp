@@ -113,7 +113,7 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
     fileList_->setDragDropMode(QAbstractItemView::DragDrop);
     fileList_->setDefaultDropAction(Qt::CopyAction);
     connect(deleteAction_, &QAction::triggered, this, &DevicePanel::deleteSelectedFiles);
-    connect(runAction_, &QAction::triggered, this, &DevicePanel::runCurrentFile);
+    connect(runAction_, &QAction::triggered, this, [this] { runCurrentFile(WhyNot::Told); });
     fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fileList_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
@@ -309,7 +309,7 @@ const QTreeWidgetItem* DevicePanel::chosenFile() const
     return current && current->isSelected() ? current : nullptr;
 }
 
-void DevicePanel::runCurrentFile()
+void DevicePanel::runCurrentFile(WhyNot whyNot)
 {
     const QTreeWidgetItem* current = chosenFile();
     if (!current)
@@ -325,15 +325,18 @@ void DevicePanel::runCurrentFile()
         return true;
     });
     operation.reset();
+    const bool told = whyNot == WhyNot::Told;
     switch (run.status) {
     case Status::NotAProgram:
-        showMessage(name + QStringLiteral("\r\nはプログラム（.pex）ではないため実行出来ません"), MsgIcon::Exclamation,
-                    MsgButtons::Ok, 1, this);
+        if (told)
+            showMessage(name + QStringLiteral("\r\nはプログラム（.pex）ではないため実行出来ません"), MsgIcon::Exclamation,
+                        MsgButtons::Ok, 1, this);
         return;
     case Status::Cancelled: return;
     case Status::NoLauncher:
-        showMessage(QStringLiteral("起動用のファイル exec.srf が見つからない為、実行出来ません\r\n") + run.launcher,
-                    MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        if (told)
+            showMessage(QStringLiteral("起動用のファイル exec.srf が見つからない為、実行出来ません\r\n") + run.launcher,
+                        MsgIcon::Critical, MsgButtons::Ok, 1, this);
         return;
     case Status::NotOnDevice:
         showMessage(name + QStringLiteral("\r\nはP/ECEにありません"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
@@ -416,7 +419,7 @@ bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
         if (!key->isAutoRepeat() && key->key() == Qt::Key_Delete)
             deleteSelectedFiles();
         else if (!key->isAutoRepeat() && key->key() == Qt::Key_X)
-            runCurrentFile();
+            runCurrentFile(WhyNot::Quiet);
     }
     return QWidget::eventFilter(watched, event);
 }

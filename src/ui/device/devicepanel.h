@@ -38,8 +38,11 @@ public:
     void showFiles(const QStringList& names);
     // Asks, then deletes the selected device files.
     void deleteSelectedFiles();
-    // Asks, then starts the current device file when it is a program.
-    void runCurrentFile();
+    // Asks, then starts the current device file when it is a program. Quiet
+    // (the X key): a file that is no program, or no exec.srf to start it
+    // with, does nothing and says nothing; the menu's 実行 says why.
+    enum class WhyNot { Told, Quiet };
+    void runCurrentFile(WhyNot whyNot = WhyNot::Told);
     // Asks, then sends the PC files to the device: dropped on the list, or
     // chosen in a file dialog (ファイルをP/ECEへ送る...).
     void sendFiles(const QStringList& paths, bool dropped = true);

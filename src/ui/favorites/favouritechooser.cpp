@@ -14,7 +14,7 @@ FavouriteChooser::FavouriteChooser(const QStringList& favourites, const QString&
     : QDialog(parent),
       favourites_(favourites),
       question_(place(new QLabel(this), 8, 8, 216, 36)),
-      favouriteList_(place(new QListWidget(this), 8, 48, 216, 130)),
+      favouriteList_(place(new QListWidget(this), 8, 48, 216, 94)),
       noFavouritesHint_(place(new QLabel(this), 8, 48, 216, 62)),
       newFavouriteButton_(place(new QPushButton(QStringLiteral("新しいお気に入り..."), this), 8, 118, 216, 25)),
       uncategorisedButton_(place(new QPushButton(QStringLiteral("未分類のまま"), this), 8, 150, 216, 25)),
@@ -38,10 +38,12 @@ FavouriteChooser::FavouriteChooser(const QStringList& favourites, const QString&
     noFavouritesHint_->setAlignment(Qt::AlignCenter);
     noFavouritesHint_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     const bool none = favourites.isEmpty();
-    for (QWidget* w : {static_cast<QWidget*>(noFavouritesHint_), static_cast<QWidget*>(newFavouriteButton_),
-                       static_cast<QWidget*>(uncategorisedButton_)})
+    // A new favourite can always be made here; with none yet, the app may also stay uncategorised.
+    for (QWidget* w : {static_cast<QWidget*>(noFavouritesHint_), static_cast<QWidget*>(uncategorisedButton_)})
         w->setVisible(none);
     favouriteList_->setVisible(!none);
+    if (!none)
+        newFavouriteButton_->setGeometry(8, 150, 216, 25);  // under the list, where 未分類のまま is not
     okButton_->setEnabled(false);
     okButton_->setDefault(!none);
     newFavouriteButton_->setDefault(none);

@@ -29,7 +29,9 @@ public:
     QListWidget* favouriteList() const { return favouriteList_; }
     // Shown only when there is no favourite: what can be done instead.
     QLabel* noFavouritesHint() const { return noFavouritesHint_; }
+    // 新しいお気に入り...: always offered.
     QPushButton* newFavouriteButton() const { return newFavouriteButton_; }
+    // 未分類のまま: offered only when there is no favourite.
     QPushButton* uncategorisedButton() const { return uncategorisedButton_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }

@@ -35,7 +35,6 @@ DetailsPanel::DetailsPanel(QWidget* parent)
     sendButton_->setIconSize(QSize(32, 32));
     sendButton_->setEnabled(false);
     readmeButton_->setEnabled(false);
-    uninstallButton_->setEnabled(false);
     detailsList_->setColumnWidth(0, 112);
     detailsList_->setAccessibleName(QStringLiteral("アプリの情報"));
     tabText_->setAccessibleName(QStringLiteral("コメントと転送ファイル"));
@@ -76,9 +75,8 @@ void DetailsPanel::reset()
     tabText_->clear();
     sendButton_->setEnabled(false);
     sendButton_->setIcon(QIcon());
-    // With no app shown, nothing acts on one.
+    // With no app shown, nothing acts on one. 削除 follows the list shown, not the app.
     readmeButton_->setEnabled(false);
-    uninstallButton_->setEnabled(false);
 }
 
 void DetailsPanel::fitRowsInSight()
@@ -123,9 +121,10 @@ void DetailsPanel::openRow(int row)
     }
 }
 
-void DetailsPanel::showSendCheck(const SendCheck& check, bool someOnDevice)
+void DetailsPanel::showSendCheck(const SendCheck& check)
 {
     sendButton_->setEnabled(check.canSend);
     checkStatus_->setText(check.text);
-    uninstallButton_->setEnabled(someOnDevice);
+    // The status bar keeps its short text; how much room is missing is one hover away.
+    checkStatus_->setToolTip(check.problem == SendCheck::Problem::NoRoom ? check.reason() : QString());
 }

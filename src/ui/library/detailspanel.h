@@ -23,8 +23,8 @@ public:
     // Empty rows, the comment tab, nothing to send.
     void reset();
     void showApp(const AppDetails& details, const QImage& icon);
-    // Whether the app can be sent, and whether any of its files are on the device (削除 then acts).
-    void showSendCheck(const SendCheck& check, bool someOnDevice);
+    // Whether the app can be sent, and why not.
+    void showSendCheck(const SendCheck& check);
     // What the tab's text box shows.
     void showText(const QString& text);
     int currentTab() const;
@@ -32,6 +32,7 @@ public:
     void openRow(int row);
 
     QToolButton* sendButton() const { return sendButton_; }
+    // 削除: enabled at first; the window enables it while the list shown holds an app.
     QPushButton* uninstallButton() const { return uninstallButton_; }
     QPushButton* readmeButton() const { return readmeButton_; }
     QTreeWidget* detailsList() const { return detailsList_; }

@@ -147,7 +147,7 @@ TEST_F(Window, CaptionsAndInitialStates)
     EXPECT_EQ(details->sendButton()->text(), QStringLiteral("転送"));
     EXPECT_FALSE(details->sendButton()->isEnabled());
     EXPECT_EQ(details->uninstallButton()->text(), QStringLiteral("削除"));
-    EXPECT_FALSE(details->uninstallButton()->isEnabled());  // no app chosen
+    EXPECT_TRUE(details->uninstallButton()->isEnabled());  // offered from the start
     EXPECT_EQ(details->readmeButton()->text(), "readme");
     EXPECT_FALSE(details->readmeButton()->isEnabled());
     EXPECT_EQ(device->refreshButton()->text(), QStringLiteral("←更新"));
@@ -300,7 +300,7 @@ TEST_F(Window, SettingsConfirmedTakeEffectEverywhere)
     EXPECT_EQ(window.favouritesTree()->currentNode(), TreeNode::uncategorised());
     EXPECT_EQ(window.favouritesTree()->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(window.appList()->apps().keys(), QStringList{dirWithSeparator(base) + "a/a"});
-    EXPECT_FALSE(window.detailsPanel()->uninstallButton()->isEnabled());  // no app chosen yet
+    EXPECT_TRUE(window.detailsPanel()->uninstallButton()->isEnabled());  // the new list holds an app
     QImage icon = window.library().icon(dirWithSeparator(base) + "a/a");
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(qGray(icon.pixel(5, 5)), 0);  // the new folder's default icon, all black

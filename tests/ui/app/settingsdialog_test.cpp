@@ -157,69 +157,47 @@ TEST_F(SettingsForm, BrowsedFolderReplacesTheFieldAndOkAddsTheSeparator)
     EXPECT_EQ(after(form).baseDir, chosen + "/");
 }
 
-// A folder that is not there: the base directory is made when the user
-// agrees; the device software's folder, or a path that is no folder or no
-// full path, is refused by name. Nothing is written until both stand.
-TEST_F(SettingsForm, FoldersThatAreNotThereAreMadeOrRefusedByName)
+// Whether the folders are there is not asked: OK takes any full path for
+// either, makes nothing and says nothing. A path that is no full path is
+// refused by name, and nothing is written.
+TEST_F(SettingsForm, OkTakesFoldersThatAreNotThereAndRefusesPartialPaths)
 {
     const QString piece = made("piece");
     const QString file = places.path() + "/a-file";
     writeBytes(file, "x");
     const QString absent = places.path() + "/new/apps";
+    const QString nowhere = places.path() + "/nowhere/";
     struct Case {
         QString base, piece;
-        std::optional<MsgAnswer> answer;  // to the question whether to make the base directory
-        QString text, detail;
-        bool accepted;
+        QString refusal;  // the box's text; empty: accepted without a box
     } cases[] = {
-        {absent, piece, MsgAnswer::No, QStringLiteral("基準ディレクトリがありません\r\n") + absent,
-         QStringLiteral("このフォルダを作成して、アプリを置く場所にしますか？"), false},
-        {file, piece, {}, QStringLiteral("基準ディレクトリはフォルダではありません\r\n") + file,
-         QStringLiteral("アプリを置くフォルダを指定して下さい"), false},
-        {"apps", piece, {}, QStringLiteral("フォルダの場所が分かりません\r\napps"),
-         QStringLiteral("フォルダはフルパスで指定して下さい（「...」ボタンで選べます）"), false},
-        {made("apps"), places.path() + "/nowhere", {},
-         QStringLiteral("P/ECEインストール先のフォルダがありません\r\n") + places.path() + "/nowhere",
-         QStringLiteral("P/ECEのソフトウェアを入れたフォルダ（PIECE.INF のあるフォルダ）を指定して下さい"), false},
-        {absent, piece, MsgAnswer::Yes, QStringLiteral("基準ディレクトリがありません\r\n") + absent,
-         QStringLiteral("このフォルダを作成して、アプリを置く場所にしますか？"), true},
+        {absent, piece, {}},
+        {made("apps"), nowhere, {}},
+        {absent, nowhere, {}},
+        {file, file, {}},
+        {"apps", piece, QStringLiteral("フォルダの場所が分かりません\r\napps")},
+        {made("apps"), "piece/", QStringLiteral("フォルダの場所が分かりません\r\npiece/")},
     };
     for (const Case& c : cases) {
         ui.shown.clear();
-        if (c.answer)
-            ui.answers.push_back(*c.answer);
+        QFile::remove(settings.iniPath);
+        QFile::remove(settings.installRecordPath);
         SettingsDialog form(settings);
+        form.show();
         form.baseDirEdit()->setText(c.base);
         form.pieceDirEdit()->setText(c.piece);
-        form.okButton()->click();
-        ASSERT_EQ(ui.shown.size(), 1u) << c.base.toStdString();
-        EXPECT_EQ(ui.shown[0].text, c.text);
-        EXPECT_EQ(ui.shown[0].detail, c.detail);
-        EXPECT_EQ(form.confirmed().has_value(), c.accepted);
-        EXPECT_EQ(QFile::exists(settings.iniPath), c.accepted);
-        EXPECT_EQ(QFileInfo(absent).isDir(), c.accepted);
+        QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        const bool accepted = c.refusal.isEmpty();
+        EXPECT_EQ(ui.shownTexts(), accepted ? QStringList() : QStringList{c.refusal}) << c.base.toStdString();
+        EXPECT_EQ(form.result() == QDialog::Accepted, accepted) << c.base.toStdString();
+        EXPECT_EQ(form.confirmed().has_value(), accepted);
+        EXPECT_EQ(readIni("MAIN", "DIR", "", settings.iniPath), accepted ? withTrailingSeparator(c.base) : QString());
+        EXPECT_EQ(readIni("PIECE", "DIR", "", settings.installRecordPath), accepted ? c.piece : QString());
     }
-    EXPECT_EQ(readIni("MAIN", "DIR", "", settings.iniPath), absent + "/");
-}
-
-// A base directory that cannot be made says why and what to do.
-TEST_F(SettingsForm, ABaseDirectoryThatCannotBeMadeSaysWhy)
-{
-    // Below a file: no folder can be made there, whoever asks.
-    const QString file = places.path() + "/a-file";
-    writeBytes(file, "x");
-    SettingsDialog form(settings);
-    form.baseDirEdit()->setText(file + "/apps");
-    form.pieceDirEdit()->setText(made("piece"));
-    form.okButton()->click();
-    ASSERT_EQ(ui.shown.size(), 2u);  // the question, then why it could not be done
-    EXPECT_EQ(ui.shown[1].text, QStringLiteral("基準ディレクトリを作成できませんでした\r\n") + file + "/apps");
-    EXPECT_EQ(ui.shown[1].icon, MsgIcon::Critical);
-    EXPECT_TRUE(ui.shown[1].detail.startsWith(QStringLiteral("理由: "))) << ui.shown[1].detail.toStdString();
-    EXPECT_GT(ui.shown[1].detail.indexOf(QStringLiteral("\r\n")), 4);  // the system's reason stands before the advice
-    EXPECT_TRUE(ui.shown[1].detail.endsWith(QStringLiteral("書き込めるフォルダを指定して下さい")));
-    EXPECT_FALSE(form.confirmed());
-    EXPECT_FALSE(QFile::exists(settings.iniPath));
+    // Nothing was made for them.
+    EXPECT_FALSE(QFileInfo::exists(places.path() + "/new"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
 TEST_F(SettingsForm, PickedPieceInfGivesItsFolderWithASeparator)

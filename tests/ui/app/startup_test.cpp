@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -46,14 +47,15 @@ FakeUi::DialogDriver answerSettings(const QString& base, const QString& piece, b
 
 }  // namespace
 
-TEST_F(Start, FirstRunCancelledEndsWithNothingShownOrWritten)
+TEST_F(Start, FirstRunCancelledEndsAtOnceWithNothingShownOrWritten)
 {
     bool sawEmptyFields = false;
     ui.dialogs.push_back([&](QDialog& dialog) {
         auto& form = static_cast<SettingsDialog&>(dialog);
         sawEmptyFields = form.baseDirEdit()->text().isEmpty() && form.pieceDirEdit()->text().isEmpty();
         EXPECT_FALSE(anyWindowVisible());
-        form.cancelButton()->click();
+        form.show();
+        QTest::mouseClick(form.cancelButton(), Qt::LeftButton);
         return dialog.result();
     });
     EXPECT_EQ(startUp(), nullptr);
@@ -62,11 +64,8 @@ TEST_F(Start, FirstRunCancelledEndsWithNothingShownOrWritten)
     EXPECT_TRUE(filesIn(programDir).isEmpty());
     EXPECT_TRUE(filesIn(configDir).isEmpty());
     EXPECT_FALSE(anyWindowVisible());
-    // Said before it ends: why, and that it asks again next time.
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("MOKUREN を使うには、基準ディレクトリとP/ECEインストール先の両方が必要です"));
-    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("次に起動したときに、もう一度お尋ねします。終了します"));
-    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Information);
+    // No box either: cancelling is the answer.
+    EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
 }
 
 TEST_F(Start, FirstRunConfirmedWritesBothFilesAndOpensTheWindow)
@@ -98,16 +97,16 @@ TEST_F(Start, SettingsLeftEmptyEndTheProgram)
         auto& form = static_cast<SettingsDialog&>(dialog);
         shownBase = form.baseDirEdit()->text();
         EXPECT_TRUE(form.pieceDirEdit()->text().isEmpty());
-        form.okButton()->click();  // refused: a field is empty
+        form.show();
+        QTest::mouseClick(form.okButton(), Qt::LeftButton);  // refused: a field is empty
         EXPECT_FALSE(dialog.result() == QDialog::Accepted);
-        form.cancelButton()->click();
+        QTest::mouseClick(form.cancelButton(), Qt::LeftButton);
         return dialog.result();
     });
     EXPECT_EQ(startUp(), nullptr);
     EXPECT_EQ(shownBase, "/data/apps/");
-    ASSERT_EQ(ui.shown.size(), 2u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("各項目を入力して下さい"));
-    EXPECT_TRUE(ui.shown[1].text.startsWith(QStringLiteral("MOKUREN を使うには")));
+    // The one box is the dialog's own; leaving it ends the program without another.
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("各項目を入力して下さい")});
     EXPECT_EQ(readBytes(mokurenIni()), before);
     EXPECT_FALSE(QFile::exists(piecektzIni()));
 }

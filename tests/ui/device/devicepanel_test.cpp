@@ -208,29 +208,51 @@ TEST_F(Panel, RunStartsTheProgramThroughTheLauncher)
     EXPECT_EQ(rows(), (QStringList{"game.pex=1", "exec.dat=14"}));  // refreshed: the request is there
 }
 
-TEST_F(Panel, RunNeedsALowerCasePexAndTheLauncher)
+// X acts only on a lower-case .pex with exec.srf beside the program; on
+// anything else it does nothing and shows nothing. The menu has no 実行 for a
+// file that is no program, and tells when exec.srf is missing.
+TEST_F(Panel, XRunsOnlyALowerCasePexWithTheLauncherAndIsSilentOtherwise)
 {
     ASSERT_TRUE(emu.start());
     for (const char* n : {"game.pex", "data.dat"})
         link.writeFile(pcFile(n, "x"));
     putRaw("UPPER.PEX", "u");
+    putRaw("noext", "n");
     panel.refresh();
-    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 3);
+    ASSERT_EQ(panel.deviceFileList()->topLevelItemCount(), 4);
+    const QString launcher = withTrailingSeparator(executableDir()) + "exec.srf";
+    struct Case {
+        const char* file;
+        bool launcher;
+        bool program;  // the menu offers 実行
+    } cases[] = {
+        {"data.dat", true, false}, {"UPPER.PEX", true, false}, {"noext", true, false},
+        {"data.dat", false, false}, {"game.pex", false, true},
+    };
     panel.show();
-    panel.deviceFileList()->setFocus();
-    for (int row : {1, 2}) {  // data.dat, UPPER.PEX: not programs; X says so, the menu has no 実行
-        selectRows({row});
-        const QString name = panel.deviceFileList()->topLevelItem(row)->text(0);
+    for (const Case& c : cases) {
+        QFile::remove(launcher);
+        if (c.launcher)
+            writeBytes(launcher, "MOKUREN EXEC.SRF\nlauncher");
+        QTreeWidget* list = panel.deviceFileList();
+        const QList<QTreeWidgetItem*> found = list->findItems(c.file, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << c.file;
+        list->setFocus();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+        ASSERT_EQ(list->currentItem(), found[0]) << c.file;
         ui.shown.clear();
-        QTest::keyClick(panel.deviceFileList(), Qt::Key_X);
-        EXPECT_EQ(ui.shownTexts(), QStringList{name + QStringLiteral("\r\nはプログラム（.pex）ではないため実行出来ません")});
+        ui.answers.push_back(MsgAnswer::Yes);  // would it ask, it would go on
+        QTest::keyClick(list, Qt::Key_X);
+        EXPECT_TRUE(ui.shown.empty()) << c.file << ": " << ui.shownTexts().join('|').toStdString();
+        EXPECT_TRUE(emu.image()->lastStarted.isEmpty()) << c.file;
+        EXPECT_EQ(deviceNames().size(), 4) << c.file;  // no request sent either
+        ui.answers.clear();
         panel.showMenu(QPoint());
-        EXPECT_FALSE(panel.menu()->actions()[1]->isEnabled()) << name.toStdString();
-        EXPECT_TRUE(panel.menu()->actions()[0]->isEnabled()) << name.toStdString();
+        EXPECT_EQ(panel.menu()->actions()[1]->isEnabled(), c.program) << c.file;
+        EXPECT_TRUE(panel.menu()->actions()[0]->isEnabled()) << c.file;
     }
-    ui.shown.clear();
-    selectRows({0});
-    panel.runCurrentFile();  // no exec.srf beside the program: said, naming where it belongs
+    // The menu's 実行 on game.pex without exec.srf says why, naming where it belongs.
+    panel.menu()->actions()[1]->trigger();
     EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("起動用のファイル exec.srf が見つからない為、実行出来ません\r\n") +
                                            dirWithSeparator(program) + "exec.srf"});
     EXPECT_TRUE(emu.image()->lastStarted.isEmpty());

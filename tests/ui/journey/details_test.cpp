@@ -49,23 +49,27 @@ TEST_F(Journey, EachCheckInTurn)
     pex("missing/m.pex", "m");
     pex("big/big.pex", "big", 4 * 4096);
     openWindow();
+    // The status bar shows each reason exactly; how much room is missing is in its tooltip.
     struct Case {
         const char* key;
         const char* sizeText;
         QString status;
+        QString tip;
         bool enabled;
     } cases[] = {
-        {"bios/gone", "-1bytes (0sectors)", QStringLiteral("！現在のP/ECEのBIOSには対応していません"), false},
-        {"bios2/b", "4096bytes (1sectors)", "", true},
-        {"invalid/i", "0bytes (0sectors)", QStringLiteral("！ファイルが不正です"), false},
-        {"missing/m", "-1bytes (0sectors)", QStringLiteral("！一部のファイルが見つかりません"), false},
-        {"big/big", "20480bytes (5sectors)", QStringLiteral("！空き容量が足りません（あと 1 セクタ）"), false},
-        {"ok/ok", "8192bytes (2sectors)", "", true},
+        {"bios/gone", "-1bytes (0sectors)", QStringLiteral("！現在のP/ECEのBIOSには対応していません"), "", false},
+        {"bios2/b", "4096bytes (1sectors)", "", "", true},
+        {"invalid/i", "0bytes (0sectors)", QStringLiteral("！ファイルが不正です"), "", false},
+        {"missing/m", "-1bytes (0sectors)", QStringLiteral("！一部のファイルが見つかりません"), "", false},
+        {"big/big", "20480bytes (5sectors)", QStringLiteral("！空き容量が足りません"),
+         QStringLiteral("空き容量が足りません（あと 1 セクタ）"), false},
+        {"ok/ok", "8192bytes (2sectors)", "", "", true},
     };
     for (const Case& c : cases) {
-        click(at(c.key));
+        mouseClickApp(at(c.key));
         EXPECT_EQ(detail(3), c.sizeText) << c.key;
         EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), c.status) << c.key;
+        EXPECT_EQ(window->detailsPanel()->checkStatus()->toolTip(), c.tip) << c.key;
         EXPECT_EQ(window->detailsPanel()->sendButton()->isEnabled(), c.enabled) << c.key;
     }
 }
@@ -76,14 +80,16 @@ TEST_F(Journey, JustFitsAndOneSectorShort)
     pex("a/a.pex", "a", kTwoSectorBody);
     putRaw("filler.dat", QByteArray(10, 'f'));
     openWindow();  // two sectors free
-    click(at("a/a"));
+    mouseClickApp(at("a/a"));
     EXPECT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
+    EXPECT_TRUE(window->detailsPanel()->checkStatus()->toolTip().isEmpty());
     putRaw("filler2.dat", QByteArray(10, 'f'));
-    window->devicePanel()->refresh();  // one sector free
-    click(at("a/a"));
+    QTest::mouseClick(window->devicePanel()->refreshButton(), Qt::LeftButton);  // one sector free
+    mouseClickApp(at("a/a"));
     EXPECT_FALSE(window->detailsPanel()->sendButton()->isEnabled());
-    // How much more room the app needs.
-    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！空き容量が足りません（あと 1 セクタ）"));
+    // The reason as it always read; how much more room the app needs, on hovering it.
+    EXPECT_EQ(window->detailsPanel()->checkStatus()->text(), QStringLiteral("！空き容量が足りません"));
+    EXPECT_EQ(window->detailsPanel()->checkStatus()->toolTip(), QStringLiteral("空き容量が足りません（あと 1 セクタ）"));
 }
 
 TEST_F(Journey, WithoutADeviceTheCheckSaysItIsNotConnected)

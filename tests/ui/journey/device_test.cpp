@@ -29,13 +29,15 @@ protected:
     DevicePanel* panel() const { return window->devicePanel(); }
     bool showsNoDevice() const
     {
+        // Nothing of the device's room stands beside 未接続.
         return panel()->notConnectedNotice()->isVisible() && panel()->freeSpaceLabel()->text() == QStringLiteral("未接続") &&
-               panel()->deviceFileList()->topLevelItemCount() == 0;
+               panel()->deviceFileList()->topLevelItemCount() == 0 && !panel()->fileCountLabel()->isVisible() &&
+               !panel()->usageBar()->isVisible();
     }
     bool showsDevice() const
     {
         return !panel()->notConnectedNotice()->isVisible() && panel()->biosLabel()->text() == "Ver1.20" &&
-               panel()->freeSpaceLabel()->text().endsWith("Free");
+               panel()->freeSpaceLabel()->text().endsWith("Free") && panel()->fileCountLabel()->isVisible();
     }
     // The app's cell as the list draws it now.
     QImage cell(const QString& key) const
@@ -104,7 +106,7 @@ TEST_F(DeviceShown, AMinimisedWindowDoesNotProbe)
 }
 
 // An app whose files the device holds is marked on its icon and to a screen
-// reader; 削除 is offered for it, and the mark goes with its files.
+// reader, and the mark goes with its files; 削除 stays offered throughout.
 TEST_F(DeviceShown, AppsOnTheDeviceAreMarked)
 {
     ASSERT_TRUE(emu.start());
@@ -116,7 +118,7 @@ TEST_F(DeviceShown, AppsOnTheDeviceAreMarked)
     click(at("a/a"));
     const QImage unmarked = cell(at("a/a"));
     EXPECT_EQ(heard(at("a/a")), "a");
-    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
+    EXPECT_TRUE(window->detailsPanel()->uninstallButton()->isEnabled());
 
     QTest::mouseClick(window->detailsPanel()->sendButton(), Qt::LeftButton);
     ASSERT_EQ(deviceNames(), (QStringList{"a.pex", "a.dat"}));
@@ -140,7 +142,7 @@ TEST_F(DeviceShown, AppsOnTheDeviceAreMarked)
     ui.answers.push_back(MsgAnswer::Yes);
     QTest::mouseClick(window->detailsPanel()->uninstallButton(), Qt::LeftButton);
     EXPECT_TRUE(deviceNames().isEmpty());
-    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
+    EXPECT_TRUE(window->detailsPanel()->uninstallButton()->isEnabled());
 }
 
 // The device's room at a glance beside the free space: the sectors used as a

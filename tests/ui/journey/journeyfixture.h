@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,37 @@ protected:
     {
         ASSERT_TRUE(window->appList()->selectApp(key)) << key.toStdString();
         window->showAppDetails(key);
+    }
+    // The window on the screen, for the mouse to reach.
+    void showOnScreen()
+    {
+        if (window->isVisible())
+            return;
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // Clicks the app with this key with the mouse, on its cell in the app list.
+    void mouseClickApp(const QString& key)
+    {
+        showOnScreen();
+        AppListView* list = window->appList();
+        const QModelIndex index = list->indexOfKey(key);
+        ASSERT_TRUE(index.isValid()) << key.toStdString();
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    }
+    // Clicks the tree's node with the mouse.
+    void mouseClickNode(const TreeNode& node)
+    {
+        showOnScreen();
+        FavouritesTree* tree = window->favouritesTree();
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (FavouritesTree::nodeOf(*it) == node) {
+                tree->scrollToItem(*it);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(*it).center());
+                return;
+            }
+        FAIL() << "no such node: " << node.favourite.toStdString();
     }
     QString detail(int row) const { return window->detailsPanel()->detailsList()->topLevelItem(row)->text(1); }
     QStringList listed() const { return window->appList()->apps().keys(); }

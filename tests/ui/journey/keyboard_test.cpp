@@ -54,7 +54,7 @@ TEST_F(Keyboard, FocusChoosesNothingAndReturnSpaceAndArrowsChoose)
     EXPECT_TRUE(window->appList()->selectedKey().isEmpty());
     EXPECT_EQ(detail(0), "");
     EXPECT_FALSE(details()->sendButton()->isEnabled());
-    EXPECT_FALSE(details()->uninstallButton()->isEnabled());
+    EXPECT_TRUE(details()->uninstallButton()->isEnabled());  // the list holds apps
 
     press(Qt::Key_Space);
     EXPECT_EQ(window->appList()->selectedKey(), at("b/b"));
@@ -69,7 +69,7 @@ TEST_F(Keyboard, FocusChoosesNothingAndReturnSpaceAndArrowsChoose)
     press(Qt::Key_Up);
     ASSERT_EQ(window->listShown(), TreeNode::favouriteNamed("One"));
     EXPECT_EQ(detail(0), "");
-    EXPECT_FALSE(details()->uninstallButton()->isEnabled());
+    EXPECT_TRUE(details()->uninstallButton()->isEnabled());  // it holds an app
     tabIntoTheAppList();
     EXPECT_EQ(detail(0), "");
     press(Qt::Key_Return);
@@ -91,9 +91,15 @@ TEST_F(Keyboard, ButtonsThatCannotActAreDisabledAndFailuresAreTold)
     favourites().setNames({"Empty"});
     showWindow();
 
-    // 削除 with no app: nothing to ask about.
+    // 削除 with no app chosen: asked, naming none; yes leaves the device alone.
+    ASSERT_EQ(putRaw("r.pex", "r"), 0);
+    ui.answers.push_back(MsgAnswer::Yes);
     QTest::mouseClick(details()->uninstallButton(), Qt::LeftButton);
-    EXPECT_TRUE(ui.shown.empty());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, QStringLiteral("簡易アンインストール"));
+    EXPECT_EQ(ui.shown[0].detail, "");
+    EXPECT_EQ(deviceNames(), QStringList{"r.pex"});
+    ui.shown.clear();
 
     tabIntoTheAppList();
     press(Qt::Key_Space);

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 // Answers the favourite chooser with this favourite (or cancels when empty).
@@ -59,6 +61,40 @@ TEST_F(Journey, FilingAnAppMovesItIntoTheFavourite)
     EXPECT_EQ(favourites().installFiles("Tools"), QStringList{at("b/b.pex")});
     window->showFavourite("Tools");
     EXPECT_EQ(listed(), QStringList{at("b/b")});
+}
+
+// お気に入りへ with favourites there: the chooser still makes a new one, and
+// the app is filed into it.
+TEST_F(Journey, FilingIntoANewFavouriteBesideOthers)
+{
+    pex("a/a.pex", "a");
+    pex("b/b.pex", "b");
+    favourites().setNames({"Games"});
+    openWindow();
+    mouseClickApp(at("b/b"));
+    ASSERT_EQ(window->appList()->selectedKey(), at("b/b"));
+    ui.dialogs.push_back([](QDialog& dialog) {
+        auto& chooser = static_cast<FavouriteChooser&>(dialog);
+        chooser.show();
+        // Only a button in sight can be clicked.
+        EXPECT_TRUE(chooser.newFavouriteButton()->isVisible());
+        if (chooser.newFavouriteButton()->isVisible())
+            QTest::mouseClick(chooser.newFavouriteButton(), Qt::LeftButton);
+        return chooser.result();
+    });
+    ui.dialogs.push_back([](QDialog& dialog) {
+        auto& naming = static_cast<FavouriteNameDialog&>(dialog);
+        naming.show();
+        QTest::keyClicks(naming.nameEdit(), "Tools");
+        QTest::mouseClick(naming.okButton(), Qt::LeftButton);
+        return naming.result();
+    });
+    window->appListMenu()->fileIntoFavouriteAction()->trigger();
+    EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
+    EXPECT_EQ(favourites().names(), (QStringList{"Games", "Tools"}));
+    EXPECT_EQ(favourites().installFiles("Tools"), QStringList{at("b/b.pex")});
+    EXPECT_EQ(window->favouritesTree()->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(listed(), QStringList{at("a/a")});
 }
 
 TEST_F(Journey, EveryFilingTheSettingsFileRefusesIsTold)
@@ -169,24 +205,82 @@ TEST_F(Journey, TreeClicks)
     EXPECT_EQ(listed(), (QStringList{at("a/a"), at("late/late")}));
 }
 
-// 削除 acts on the device: it is offered for the selected app while any of its files is there.
-TEST_F(Journey, RemoveButtonFollowsTheSelectedApp)
+// 削除 is offered from the start, then while the list the tree shows holds
+// an app: chosen or not, its files on the device or not.
+TEST_F(Journey, RemoveButtonFollowsTheListShown)
 {
     ASSERT_TRUE(emu.start());
     pex("a/a.pex", "a");
     pex("b/b.pex", "b");
+    pex("c/c.pex", "c");
     ASSERT_EQ(putRaw("a.pex", "another a"), 0);
-    favourites().setNames({"Empty"});
+    favourites().addApp("One", at("c/c.pex"));
+    favourites().setNames({"Empty", "One"});
+    QPushButton* remove = window->detailsPanel()->uninstallButton();
+    EXPECT_TRUE(remove->isEnabled());  // before anything is listed
     openWindow();
-    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
-    click(at("b/b"));
-    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());  // none of its files is on the device
-    click(at("a/a"));
-    EXPECT_TRUE(window->detailsPanel()->uninstallButton()->isEnabled());
-    window->showFavourite("Empty");
-    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
-    window->showUncategorised();
-    EXPECT_FALSE(window->detailsPanel()->uninstallButton()->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool enabled;
+    } steps[] = {
+        {"an app none of whose files is on the device", [&] { mouseClickApp(at("b/b")); }, true},
+        {"an app with a file on the device", [&] { mouseClickApp(at("a/a")); }, true},
+        {"a favourite without apps", [&] { mouseClickNode(TreeNode::favouriteNamed("Empty")); }, false},
+        {"the root, the empty favourite still shown", [&] { mouseClickNode(TreeNode::root()); }, false},
+        {"a favourite with an app, none chosen", [&] { mouseClickNode(TreeNode::favouriteNamed("One")); }, true},
+        {"the root, that favourite still shown", [&] { mouseClickNode(TreeNode::root()); }, true},
+        {"the uncategorised apps", [&] { mouseClickNode(TreeNode::uncategorised()); }, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(remove->isEnabled(), step.enabled) << step.what;
+    }
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// Every file of the set is asked of the device; one it does not hold shows
+// nothing. The question names the files the device holds, or that it holds none.
+TEST_F(Journey, RemovingFilesTheDeviceDoesNotHoldShowsNothing)
+{
+    ASSERT_TRUE(emu.start());
+    pex("g/g.pex", "g");
+    text("g/g.dat", "data");
+    text("g/g.pfs", "g.pex\r\ng.dat\r\n");
+    ASSERT_EQ(putRaw("g.pex", "g"), 0);
+    ASSERT_EQ(putRaw("keep.pex", "k"), 0);
+    openWindow();
+    mouseClickApp(at("g/g"));
+    QPushButton* remove = window->detailsPanel()->uninstallButton();
+    struct Round {
+        QString detail;
+        QStringList after;
+    } rounds[] = {
+        {QStringLiteral("「g」: 1 個のファイル（g.pex）"), {"keep.pex"}},
+        {QStringLiteral("「g」: P/ECEにはこのアプリのファイルがありません"), {"keep.pex"}},
+    };
+    for (const Round& round : rounds) {
+        ui.shown.clear();
+        ui.answers.push_back(MsgAnswer::Yes);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.shownTexts().join('|').toStdString();  // the question alone
+        EXPECT_EQ(ui.shown[0].title, QStringLiteral("簡易アンインストール"));
+        EXPECT_EQ(ui.shown[0].detail, round.detail);
+        EXPECT_EQ(deviceNames(), round.after);
+        EXPECT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), round.after.size());
+        EXPECT_TRUE(remove->isEnabled());
+    }
+
+    // Without a device: the app is named; yes tries, and the panel shows 未接続.
+    emu.kill();
+    ui.shown.clear();
+    ui.answers.push_back(MsgAnswer::Yes);
+    QTest::mouseClick(window->devicePanel()->refreshButton(), Qt::LeftButton);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.shownTexts().join('|').toStdString();
+    EXPECT_EQ(ui.shown[0].detail, QStringLiteral("「g」"));
+    EXPECT_EQ(window->devicePanel()->freeSpaceLabel()->text(), QStringLiteral("未接続"));
 }
 
 TEST_F(Journey, PopupMenuEnablingRules)
@@ -241,6 +335,14 @@ TEST_F(Journey, ChooserPreselectsTheFavouriteShownAndAsksTheWholeQuestion)
         shown.question()->contentsRect(), Qt::TextWordWrap, shown.question()->text());
     EXPECT_LE(needed.height(), shown.question()->contentsRect().height());
     EXPECT_FALSE(shown.noFavouritesHint()->isVisible());
+    // A new favourite is offered beside those there are, clear of their list; 未分類のまま is not.
+    EXPECT_TRUE(shown.newFavouriteButton()->isVisible());
+    EXPECT_EQ(shown.newFavouriteButton()->text(), QStringLiteral("新しいお気に入り..."));
+    EXPECT_FALSE(shown.newFavouriteButton()->geometry().intersects(shown.favouriteList()->geometry()));
+    EXPECT_FALSE(shown.newFavouriteButton()->geometry().intersects(shown.okButton()->geometry()));
+    EXPECT_TRUE(shown.rect().contains(shown.newFavouriteButton()->geometry()));
+    EXPECT_FALSE(shown.newFavouriteButton()->isDefault());
+    EXPECT_FALSE(shown.uncategorisedButton()->isVisible());
     EXPECT_EQ(shown.favouriteList()->count(), 2);
     ASSERT_NE(shown.favouriteList()->currentItem(), nullptr);
     EXPECT_EQ(shown.favouriteList()->currentItem()->text(), "B");
@@ -258,7 +360,6 @@ TEST_F(Journey, ChooserPreselectsTheFavouriteShownAndAsksTheWholeQuestion)
     EXPECT_EQ(none.uncategorisedButton()->text(), QStringLiteral("未分類のまま"));
     EXPECT_TRUE(none.newFavouriteButton()->isDefault());
     EXPECT_FALSE(none.okButton()->isEnabled());
-    EXPECT_FALSE(shown.newFavouriteButton()->isVisible());
     none.okButton()->click();
     EXPECT_NE(none.result(), QDialog::Accepted);
     EXPECT_FALSE(none.chosen());
