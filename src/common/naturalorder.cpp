@@ -1,5 +1,7 @@
 #include "common/naturalorder.h"
 
+#include <QLocale>
+
 namespace {
 
 // The run of digits starting at i, without its leading zeros.
@@ -44,4 +46,12 @@ int compareNatural(QStringView a, QStringView b)
         return i < a.size() ? 1 : -1;
     // Alike as people read them: one fixed order all the same.
     return sign(a.compare(b));
+}
+
+QCollator readingCollator()
+{
+    QCollator collator{QLocale(QLocale::Japanese)};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
 }

@@ -17,9 +17,20 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return item.title;
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole:
-        // A screen reader hears the mark the eye sees on the icon.
-        return marked_.contains(PathKey{item.key}) ? item.title + QStringLiteral("（P/ECEにあります）") : item.title;
+    case Qt::AccessibleTextRole: {
+        // A screen reader hears the mark the eye sees on the icon, and the place the eye reads below it.
+        QString text =
+            marked_.contains(PathKey{item.key}) ? item.title + QStringLiteral("（P/ECEにあります）") : item.title;
+        if (placesShown_)
+            text += (role == Qt::ToolTipRole ? QStringLiteral("\n場所: ") : QStringLiteral("、場所: ")) +
+                    (item.place.isNull() ? listedPlace_ : item.place);
+        return text;
+    }
+    case PlaceRole:
+        if (!placesShown_)
+            return {};
+        return item.place.isNull() ? listedPlace_ : item.place;
+    case ListedRole: return index.row() < listed_;
     case Qt::DecorationRole: return item.icon.image();
     case KeyRole: return item.key;
     case MarkedRole: return marked_.contains(PathKey{item.key});
@@ -42,11 +53,65 @@ void AppListModel::clear()
     beginResetModel();
     items_.clear();
     rows_.clear();
-    searched_.clear();
-    titleKeys_.clear();
-    nameKeys_.clear();
-    sizes_.clear();
+    listed_ = 0;
+    placesShown_ = false;
+    truncateCaches(0);
     endResetModel();
+}
+
+void AppListModel::truncateCaches(size_t rows)
+{
+    for (auto* texts : {&searched_, &nameKeys_})
+        if (texts->size() > rows)
+            texts->resize(rows);
+    if (titleKeys_.size() > rows)
+        titleKeys_.resize(rows);
+    if (sizes_.size() > rows)
+        sizes_.resize(rows);
+}
+
+void AppListModel::showElsewhere(const std::vector<Elsewhere>& apps, const QString& listedPlace)
+{
+    hideElsewhere();
+    listedPlace_ = listedPlace;
+    placesShown_ = true;
+    if (listed_ > 0)
+        emit dataChanged(index(0), index(listed_ - 1), {Qt::ToolTipRole, Qt::AccessibleTextRole, PlaceRole});
+    std::vector<Item> added;
+    added.reserve(apps.size());
+    for (const Elsewhere& app : apps) {
+        const qsizetype before = rows_.size();
+        int& slot = rows_[PathKey{app.key}];
+        if (rows_.size() == before)
+            continue;  // listed already, here or under another place
+        slot = static_cast<int>(items_.size() + added.size());
+        // A place is never null: null marks the list's own.
+        added.push_back({app.key, app.title, app.icon, app.place.isNull() ? QStringLiteral("") : app.place});
+    }
+    if (added.empty())
+        return;
+    // One insert for them all: the view keeps its selection, which a reset would drop.
+    const int first = static_cast<int>(items_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+    items_.insert(items_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    endInsertRows();
+}
+
+void AppListModel::hideElsewhere()
+{
+    const bool shown = placesShown_;
+    placesShown_ = false;
+    const int total = static_cast<int>(items_.size());
+    if (total > listed_) {
+        beginRemoveRows(QModelIndex(), listed_, total - 1);
+        for (size_t row = static_cast<size_t>(listed_); row < items_.size(); ++row)
+            rows_.remove(PathKey{items_[row].key});
+        items_.resize(static_cast<size_t>(listed_));
+        truncateCaches(items_.size());
+        endRemoveRows();
+    }
+    if (shown && listed_ > 0)
+        emit dataChanged(index(0), index(listed_ - 1), {Qt::ToolTipRole, Qt::AccessibleTextRole, PlaceRole});
 }
 
 bool AppListModel::add(const QString& key, const QString& title, const LazyIcon& icon)
@@ -56,6 +121,8 @@ bool AppListModel::add(const QString& key, const QString& title, const LazyIcon&
 
 bool AppListModel::add(const PathKey& key, const QString& title, const LazyIcon& icon)
 {
+    if (static_cast<int>(items_.size()) > listed_)
+        hideElsewhere();
     const int row = static_cast<int>(items_.size());
     // One lookup: a slot made for the key is a new key.
     const qsizetype before = rows_.size();
@@ -65,7 +132,8 @@ bool AppListModel::add(const PathKey& key, const QString& title, const LazyIcon&
     slot = row;
     if (!batching_)
         beginInsertRows(QModelIndex(), row, row);
-    items_.push_back({key.text, title, icon});
+    items_.push_back({key.text, title, icon, QString()});
+    ++listed_;
     if (!batching_)
         endInsertRows();
     return true;
@@ -74,6 +142,7 @@ bool AppListModel::add(const PathKey& key, const QString& title, const LazyIcon&
 AppListModel::Batch::Batch(AppListModel& model) : model_(model), outer_(!model.batching_)
 {
     if (outer_) {
+        model_.hideElsewhere();
         model_.beginResetModel();
         model_.batching_ = true;
     }
@@ -119,16 +188,26 @@ void AppListModel::setMarked(const QStringList& keys)
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::ToolTipRole, Qt::AccessibleTextRole, MarkedRole});
 }
 
-const QString& AppListModel::sortText(int row, AppOrder order) const
+const QString& AppListModel::nameKey(int row) const
 {
-    std::vector<QString>& texts = order == AppOrder::Title ? titleKeys_ : nameKeys_;
-    if (texts.size() != items_.size())
-        texts.resize(items_.size());
-    const Item& item = items_[static_cast<size_t>(row)];
-    QString& text = texts[static_cast<size_t>(row)];
+    if (nameKeys_.size() != items_.size())
+        nameKeys_.resize(items_.size());
+    QString& text = nameKeys_[static_cast<size_t>(row)];
     if (text.isNull())
-        text = foldForSearch(order == AppOrder::Title ? item.title : fileNameOf(item.key));
+        text = foldForSearch(fileNameOf(items_[static_cast<size_t>(row)].key));
     return text;
+}
+
+const QCollatorSortKey& AppListModel::titleKey(int row) const
+{
+    if (titleKeys_.size() != items_.size())
+        titleKeys_.resize(items_.size());
+    std::optional<QCollatorSortKey>& key = titleKeys_[static_cast<size_t>(row)];
+    if (!key) {
+        static const TitleOrder order;
+        key = order.keyOf(items_[static_cast<size_t>(row)].title);
+    }
+    return *key;
 }
 
 qint64 AppListModel::sizeAt(int row) const
@@ -149,8 +228,8 @@ bool AppListModel::lessThan(int a, int b, AppOrder order) const
     int c = 0;
     switch (order) {
     case AppOrder::Found: break;
-    case AppOrder::Title:
-    case AppOrder::FileName: c = compareNatural(sortText(a, order), sortText(b, order)); break;
+    case AppOrder::Title: c = titleKey(a).compare(titleKey(b)); break;
+    case AppOrder::FileName: c = compareNatural(nameKey(a), nameKey(b)); break;
     case AppOrder::Size: {
         const qint64 x = sizeAt(a), y = sizeAt(b);
         c = (x > y) - (x < y);

@@ -1,7 +1,9 @@
 #pragma once
 // The items of the app list: key, title and icon, and a mark on the apps the
-// device holds.
+// device holds. While a search spans the whole library, the apps filed
+// elsewhere follow the list's own, each with the place it is filed under.
 #include <QAbstractListModel>
+#include <QCollatorSortKey>
 #include <QImage>
 #include <QSet>
 #include <QString>
@@ -10,6 +12,7 @@
 #include "library/lazyicon.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The orders the list shows its apps in: as found (the library's order), by
@@ -25,6 +28,10 @@ public:
     // What a search looks in, folded (foldForSearch): the title, the install
     // file's name and the maker.
     static constexpr int SearchRole = Qt::UserRole + 2;
+    // Where the app is filed (a favourite's name or 未分類), while places are shown.
+    static constexpr int PlaceRole = Qt::UserRole + 3;
+    // true for an app of the list itself, false for one filed elsewhere.
+    static constexpr int ListedRole = Qt::UserRole + 4;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -32,7 +39,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     void clear();
-    // Adds an item; false when an item already has the key.
+    // Adds an item to the list itself; false when an item already has the key.
+    // Apps filed elsewhere are taken away first.
     bool add(const QString& key, const QString& title, const LazyIcon& icon);
     // The same, with the key already folded.
     bool add(const PathKey& key, const QString& title, const LazyIcon& icon);
@@ -50,6 +58,22 @@ public:
         AppListModel& model_;
         bool outer_;
     };
+    // The apps filed elsewhere, after the list's own (keys already listed are
+    // left out), and every item says where it is filed: listedPlace for the
+    // list's own. Replaces those shown before.
+    struct Elsewhere {
+        QString key;
+        QString title;
+        LazyIcon icon;
+        QString place;
+    };
+    void showElsewhere(const std::vector<Elsewhere>& apps, const QString& listedPlace);
+    // Back to the list's own apps, without places.
+    void hideElsewhere();
+    bool placesShown() const { return placesShown_; }
+    // How many items are the list's own: the first rows.
+    int listedCount() const { return listed_; }
+
     QString keyAt(int row) const;
     QString titleAt(int row) const;
     int rowOfKey(const QString& key) const;
@@ -64,7 +88,8 @@ public:
     // Where the bytes of an app's files (by key) are found, for the order by size.
     void setSizeLookup(std::function<qint64(const QString& key)> lookup) { sizeOf_ = std::move(lookup); }
 
-    // Whether the app in row a comes before the one in row b: names compare
+    // Whether the app in row a comes before the one in row b: titles in
+    // reading order (hiragana and katakana together, 2 before 10), file names
     // as people read them (2 before 10, letter case and width aside); apps
     // alike in the order keep the order they were found in.
     bool lessThan(int a, int b, AppOrder order) const;
@@ -74,8 +99,12 @@ private:
         QString key;
         QString title;
         LazyIcon icon;
+        QString place;  // null for the list's own
     };
     std::vector<Item> items_;
+    int listed_ = 0;
+    bool placesShown_ = false;
+    QString listedPlace_;
     QHash<PathKey, int> rows_;
     QSet<PathKey> marked_;
     std::function<QString(const QString&)> makerOf_;
@@ -83,11 +112,14 @@ private:
     // searches costs nothing for them.
     mutable std::vector<QString> searched_;
     // What an order compares, made the first time the list is shown in it.
-    const QString& sortText(int row, AppOrder order) const;
+    const QString& nameKey(int row) const;
+    const QCollatorSortKey& titleKey(int row) const;
     qint64 sizeAt(int row) const;
     std::function<qint64(const QString&)> sizeOf_;
-    mutable std::vector<QString> titleKeys_;
+    mutable std::vector<std::optional<QCollatorSortKey>> titleKeys_;
     mutable std::vector<QString> nameKeys_;
     mutable std::vector<qint64> sizes_;
     bool batching_ = false;
+    // The rows' cached texts and keys, cut back to this many rows.
+    void truncateCaches(size_t rows);
 };

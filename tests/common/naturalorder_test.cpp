@@ -40,3 +40,23 @@ TEST(NaturalOrder, SortsAListAsPeopleExpect)
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return compareNatural(a, b) < 0; });
     EXPECT_EQ(names, (QStringList{"intro.pmd", "TRACK1.PMD", "Track1.pmd", "TRACK02.PMD", "track2.pmd", "TRACK10.PMD"}));
 }
+
+TEST(NaturalOrder, TheReadingCollatorReadsKanaBySound)
+{
+    // The system's collation (ICU) with the Japanese rules: the two kana scripts interleave.
+    const QCollator collator = readingCollator();
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        int expected;
+    } cases[] = {
+        {u"テトリス風", u"とけい", -1},
+        {u"エクストラ", u"テトリス風", -1},
+        {u"ゲーム2", u"ゲーム10", -1},
+        {u"alpha", u"Beta", -1},
+    };
+    for (const Case& c : cases) {
+        const int got = collator.compare(QString::fromUtf16(c.a), QString::fromUtf16(c.b));
+        EXPECT_EQ((got > 0) - (got < 0), c.expected) << QString::fromUtf16(c.a).toStdString();
+    }
+}

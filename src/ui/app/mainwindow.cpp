@@ -19,6 +19,7 @@
 #include "common/pubfnc.h"
 #include "common/readscope.h"
 #include "common/replacefile.h"
+#include "common/nocasekey.h"
 #include "common/search.h"
 #include "ui/common/shellopen.h"
 #include "ui/common/splithandle.h"
@@ -86,7 +87,13 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     constexpr qreal kLeft = 1.0 / 3, kRight = 1 - kLeft, kTop = 0.5, kBottom = 1 - kTop;
     constexpr Follow kTopLeft{0, 0, 1, 1}, kTopRight{1, 0, -1, 1}, kBottomLeft{0, 1, 1, -1}, kBottomRight{1, 1, -1, -1};
     tree_ = form->place(new FavouritesTree(client), {0, 0, 161, 161}, {0, 0, kLeft, kTop}, kTopLeft);
-    appList_ = form->place(new AppListView(client), {168, 0, 353, 177}, {kLeft, 0, kRight, kTop}, kTopRight);
+    // The search above the app list, as tall as the style draws a field; the list takes the rest.
+    searchField_ = new QLineEdit(client);
+    const int searchHeight = searchField_->sizeHint().height();
+    constexpr int kGap = 4;
+    form->place(searchField_, {168, 0, 353, searchHeight}, {kLeft, 0, kRight, 0}, {1, 0, -1, 0});
+    appList_ = form->place(new AppListView(client), {168, searchHeight + kGap, 353, 177 - searchHeight - kGap},
+                           {kLeft, 0, kRight, kTop}, kTopRight);
     details_ = form->place(new DetailsPanel(client), {168, 184, 353, 201}, {kLeft, kTop, kRight, kBottom},
                            kBottomRight);
     deviceModel_ = new DeviceModel(this);
@@ -157,14 +164,12 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
 
 void MainWindow::buildSearch()
 {
-    // At the menu bar's right: the window's drawn layout stays as it is.
-    searchField_ = new QLineEdit(this);
     searchField_->setPlaceholderText(QStringLiteral("アプリを検索 (Ctrl+F)"));
     searchField_->setAccessibleName(QStringLiteral("アプリを検索"));
-
-    searchField_->setMinimumWidth(150);
     searchField_->installEventFilter(this);
-    menuBar()->setCornerWidget(searchField_, Qt::TopRightCorner);
+    // Tab goes from the tree to the search and on to the list it filters.
+    setTabOrder(tree_, searchField_);
+    setTabOrder(searchField_, appList_);
     shownCount_ = new QLabel(this);
     shownCount_->hide();
     statusStrip_->addPermanentWidget(shownCount_);
@@ -187,7 +192,12 @@ void MainWindow::buildSearch()
             for (QAbstractButton* clear : searchField_->findChildren<QAbstractButton*>())
                 clear->setAccessibleName(QStringLiteral("検索をクリア"));
         }
+        // The search spans the whole library: the apps filed elsewhere join the list while it is typed.
         appList_->filter().setSearch(text);
+        if (text.trimmed().isEmpty())
+            appList_->apps().hideElsewhere();
+        else if (!appList_->apps().placesShown())
+            showAppsElsewhere();
         showShownCount();
     });
     connect(&appList_->filter(), &QAbstractItemModel::modelReset, this, &MainWindow::showShownCount);
@@ -368,6 +378,8 @@ bool MainWindow::savePlacement()
 
 void MainWindow::reloadLibrary()
 {
+    uncategorisedOrder_.clear();
+    libraryScanned_ = false;
     library_.clear();
     appList_->apps().clear();
     favouritesMissed_ = loadFavouriteApps(library_, favourites_, reader_);
@@ -377,14 +389,70 @@ void MainWindow::reloadLibrary()
 
 void MainWindow::scanLibrary()
 {
-    ::scanLibrary(library_, appList_->apps(), settings_.baseDir, reader_);
+    AppListModel& apps = appList_->apps();
+    apps.hideElsewhere();
+    const int before = apps.rowCount();
+    ::scanLibrary(library_, apps, settings_.baseDir, reader_);
+    // What a scan lists is what no favourite holds, in the order it was found.
+    for (int row = before; row < apps.rowCount(); ++row)
+        uncategorisedOrder_ << apps.keyAt(row);
+    libraryScanned_ = true;
     markAppsOnDevice();
+    searchAgain();
 }
 
 void MainWindow::listFavourite(const QString& favourite)
 {
     listFavouriteApps(appList_->apps(), library_, favourites_, favourite);
     markAppsOnDevice();
+    searchAgain();
+}
+
+bool MainWindow::searching() const { return !searchField_->text().trimmed().isEmpty(); }
+
+void MainWindow::searchAgain()
+{
+    if (searching())
+        showAppsElsewhere();
+}
+
+void MainWindow::showAppsElsewhere()
+{
+    if (!libraryScanned_) {
+        // A favourite shown since the library was read: the uncategorised apps are looked for now.
+        AppListModel found;
+        ::scanLibrary(library_, found, settings_.baseDir, reader_);
+        uncategorisedOrder_ << found.keys();
+        libraryScanned_ = true;
+    }
+    const QString uncategorised = QStringLiteral("未分類");
+    std::vector<AppListModel::Elsewhere> apps;
+    placesElsewhere_.clear();
+    const auto add = [&](const QString& key, const TreeNode& place, const QString& placeText) {
+        if (const AppRecord* record = library_.find(key)) {
+            apps.push_back({record->key, listTitleOf(*record), record->icon, placeText});
+            placesElsewhere_.insert(PathKey{record->key}, place);
+        }
+    };
+    {
+        ReadScope scope;  // one look at the settings file for every favourite
+        for (const QString& name : favourites_.names())
+            for (const QString& entry : favourites_.installFiles(name))
+                add(AppReader::appKeyOf(entry), TreeNode::favouriteNamed(name), name);
+    }
+    for (const QString& key : uncategorisedOrder_)
+        add(key, TreeNode::uncategorised(), uncategorised);
+    appList_->apps().showElsewhere(
+        apps, listShown_.kind == TreeNode::Favourite ? listShown_.favourite : uncategorised);
+    markAppsOnDevice();
+}
+
+TreeNode MainWindow::selectedPlace() const
+{
+    const QModelIndex selected = appList_->indexOfKey(appList_->selectedKey());
+    if (!selected.isValid() || selected.data(AppListModel::ListedRole).toBool())
+        return listShown_;
+    return placesElsewhere_.value(PathKey{appList_->selectedKey()}, listShown_);
 }
 
 void MainWindow::markAppsOnDevice()
@@ -521,7 +589,7 @@ void MainWindow::showList(const TreeNode& node)
 void MainWindow::offerUninstallForList()
 {
     // Whether or not an app is chosen: the list shown holds one.
-    uninstallOffered_ = appList_->apps().rowCount() > 0;
+    uninstallOffered_ = appList_->apps().listedCount() > 0;
     offerUninstall();
 }
 
@@ -533,7 +601,10 @@ void MainWindow::offerUninstall()
 void MainWindow::showAppListMenu(const QPoint& globalPos)
 {
     const AppRecord* app = selectedApp();
-    appListMenu_->prepare(listShown_.kind == TreeNode::Uncategorised, appList_->apps().rowCount() > 0,
+    // A search's hit filed elsewhere is offered what its own place offers.
+    const TreeNode place = selectedPlace();
+    const bool holdsApp = place == listShown_ ? appList_->apps().listedCount() > 0 : true;
+    appListMenu_->prepare(place.kind == TreeNode::Uncategorised, holdsApp,
                           app && !sendableKey_.isEmpty() && app->key == sendableKey_ && !deviceModel_->busy());
     if (!globalPos.isNull())
         appListMenu_->popup(globalPos);
@@ -541,7 +612,7 @@ void MainWindow::showAppListMenu(const QPoint& globalPos)
 
 void MainWindow::openSelectedAppFolder()
 {
-    if (appList_->apps().rowCount() == 0)
+    if (appList_->shownCount() == 0)
         return;
     if (const AppRecord* app = selectedApp())
         shellOpen(splitPath(app->installFile)[0], this);
@@ -549,10 +620,10 @@ void MainWindow::openSelectedAppFolder()
 
 void MainWindow::fileSelectedAppIntoFavourite()
 {
-    if (appList_->apps().rowCount() == 0)
+    if (appList_->shownCount() == 0)
         return;
     const AppRecord* app = selectedApp();
-    if (!app)
+    if (!app || selectedPlace().kind != TreeNode::Uncategorised)
         return;
     const QString installFile = app->installFile;
     if (!checkStorable(installFile, this))
@@ -569,13 +640,16 @@ void MainWindow::fileSelectedAppIntoFavourite()
         showWriteFailure(settings_.iniPath, this);
     reloadLibrary();
     scanLibrary();
+    if (listShown_.kind == TreeNode::Favourite)  // a search's hit, filed from another list
+        showList(listShown_);
 }
 
 void MainWindow::removeSelectedAppFromFavourite()
 {
-    if (listShown_.kind != TreeNode::Favourite)
+    const TreeNode place = selectedPlace();
+    if (place.kind != TreeNode::Favourite)
         return;
-    const QString favourite = listShown_.favourite;
+    const QString favourite = place.favourite;
     const AppRecord* app = selectedApp();
     const QString installFile = app ? app->installFile : QString();
     if (showMessage(QStringLiteral("お気に入りから削除しますか？\r\n（ファイル自体は削除されません）"), MsgIcon::Question,
@@ -584,7 +658,10 @@ void MainWindow::removeSelectedAppFromFavourite()
     if (app && !favourites_.removeApp(favourite, installFile))
         showWriteFailure(settings_.iniPath, this);
     reloadLibrary();
-    showFavourite(favourite);
+    if (listShown_.kind == TreeNode::Uncategorised)  // a search's hit, taken out from another list
+        scanLibrary();
+    else
+        showFavourite(listShown_.favourite);
 }
 
 void MainWindow::editFavourites()

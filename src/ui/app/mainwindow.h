@@ -2,6 +2,7 @@
 // The main window: the favourites tree, the app list, the details panel and the
 // device panel, with the menus that tie them together.
 #include "common/archive.h"
+#include "common/nocasekey.h"
 #include "common/settings.h"
 #include "device/devicelink.h"
 #include "favorites/favouritesstore.h"
@@ -194,6 +195,14 @@ private:
     void watchDevice();
     void closeAfterRun();
     void buildSearch();
+    // While a search is typed: every app of the library is searched, those
+    // filed elsewhere listed after the list's own, each with its place.
+    bool searching() const;
+    void showAppsElsewhere();
+    // The list was filled anew: a search under way spans it again.
+    void searchAgain();
+    // Where the selected app is filed: a search's hit may be filed elsewhere.
+    TreeNode selectedPlace() const;
     void showShownCount();
     // 表示 → 並べ替え: the app list's order, kept with the window's placement.
     void setAppOrder(AppOrder order);
@@ -227,5 +236,8 @@ private:
     QFileSystemWatcher* settingsWatcher_ = nullptr;
     QTimer* settingsSettle_ = nullptr;
     QStringList treeNames_;  // the favourites the tree shows
+    QStringList uncategorisedOrder_;  // the apps no favourite holds, as the scans found them
+    bool libraryScanned_ = false;     // the base directory was walked since the library was read
+    QHash<PathKey, TreeNode> placesElsewhere_;  // the search's hits filed elsewhere
     qsizetype favouritesMissed_ = 0;  // favourite entries the last library load could not read
 };

@@ -27,10 +27,11 @@ void AppFilter::setOrder(AppOrder order)
 
 bool AppFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
-    if (folded_.isEmpty())
-        return true;
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
-    return index.data(AppListModel::SearchRole).toString().contains(folded_);
+    // Apps filed elsewhere show only as hits of a search.
+    if (folded_.isEmpty())
+        return index.data(AppListModel::ListedRole).toBool();
+    return holdsSearch(index.data(AppListModel::SearchRole).toString(), folded_);
 }
 
 bool AppFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const

@@ -1,7 +1,8 @@
 #pragma once
-// The apps the list shows and their order: those whose title, file name or
-// maker contain the search text (letter case and width aside), as found or
-// sorted. Filters and sorts the view, never the library.
+// The apps the list shows and their order: the list's own, or while a search
+// is typed those, wherever filed, whose title, file name or maker hold it
+// (letter case, width and kana script aside); as found or sorted. Filters and
+// sorts the view, never the library.
 #include "library/applistmodel.h"
 
 #include <QSortFilterProxyModel>

@@ -41,11 +41,54 @@ void paintOnDeviceMark(QPainter* painter, const QStyleOptionViewItem& option)
 // Every item is as wide as its grid cell and as tall as an icon over two
 // lines of title, the most a title of 24 bytes takes there: the view need
 // not lay out each title's text to learn its size, which for thousands of
-// apps was most of the start-up.
+// apps was most of the start-up. While places are shown, a line below says
+// where the app is filed.
 class GridCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize size = titleCell(option, index);
+        return index.data(AppListModel::PlaceRole).isValid() ? size + QSize(0, option.fontMetrics.lineSpacing()) : size;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant place = index.data(AppListModel::PlaceRole);
+        if (!place.isValid()) {
+            paintTitleCell(painter, option, index);
+            return;
+        }
+        // The title's cell as ever, the place on the line below it.
+        QStyleOptionViewItem title = option;
+        title.rect.setHeight(option.rect.height() - option.fontMetrics.lineSpacing());
+        paintTitleCell(painter, title, index);
+        const QRect line(option.rect.left() + 2, title.rect.bottom() + 1, option.rect.width() - 4,
+                         option.fontMetrics.lineSpacing());
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(line, Qt::AlignHCenter | Qt::AlignTop,
+                          option.fontMetrics.elidedText(place.toString(), Qt::ElideRight, line.width()));
+        painter->restore();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;  // a one-line title right under its icon
+    }
+
+private:
+    void paintTitleCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.data(AppListModel::MarkedRole).toBool())
+            paintOnDeviceMark(painter, option);
+    }
+
+    QSize titleCell(const QStyleOptionViewItem& option, const QModelIndex& index) const
     {
         if (!size_.isValid()) {
             // One line of title as the style measures it, then a second line.
@@ -59,21 +102,6 @@ public:
         return size_;
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (index.data(AppListModel::MarkedRole).toBool())
-            paintOnDeviceMark(painter, option);
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;  // a one-line title right under its icon
-    }
-
-private:
     mutable QSize size_;
 };
 
@@ -101,6 +129,19 @@ AppListView::AppListView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selectedAppChanged(selectedKey()); });
+    // Cells grow by the place's line while places are shown.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(apps_, signal, this, &AppListView::followPlaces);
+    connect(apps_, &QAbstractItemModel::modelReset, this, &AppListView::followPlaces);
+    connect(apps_, &QAbstractItemModel::dataChanged, this, &AppListView::followPlaces);
+}
+
+void AppListView::followPlaces()
+{
+    if (apps_->placesShown() == placesDrawn_)
+        return;
+    placesDrawn_ = apps_->placesShown();
+    setGridSize(placesDrawn_ ? kGrid + QSize(0, fontMetrics().lineSpacing()) : kGrid);
 }
 
 QString AppListView::keyAt(const QModelIndex& index) { return index.data(AppListModel::KeyRole).toString(); }

@@ -1,5 +1,6 @@
 #pragma once
-// The app list: the apps shown, as icons with their titles.
+// The app list: the apps shown, as icons with their titles (and, for a
+// search over the whole library, where each is filed).
 #include "ui/common/focusframe.h"
 
 #include <QListView>
@@ -50,6 +51,8 @@ private:
 
     // The key of the app at this index of the view.
     static QString keyAt(const QModelIndex& index);
+    void followPlaces();
+    bool placesDrawn_ = false;
 
     AppListModel* apps_;
     AppFilter* filter_;

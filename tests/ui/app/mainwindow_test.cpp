@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyleOptionFrame>
 #include <QGroupBox>
 #include <QTabBar>
 #include <QTest>
@@ -89,7 +90,8 @@ TEST_F(Window, ControlsSitWhereTheyBelong)
         QRect rect;
     } places[] = {
         {"favourites tree", window.favouritesTree(), {0, 0, 161, 161}},
-        {"app list", window.appList(), {168, 0, 353, 177}},
+        {"search", window.searchField(), {168, 0, 353, 22}},  // above the list it filters
+        {"app list", window.appList(), {168, 26, 353, 151}},
         {"device title", device->titleLabel(), {0, 168, 97, 25}},
         {"BIOS version", device->biosLabel(), {96, 175, 57, 17}},  // clear of the list's heading
         {"device files", device->deviceFileList(), {0, 192, 161, 193}},
@@ -203,7 +205,10 @@ TEST_F(Window, OpensAsDrawnAndItsListsGrowWithIt)
     ASSERT_EQ(client->size(), QSize(824, 604));
     DetailsPanel* details = window.detailsPanel();
     DevicePanel* device = window.devicePanel();
-    EXPECT_EQ(placeIn(client, window.appList()), QRect(268, 0, 553, 277));
+    // The search above the list, the two as tall as the list alone was.
+    const int search = window.searchField()->sizeHint().height();
+    EXPECT_EQ(placeIn(client, window.searchField()), QRect(268, 0, 553, search));
+    EXPECT_EQ(placeIn(client, window.appList()), QRect(268, search + 4, 553, 277 - search - 4));
     EXPECT_EQ(placeIn(client, window.favouritesTree()), QRect(0, 0, 261, 261));
     EXPECT_EQ(placeIn(client, device->deviceFileList()), QRect(0, 292, 261, 293));
     EXPECT_EQ(placeIn(client, details->detailsList()), QRect(340, 284, 481, 171));
@@ -455,6 +460,53 @@ TEST_F(Window, EveryListAndFieldHasANameForScreenReaders)
     }
 }
 
+// The search is a part of the window, above the app list it filters, at
+// every size: whole, its hint uncut, and heard by its name from the window down.
+TEST_F(Window, SearchFieldSitsWholeAboveTheAppListAndIsHeardByName)
+{
+    MainWindow window(settings);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QLineEdit* field = window.searchField();
+    for (const QSize grown : {QSize(0, 0), QSize(300, 200), QSize(-100, 0)}) {
+        window.resize(window.size() + grown);
+        QCoreApplication::processEvents();
+        const QRect place(field->mapTo(&window, QPoint()), field->size());
+        const QRect list(window.appList()->mapTo(&window, QPoint()), window.appList()->size());
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_TRUE(window.rect().contains(place)) << grown.width();
+        EXPECT_LE(place.bottom(), list.top()) << grown.width();
+        EXPECT_EQ(place.left(), list.left());
+        EXPECT_EQ(place.width(), list.width());
+        // The hint's text fits the field's text area.
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->rect();
+        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholderText()), text.width() - 4) << grown.width();
+        EXPECT_GE(text.height(), field->fontMetrics().height());
+    }
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("アプリを検索 (Ctrl+F)"));
+
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("アプリを検索"));
+    EXPECT_EQ(heard->role(), QAccessible::EditableText);
+    // From the window down, as a screen reader walks.
+    std::function<bool(QAccessibleInterface*, int)> finds = [&](QAccessibleInterface* at, int depth) {
+        if (!at || depth > 12)
+            return false;
+        if (at->object() == field)
+            return true;
+        for (int i = 0; i < at->childCount(); ++i)
+            if (finds(at->child(i), depth + 1))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(finds(QAccessible::queryAccessibleInterface(&window), 0));
+}
+
 // A label showing a value is heard as that value, with its role as the
 // description; the app list's pop-up menu is in the tree while it shows.
 TEST_F(Window, ScreenReadersHearValuesAndFindThePopUpMenu)
@@ -477,6 +529,8 @@ TEST_F(Window, ScreenReadersHearValuesAndFindThePopUpMenu)
     }
 
     window.favouritesTree()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window.searchField());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), window.appList());
     QTest::keyClick(window.appList(), Qt::Key_F10, Qt::ShiftModifier);

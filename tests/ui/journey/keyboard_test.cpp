@@ -25,10 +25,12 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    // Tab from the favourites tree: the next stop is the app list.
+    // Tab from the favourites tree: the search above the list, then the list.
     void tabIntoTheAppList()
     {
         window->favouritesTree()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), window->searchField());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), window->appList());
     }
@@ -252,4 +254,92 @@ TEST_F(Keyboard, TheFocusFrameShowsInTheListThatHasTheFocus)
     ASSERT_EQ(QApplication::focusWidget(), files);
     EXPECT_EQ(framed(files), std::pair(true, true));
     EXPECT_EQ(framed(apps), std::pair(false, false));
+}
+
+// The search spans the whole library: typed in the field Tab reaches above the
+// list, it finds an app wherever it is filed and says, below each hit and in
+// its tooltip, the favourite or 未分類 it is filed under; kana, width and the
+// long vowel's marks read as Japanese readers read them. Esc gives back the
+// list shown, as it was.
+TEST_F(Keyboard, TheSearchFindsAppsWhereverFiledAndSaysWhere)
+{
+    pex("a/shoot.pex", QStringLiteral("シューティングゲーム"));
+    pex("b/clock.pex", QStringLiteral("とけい"));
+    pex("c/puzzle.pex", QStringLiteral("ﾊﾟｽﾞﾙｹﾞｰﾑ"));
+    pex("d/notes.pex", "Notes");
+    FavouritesStore store = favourites();
+    ASSERT_TRUE(store.setNames({QStringLiteral("ゲーム"), QStringLiteral("道具")}));
+    ASSERT_TRUE(store.addApp(QStringLiteral("ゲーム"), at("a/shoot.pex")));
+    ASSERT_TRUE(store.addApp(QStringLiteral("道具"), at("b/clock.pex")));
+    clearIniCache();
+    showWindow();
+    mouseClickNode(TreeNode::favouriteNamed(QStringLiteral("道具")));
+    ASSERT_EQ(listed(), QStringList{at("b/clock")});
+    AppListView* view = window->appList();
+    const int cellHeight = view->visualRect(view->model()->index(0, 0)).height();
+
+    // Each drawn row: its title and where it is said to be filed, below it and in its tooltip.
+    struct Hit {
+        QString title;
+        QString place;
+        bool operator==(const Hit&) const = default;
+    };
+    const auto drawnHits = [view] {
+        std::vector<Hit> hits;
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(index)));
+            const QString place = index.data(AppListModel::PlaceRole).toString();
+            EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), index.data().toString() + QStringLiteral("\n場所: ") + place);
+            EXPECT_TRUE(index.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("場所: ") + place));
+            hits.push_back({index.data().toString(), place});
+        }
+        return hits;
+    };
+    struct Case {
+        QString typed;
+        std::vector<Hit> shown;
+    } cases[] = {
+        {QStringLiteral("げーむ"),
+         {{QStringLiteral("シューティングゲーム"), QStringLiteral("ゲーム")}, {QStringLiteral("ﾊﾟｽﾞﾙｹﾞｰﾑ"), QStringLiteral("未分類")}}},
+        {QStringLiteral("ゲ―ム"),  // a dash for the long vowel
+         {{QStringLiteral("シューティングゲーム"), QStringLiteral("ゲーム")}, {QStringLiteral("ﾊﾟｽﾞﾙｹﾞｰﾑ"), QStringLiteral("未分類")}}},
+        {QStringLiteral("トケイ"), {{QStringLiteral("とけい"), QStringLiteral("道具")}}},  // the list's own
+        {QStringLiteral("ぱずる"), {{QStringLiteral("ﾊﾟｽﾞﾙｹﾞｰﾑ"), QStringLiteral("未分類")}}},
+        {QStringLiteral("ＮＯＴＥＳ"), {{"Notes", QStringLiteral("未分類")}}},
+        {QStringLiteral("ぜんぜん"), {}},
+    };
+    for (const Case& c : cases) {
+        window->favouritesTree()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), window->searchField());
+        QInputMethodEvent committed;  // what an input method commits
+        committed.setCommitString(c.typed);
+        QApplication::sendEvent(QApplication::focusWidget(), &committed);
+        EXPECT_EQ(drawnHits(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(window->shownCountLabel()->text(), QStringLiteral("%1 / 4 件を表示").arg(c.shown.size()));
+        if (!c.shown.empty()) {  // a line more for the place
+            EXPECT_GT(view->visualRect(view->model()->index(0, 0)).height(), cellHeight);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(window->searchField()->text().isEmpty());
+        ASSERT_EQ(view->model()->rowCount(), 1);
+        const QModelIndex own = view->model()->index(0, 0);
+        EXPECT_EQ(own.data().toString(), QStringLiteral("とけい"));
+        EXPECT_FALSE(own.data(AppListModel::PlaceRole).isValid());
+        EXPECT_EQ(own.data(Qt::ToolTipRole).toString(), QStringLiteral("とけい"));
+        EXPECT_EQ(view->visualRect(own).height(), cellHeight);
+    }
+
+    // A hit filed elsewhere is offered what its own place offers: an uncategorised one goes into a favourite.
+    window->searchField()->setFocus();
+    QTest::keyClicks(window->searchField(), "notes");
+    mouseClickApp(at("d/notes"));
+    ASSERT_EQ(window->appList()->selectedKey(), at("d/notes"));
+    EXPECT_EQ(detail(0), "Notes");
+    QTest::keyClick(window->appList(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(window->appListMenu()->isVisible());
+    EXPECT_TRUE(window->appListMenu()->fileIntoFavouriteAction()->isEnabled());
+    EXPECT_FALSE(window->appListMenu()->removeFromFavouriteAction()->isEnabled());
+    window->appListMenu()->hide();
 }

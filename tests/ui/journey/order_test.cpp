@@ -157,6 +157,22 @@ TEST_F(Order, TheMenuSortsTheListAsDrawnAndTheChoiceIsKept)
     EXPECT_EQ(drawnTitles().last(), "Huge");
 }
 
+// タイトル順 is the reading order: hiragana and katakana together, width
+// aside, digits as numbers.
+TEST_F(Order, ByTitleKanaComeInReadingOrder)
+{
+    pex("a/clock.pex", QStringLiteral("とけい"));
+    pex("b/tetris.pex", QStringLiteral("テトリス風"));
+    pex("c/extra.pex", QStringLiteral("エクストラ"));
+    pex("d/game10.pex", QStringLiteral("ゲーム10"));
+    pex("e/game2.pex", QStringLiteral("ｹﾞｰﾑ2"));
+    pex("f/game3.pex", QStringLiteral("げーむ3"));
+    showWindow();
+    chooseOrder(1);
+    EXPECT_EQ(drawnTitles(), (QStringList{QStringLiteral("エクストラ"), QStringLiteral("ｹﾞｰﾑ2"), QStringLiteral("げーむ3"),
+                                          QStringLiteral("ゲーム10"), QStringLiteral("テトリス風"), QStringLiteral("とけい")}));
+}
+
 TEST_F(Order, TheDeviceListsHeadingsSortItAndTheOrderIsKept)
 {
     ASSERT_TRUE(emu.start());
