@@ -690,13 +690,7 @@ void MainWindow::openBaseDir() { shellOpen(settings_.baseDir, this); }
 
 void MainWindow::showUsage()
 {
-    const QString readme = readmePath();
-    if (readme.isEmpty()) {
-        showMessage(QStringLiteral("使い方の説明（README）が見つかりません。man mokuren でも読めます"), MsgIcon::Exclamation,
-                    MsgButtons::Ok, 1, this);
-        return;
-    }
-    UsageViewer viewer(readme, this);
+    UsageViewer viewer(this);
     uiServices().execDialog(viewer);
 }
 
