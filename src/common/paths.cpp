@@ -112,6 +112,17 @@ QString nativeSeparators(const QString& path)
     return out;
 }
 
+QString withoutDotComponents(const QString& path)
+{
+    const QString dot = QString(kSep) + u'.' + kSep;
+    QString out = path;
+    while (out.contains(dot))
+        out.replace(dot, QString(kSep));
+    if (out.startsWith(QString(u'.') + kSep) && out.size() > 2)
+        out.remove(0, 2);
+    return out;
+}
+
 QString executableDir()
 {
     if (!programDirOverride.isEmpty())

@@ -28,6 +28,9 @@ QString relativePath(const QString& target, const QString& base);
 
 // A path written on Windows (backslashes) or elsewhere (slashes) in native form.
 QString nativeSeparators(const QString& path);
+// The same file without its "." components ("dir<sep>.<sep>readme.txt" gives
+// "dir<sep>readme.txt"); ".." stays, since a link may lie before it.
+QString withoutDotComponents(const QString& path);
 
 // The executable's own directory, without a trailing separator.
 QString executableDir();

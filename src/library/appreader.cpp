@@ -135,7 +135,7 @@ std::optional<AppRecord> AppReader::readInfoFile(const QString& path) const
     info.updated = mki.value(creator, QStringLiteral("UPDATE"));
     info.readme = mki.value(install, QStringLiteral("README"));
     if (!info.readme.isEmpty())
-        info.readme = joinAppPath(dir, info.readme);
+        info.readme = withoutDotComponents(joinAppPath(dir, info.readme));  // it is shown; the intake writes ".<sep>name"
     s.setInfo(std::move(info));
     const QString icon = mki.value(install, QStringLiteral("ICON"));
     QImage picture = icon.isEmpty() ? QImage() : loadIconPicture(joinAppPath(dir, icon));

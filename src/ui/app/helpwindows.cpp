@@ -9,9 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,30 +36,17 @@ AboutDialog::AboutDialog(const Settings& settings, QWidget* parent)
     connect(openFolder_, &QPushButton::clicked, this, [this, settingsFolder] { shellOpen(settingsFolder, this); });
 }
 
-QString readmePath()
+UsageViewer::UsageViewer(QWidget* parent) : QDialog(parent), view_(new QTextBrowser(this))
 {
-    const QString bin = executableDir();
-    for (const QString& candidate : {bin + QStringLiteral("/../share/doc/mokuren/README.md"),
-                                     bin + QStringLiteral("/../../README.md"), bin + QStringLiteral("/README.md")}) {
-        if (QFileInfo(candidate).isFile())
-            return QDir::cleanPath(candidate);
-    }
-    return {};
-}
-
-UsageViewer::UsageViewer(const QString& path, QWidget* parent) : QDialog(parent), view_(new QPlainTextEdit(this))
-{
-    setWindowTitle(QStringLiteral("使い方 - ") + QDir::toNativeSeparators(path));
-    view_->setReadOnly(true);
-    view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setWindowTitle(QStringLiteral("使い方"));
     view_->setAccessibleName(QStringLiteral("使い方"));
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        view_->setPlainText(QString::fromUtf8(file.readAll()));
+    QFile guide(QStringLiteral(":/help/usage.md"));
+    if (guide.open(QIODevice::ReadOnly))
+        view_->setMarkdown(QString::fromUtf8(guide.readAll()));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(640, 480);
+    resize(640, 560);
 }

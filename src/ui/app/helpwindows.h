@@ -1,12 +1,12 @@
 #pragma once
 // ヘルプ: バージョン情報 (the version, the libraries it runs on, the licence,
-// where its settings and the library live) and 使い方 (the README in a viewer).
+// where its settings and the library live) and 使い方 (the user's guide).
 #include "common/settings.h"
 
 #include <QDialog>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextBrowser;
 class QPushButton;
 
 class AboutDialog : public QDialog {
@@ -23,17 +23,14 @@ private:
     QPushButton* openFolder_;
 };
 
-// The README as installed (or beside the source tree when run from a build);
-// empty when there is none.
-QString readmePath();
-
+// The user's guide, built into the program: it reads the same wherever the
+// program is installed.
 class UsageViewer : public QDialog {
     Q_OBJECT
 public:
-    // Shows the text of the file; the window's title names it.
-    UsageViewer(const QString& path, QWidget* parent = nullptr);
-    QPlainTextEdit* textView() const { return view_; }
+    explicit UsageViewer(QWidget* parent = nullptr);
+    QTextBrowser* textView() const { return view_; }
 
 private:
-    QPlainTextEdit* view_;
+    QTextBrowser* view_;
 };

@@ -64,6 +64,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QStatusBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -124,7 +125,10 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     appListMenu_ = new AppListMenu(this);
     clockSetter_ = new ClockSetter(this, deviceModel_);
     statusStrip_->addPermanentWidget(clockSetter_->statusWidget());
+    // A text, a width or a part shown anew lays the bar out again.
+    statusStrip_->installEventFilter(this);
     connect(deviceModel_, &DeviceModel::changed, this, &MainWindow::deviceChanged);
+    connect(deviceModel_, &DeviceModel::changed, this, &MainWindow::fitStatusStrip);
     // One device operation at a time: while one runs (the clock's wait leaves
     // the window usable) the other device commands wait; 時刻設定 stays, to ask.
     connect(deviceModel_, &DeviceModel::busyChanged, this, [this](bool busy) {
@@ -220,6 +224,36 @@ void MainWindow::setAppOrder(AppOrder order)
         appList_->scrollTo(appList_->currentIndex());
 }
 
+void MainWindow::fitStatusStrip()
+{
+    if (!device_ || !details_)
+        return;
+    // As the bar lays them out: a gap between two parts, a little at each end.
+    const int gap = std::max(6, statusStrip_->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+    const auto need = [gap](const QWidget* w) {
+        return std::clamp(w->sizeHint().width(), w->minimumWidth(), w->maximumWidth()) + gap;
+    };
+    int used = 2 * gap + need(device_->freeSpaceLabel());
+    for (const QWidget* always : {clockSetter_->statusWidget(), static_cast<QWidget*>(shownCount_)})
+        if (always && !always->isHidden())
+            used += need(always);
+    // Whether there is room for a part; one that shows takes it from the next.
+    const auto room = [&](const QWidget* w, bool shows) {
+        const bool fits = used + need(w) <= statusStrip_->width();
+        if (fits && shows)
+            used += need(w);
+        return fits;
+    };
+    QLabel* check = details_->checkStatus();
+    const DeviceSnapshot& device = deviceModel_->snapshot();
+    const bool checkShown = room(check, !check->text().isEmpty()) && !check->text().isEmpty();
+    const bool usageRoom = room(device_->usageBar(), device.totalSectors() > 0);
+    const bool countRoom = room(device_->fileCountLabel(), device.listed());
+    if (check->isHidden() == checkShown)
+        check->setVisible(checkShown);
+    device_->setStatusRoom(usageRoom, countRoom);
+}
+
 void MainWindow::showShownCount()
 {
     const bool filtering = !appList_->filter().search().trimmed().isEmpty();
@@ -231,6 +265,8 @@ void MainWindow::showShownCount()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == statusStrip_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        fitStatusStrip();
     // Esc in the search field clears it, and the whole list shows again.
     if (watched == searchField_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !searchField_->text().isEmpty()) {
@@ -498,6 +534,7 @@ void MainWindow::showAppDetails(const QString& key)
     details_->showApp(describeApp(*app, files), app->icon.image());
     const SendCheck check = checkAppSend(files, app->info().bios, device);
     details_->showSendCheck(check);
+    fitStatusStrip();  // a hidden check text tells no one of its change
     if (check.canSend)
         sendableKey_ = app->key;
 }
@@ -767,13 +804,7 @@ void MainWindow::openBaseDir() { shellOpen(settings_.baseDir, this); }
 
 void MainWindow::showUsage()
 {
-    const QString readme = readmePath();
-    if (readme.isEmpty()) {
-        showMessage(QStringLiteral("使い方の説明（README）が見つかりません。man mokuren でも読めます"), MsgIcon::Exclamation,
-                    MsgButtons::Ok, 1, this);
-        return;
-    }
-    UsageViewer viewer(readme, this);
+    UsageViewer viewer(this);
     uiServices().execDialog(viewer);
 }
 

@@ -204,6 +204,10 @@ private:
     // Where the selected app is filed: a search's hit may be filed elsewhere.
     TreeNode selectedPlace() const;
     void showShownCount();
+    // The status bar shows whole what it shows: the free space, the countdown
+    // and the search's count always; the check text, the usage bar and the
+    // file count, in that order, while there is room for them.
+    void fitStatusStrip();
     // 表示 → 並べ替え: the app list's order, kept with the window's placement.
     void setAppOrder(AppOrder order);
     void bringForward();

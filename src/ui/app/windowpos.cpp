@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QMargins>
+#include <QRegion>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -167,7 +168,12 @@ QRect fitFrame(const QRect& frame, const QList<QRect>& areas)
         area = areas.front();
         fitted.moveTopLeft(area.topLeft());
     }
-    if (fitted.width() <= area.width() && fitted.height() <= area.height())
+    // Wholly on the screens: where the user put it, across two of them as well.
+    QRegion screens;
+    for (const QRect& candidate : areas)
+        screens += candidate;
+    if (fitted.width() <= area.width() && fitted.height() <= area.height() &&
+        QRegion(fitted).subtracted(screens).isEmpty())
         return fitted;
     fitted.setSize(fitted.size().boundedTo(area.size()));
     fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.left() + area.width() - fitted.width()));

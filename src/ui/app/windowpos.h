@@ -31,13 +31,16 @@ bool saveWindowPlacement(QWidget* window, const QString& file, const QString& se
                          const QList<std::pair<QString, QString>>& others = {});
 // Keys that are missing or not a 32-bit whole number leave their field as it is;
 // with none saved the window stays where the window manager puts it. A window
-// that would land off every screen comes back onto the primary one.
+// that would not lie wholly on the screens there are now is moved onto one;
+// what the file keeps changes only when the window is next saved.
 void restoreWindowPlacement(QWidget* window, const QString& file, const QString& section);
 
 // A kept frame on the screens as they are now (available areas, the primary
-// first): one off every screen comes to the primary's top left; one larger
-// than its screen (another scale, a smaller monitor) shrinks to it and moves
-// within it; any other stays as kept.
+// first): one off every screen comes to the primary's top left; one partly off
+// the screens (kept on a larger or another monitor) moves the least it must to
+// lie wholly on the screen that holds most of it; one larger than that screen
+// (another scale, a smaller monitor) shrinks to it as well. One lying wholly
+// on the screens, across two of them too, stays as kept.
 QRect fitFrame(const QRect& frame, const QList<QRect>& areas);
 
 // The window's frame in the normal state follows it from now on, for a save

@@ -25,6 +25,10 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 BackupDialog::BackupDialog(const Settings& settings, const DeviceLink& link, QWidget* parent)
     : QDialog(parent),
@@ -157,6 +161,36 @@ void BackupDialog::listSets()
         setChoice_->setCurrentIndex(again);
     else if (setChoice_->count() > 1 && restorableFiles(folder, false).isEmpty())
         setChoice_->setCurrentIndex(1);
+    fitSetChoice();
+}
+
+void BackupDialog::fitSetChoice()
+{
+    if (drawn_.isEmpty()) {
+        for (QWidget* w : std::initializer_list<QWidget*>{backupFrame_, restoreFrame_, setChoice_, folderEdit_,
+                                                          browseFolderButton_, progressLog_, progressBar_, progressCount_})
+            drawn_.insert(w, w->geometry());
+        drawnSize_ = size();
+    }
+    // The widest text in the field the closed box shows it in, the box's frame and arrow around it.
+    QStyleOptionComboBox box;
+    box.initFrom(setChoice_);
+    const QRect field = setChoice_->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField,
+                                                          setChoice_);
+    int widest = 0;
+    for (int i = 0; i < setChoice_->count(); ++i)
+        widest = std::max(widest, setChoice_->fontMetrics().horizontalAdvance(setChoice_->itemText(i)));
+    constexpr int kClear = 4;  // the text clear of the arrow
+    const int wanted = widest + kClear + (setChoice_->width() - field.width());
+    const int extra = std::max(0, wanted - drawn_.value(setChoice_).width());
+    for (auto it = drawn_.cbegin(); it != drawn_.cend(); ++it) {
+        const QRect rect = it.value();
+        if (it.key() == browseFolderButton_)
+            it.key()->move(rect.x() + extra, rect.y());
+        else
+            it.key()->resize(rect.width() + extra, rect.height());
+    }
+    setFixedSize(drawnSize_.width() + extra, drawnSize_.height());
 }
 
 QString BackupDialog::restoreFolder() const

@@ -8,6 +8,8 @@
 #include "device/devicelink.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QRect>
 
 #include <functional>
 #include <optional>
@@ -68,6 +70,8 @@ private:
     void optionChosen();
     // The sets in the folder field's folder, for the restore to choose from.
     void listSets();
+    // Wide enough for the widest set offered: the dialog grows to the right.
+    void fitSetChoice();
     // The folder a restore sends: the chosen set's, or the folder itself.
     QString restoreFolder() const;
     // What the question before a backup that clears names: the folder, the
@@ -88,6 +92,9 @@ private:
     DeviceLink link_;
     bool running_ = false;
     bool restored_ = false;
+    // Where the controls that grow with the set's choice were drawn.
+    QHash<QWidget*, QRect> drawn_;
+    QSize drawnSize_;
     QGroupBox* backupFrame_;
     QRadioButton* backupOption_;
     QCheckBox* clearFolderBox_;

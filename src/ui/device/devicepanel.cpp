@@ -26,10 +26,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 
@@ -54,6 +57,33 @@ protected:
 private:
     DevicePanel* panel_;
 };
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The fill moved away from the text's lightness until small text reads on
+// it, a style's lighter shade of it too.
+QColor readableBehind(const QColor& text, QColor fill)
+{
+    constexpr double kReadable = 4.5;
+    const bool lightText = luminance(text) > 0.5;
+    for (int step = 0; step < 30; ++step) {
+        if (std::min(contrast(text, fill), contrast(text, fill.lighter(125))) >= kReadable)
+            break;
+        fill = lightText ? fill.darker(110) : fill.lighter(110);
+    }
+    return fill;
+}
 
 }  // namespace
 
@@ -135,6 +165,12 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
     usageBar_->setFormat(QStringLiteral("使用 %p%"));
     usageBar_->setAccessibleName(QStringLiteral("P/ECEの使用量"));
     usageBar_->setMaximumSize(110, 14);
+    // The label lies across the filled part and the empty one: the filled
+    // part is made dark (or light) enough for its text to read.
+    QPalette colours = usageBar_->palette();
+    colours.setColor(QPalette::Highlight, readableBehind(colours.color(QPalette::HighlightedText),
+                                                          colours.color(QPalette::Highlight)));
+    usageBar_->setPalette(colours);
     usageBar_->hide();
     fileCount_->setAccessibleDescription(QStringLiteral("P/ECEのファイル数と上限"));
     fileCount_->hide();
@@ -253,14 +289,23 @@ void DevicePanel::setSort(int column, Qt::SortOrder order)
 void DevicePanel::showRoom(const DeviceSnapshot& device)
 {
     const int total = device.totalSectors();
-    usageBar_->setVisible(total > 0);
+    usageBar_->setVisible(total > 0 && usageBarRoom_);
     if (total > 0) {
         const int used = total - device.freeSectors();
         usageBar_->setValue(static_cast<int>(qint64(used) * 100 / total));
         usageBar_->setToolTip(QStringLiteral("%1 / %2 セクタ使用").arg(used).arg(total));
     }
-    fileCount_->setVisible(device.listed());
+    fileCount_->setVisible(device.listed() && fileCountRoom_);
     fileCount_->setText(QStringLiteral("%1 / %2 ファイル").arg(device.listing.fileCount).arg(device.entryLimit()));
+}
+
+void DevicePanel::setStatusRoom(bool usageBar, bool fileCount)
+{
+    if (usageBar == usageBarRoom_ && fileCount == fileCountRoom_)
+        return;
+    usageBarRoom_ = usageBar;
+    fileCountRoom_ = fileCount;
+    showRoom(model_->snapshot());
 }
 
 void DevicePanel::showFiles(const QStringList& names)

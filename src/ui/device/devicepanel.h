@@ -80,6 +80,9 @@ public:
     // the used percentage) and the files against the entry limit ("12 / 96").
     QProgressBar* usageBar() const { return usageBar_; }
     QLabel* fileCountLabel() const { return fileCount_; }
+    // Whether the status bar has room for the bar and the count; without it
+    // they stay hidden while the device would show them.
+    void setStatusRoom(bool usageBar, bool fileCount);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,6 +115,8 @@ private:
     QLabel* notice_;
     QProgressBar* usageBar_;
     QLabel* fileCount_;
+    bool usageBarRoom_ = true;
+    bool fileCountRoom_ = true;
     QAction* deleteAction_ = nullptr;
     QAction* runAction_ = nullptr;
     QAction* copyAction_ = nullptr;

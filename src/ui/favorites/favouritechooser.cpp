@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 FavouriteChooser::FavouriteChooser(const QStringList& favourites, const QString& shown, const QString& appName,
                                    QWidget* parent)
     : QDialog(parent),
@@ -44,6 +46,7 @@ FavouriteChooser::FavouriteChooser(const QStringList& favourites, const QString&
     favouriteList_->setVisible(!none);
     if (!none)
         newFavouriteButton_->setGeometry(8, 150, 216, 25);  // under the list, where 未分類のまま is not
+    widenForTitle();
     okButton_->setEnabled(false);
     okButton_->setDefault(!none);
     newFavouriteButton_->setDefault(none);
@@ -65,6 +68,22 @@ FavouriteChooser::FavouriteChooser(const QStringList& favourites, const QString&
     connect(favouriteList_, &QListWidget::itemDoubleClicked, this, &FavouriteChooser::confirm);
     connect(okButton_, &QPushButton::clicked, this, &FavouriteChooser::confirm);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FavouriteChooser::widenForTitle()
+{
+    // The question in the title bar is read whole: the dialog grows to it,
+    // its lists and buttons with it.
+    const int wanted = fontMetrics().horizontalAdvance(windowTitle()) + titleBarReserve(this);
+    const int extra = std::max(0, wanted - width());
+    if (extra == 0)
+        return;
+    for (QWidget* w : std::initializer_list<QWidget*>{question_, favouriteList_, noFavouritesHint_, newFavouriteButton_,
+                                                      uncategorisedButton_})
+        w->resize(w->width() + extra, w->height());
+    for (QWidget* w : std::initializer_list<QWidget*>{okButton_, cancelButton_})
+        w->move(w->x() + extra / 2, w->y());
+    setFixedSize(width() + extra, height());
 }
 
 QString FavouriteChooser::chosenName() const

@@ -45,6 +45,7 @@ public:
 
 private:
     QString chosenName() const;
+    void widenForTitle();
     QStringList favourites_;
 
     QLabel* question_;

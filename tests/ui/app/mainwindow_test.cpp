@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -610,9 +611,8 @@ TEST_F(Window, AppListFilledInOneChangeWithItemsOfOneSize)
 }
 
 // ヘルプ: バージョン情報 names the version, the libraries, the licence and where
-// the settings and the library live, and opens the settings folder; 使い方
-// shows the README.
-TEST_F(Window, HelpTellsTheVersionAndWhereThingsAreAndShowsTheReadme)
+// the settings and the library live, and opens the settings folder.
+TEST_F(Window, AboutTellsTheVersionAndWhereThingsAre)
 {
     MainWindow window(settings);
     QString about;
@@ -635,18 +635,71 @@ TEST_F(Window, HelpTellsTheVersionAndWhereThingsAreAndShowsTheReadme)
     EXPECT_TRUE(about.contains(QDir::toNativeSeparators(settings.baseDir)));
     ASSERT_TRUE(opened);
     EXPECT_EQ(ui.opened.back().toLocalFile(), QFileInfo(settings.iniPath).absolutePath());
+}
 
-    // No README where the program looks: said, with where else to read.
-    window.menus().usage->trigger();
-    EXPECT_EQ(ui.shownTexts().value(0),
-              QStringLiteral("使い方の説明（README）が見つかりません。man mokuren でも読めます"));
-    writeBytes(dirWithSeparator(programDir) + "README.md", "# MOKUREN\n\nHow to use it.\n");
-    QString usage;
-    ui.dialogs.push_back([&](QDialog& dialog) {
-        if (auto* viewer = qobject_cast<UsageViewer*>(&dialog))
-            usage = viewer->textView()->toPlainText();
+// 使い方, by F1 or from the ヘルプ menu, is the user's guide in Japanese, the
+// same wherever the program lies (here nothing but the program is beside it):
+// it names the window's parts and every command of the menus and lists.
+TEST_F(Window, UsageIsAJapaneseGuideToTheWindowFromF1AndTheHelpMenu)
+{
+    MainWindow window(settings);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QString guide;
+    QString title;
+    const auto readGuide = [&](QDialog& dialog) {
+        if (auto* viewer = qobject_cast<UsageViewer*>(&dialog)) {
+            guide = viewer->textView()->toPlainText();
+            title = viewer->windowTitle();
+        }
         return int(QDialog::Accepted);
-    });
-    window.menus().usage->trigger();
-    EXPECT_EQ(usage, "# MOKUREN\n\nHow to use it.\n");
+    };
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } ways[] = {
+        {"F1", [&] { QTest::keyClick(&window, Qt::Key_F1); }},
+        {"ヘルプ menu",
+         [&] {
+             QMenuBar* bar = window.menuBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window.menus().help->menuAction()).center());
+             QMenu* help = window.menus().help;
+             ASSERT_TRUE(help->isVisible());
+             QTest::mouseClick(help, Qt::LeftButton, {}, help->actionGeometry(window.menus().usage).center());
+         }},
+    };
+    for (const auto& way : ways) {
+        guide.clear();
+        ui.dialogs.push_back(readGuide);
+        way.open();
+        EXPECT_TRUE(ui.shown.empty()) << way.how;
+        ASSERT_FALSE(guide.isEmpty()) << way.how;
+        EXPECT_EQ(title, QStringLiteral("使い方")) << way.how;
+        // Japanese prose, not a developer's build notes.
+        EXPECT_GT(guide.count(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{309F}]"))), 500) << way.how;
+        EXPECT_FALSE(guide.contains(QStringLiteral("cmake"), Qt::CaseInsensitive)) << way.how;
+        for (const QString& part : {QStringLiteral("お気に入りのツリー"), QStringLiteral("アプリの一覧"),
+                                    QStringLiteral("アプリの詳細"), QStringLiteral("P/ECE のパネル"),
+                                    QStringLiteral("ステータスバー"), QStringLiteral("pece-emu"), QStringLiteral("pece ")})
+            EXPECT_TRUE(guide.contains(part)) << way.how << ": " << part.toStdString();
+    }
+    // Each command the window offers, by the name it shows.
+    QStringList commands;
+    for (QMenu* menu : {window.menus().file, window.menus().view, window.menus().order, window.menus().tools,
+                        window.menus().settings, window.menus().help})
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && !action->menu())
+                commands << action->text();
+    for (QAction* action : window.findChild<AppListMenu*>()->actions())
+        if (!action->isSeparator())
+            commands << action->text();
+    for (QMenu* menu : window.devicePanel()->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            commands << action->text();
+    commands << window.detailsPanel()->sendButton()->text() << window.detailsPanel()->uninstallButton()->text()
+             << window.detailsPanel()->readmeButton()->text() << window.devicePanel()->refreshButton()->text();
+    ASSERT_GT(commands.size(), 20);
+    for (const QString& command : commands)
+        EXPECT_TRUE(guide.contains(command)) << command.toStdString();
 }

@@ -81,7 +81,7 @@ TEST_F(Placement, MissingOrBadKeysKeepTheirFields)
         {"[WINDOW]\r\nNPL=300\r\n", {300, 22}},
         {"[WINDOW]\r\nNPL=abc\r\nNPT=77\r\n", {11, 77}},
         {"[WINDOW]\r\nNPL=4294967296\r\nNPT=12x\r\n", {11, 22}},
-        {"[WINDOW]\r\nNPL=\r\nNPT=-5\r\n", {11, -5}},
+        {"[WINDOW]\r\nNPL=\r\nNPT=+5\r\n", {11, 5}},
     };
     for (const Case& c : cases) {
         window.move(11, 22);
@@ -143,12 +143,46 @@ TEST_F(Placement, WindowsOffEveryScreenComeBackOntoThePrimaryOne)
         EXPECT_EQ(window.frameGeometry().topLeft(), c.expected) << c.section;
         EXPECT_EQ(window.size(), QSize(300, 200)) << c.section;
     }
-    // A window mostly off the screen but for a corner it can be taken by stays.
-    const QPoint corner = area.bottomRight() - QPoint(60, 60);
-    writeBytes(settings.iniPath, QStringLiteral("[WINDOW]\r\nNPL=%1\r\nNPT=%2\r\n").arg(corner.x()).arg(corner.y()).toLatin1());
-    clearIniCache();
-    restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
-    EXPECT_EQ(window.frameGeometry().topLeft(), corner);
+}
+
+// Kept partly off the screen there is now (saved on a larger one, or at its
+// edge): the window comes wholly onto it, moved no further than it must, at
+// its size; the file keeps what it held until the window is next saved.
+TEST_F(Placement, AWindowPartlyOffTheScreenComesWhollyOntoIt)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = window.frameGeometry().size();
+    const int inX = area.left() + 50, inY = area.top() + 40;
+    const int overRight = area.left() + area.width() - size.width() / 2;
+    const int overBottom = area.top() + area.height() - size.height() / 2;
+    const int lastLeft = area.left() + area.width() - size.width(), lastTop = area.top() + area.height() - size.height();
+    const struct {
+        const char* what;
+        QPoint kept;
+        QPoint expected;
+    } cases[] = {
+        {"over the right edge", {overRight, inY}, {lastLeft, inY}},
+        {"over the bottom edge", {inX, overBottom}, {inX, lastTop}},
+        {"over the bottom right corner", {overRight, overBottom}, {lastLeft, lastTop}},
+        {"over the left edge", {area.left() - size.width() / 2, inY}, {area.left(), inY}},
+        {"over the top edge", {inX, area.top() - size.height() / 2}, {inX, area.top()}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray section =
+            QStringLiteral("[WINDOW]\r\nNPL=%1\r\nNPT=%2\r\nNPR=%3\r\nNPB=%4\r\n")
+                .arg(c.kept.x())
+                .arg(c.kept.y())
+                .arg(c.kept.x() + size.width())
+                .arg(c.kept.y() + size.height())
+                .toLatin1();
+        writeBytes(settings.iniPath, section);
+        clearIniCache();
+        restoreWindowPlacement(&window, settings.iniPath, "WINDOW");
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << c.what;
+        EXPECT_EQ(window.frameGeometry().topLeft(), c.expected) << c.what;
+        EXPECT_EQ(window.frameGeometry().size(), size) << c.what;
+        EXPECT_EQ(readBytes(settings.iniPath), section) << c.what;
+    }
 }
 
 TEST_F(Placement, FailedSaveIsReturnedForTheCallerToTell)
@@ -203,8 +237,9 @@ TEST_F(Placement, AWindowThatGrowsComesBackAtItsSizeNeverBelowItsLeast)
 }
 
 // A kept frame on the screens there are now: off every one it comes to the
-// primary; larger than its screen (another scale, a smaller monitor) it is
-// made to fit and moved within it; otherwise it stays where it was kept.
+// primary; partly off them it moves wholly onto the screen that holds most of
+// it; larger than that screen (another scale, a smaller monitor) it is made to
+// fit as well; wholly on the screens it stays where it was kept.
 TEST(FrameArithmetic, AKeptFrameIsFittedIntoTheScreensThereAreNow)
 {
     const QRect primary(0, 0, 1280, 770), right(1280, 0, 1920, 1050);
@@ -215,7 +250,11 @@ TEST(FrameArithmetic, AKeptFrameIsFittedIntoTheScreensThereAreNow)
         QRect fitted;
     } cases[] = {
         {"on the screen", {100, 80, 526, 449}, {primary}, {100, 80, 526, 449}},
-        {"a corner to take hold of", {1220, 700, 526, 449}, {primary}, {1220, 700, 526, 449}},
+        {"a corner on the screen", {1220, 700, 526, 449}, {primary}, {754, 321, 526, 449}},
+        {"kept at the right of a larger screen", {740, 300, 526, 449}, {{0, 0, 800, 570}}, {274, 121, 526, 449}},
+        {"over the top left", {-100, -50, 526, 449}, {primary}, {0, 0, 526, 449}},
+        {"across two screens", {1000, 100, 526, 449}, {primary, right}, {1000, 100, 526, 449}},
+        {"across two, partly below the lower one", {1100, 600, 526, 449}, {primary, right}, {1280, 600, 526, 449}},
         {"larger than the screen", {200, 100, 2400, 1400}, {primary}, {0, 0, 1280, 770}},
         {"taller only", {300, 100, 600, 1000}, {primary}, {300, 0, 600, 770}},
         {"the right monitor gone", {1500, 100, 526, 449}, {primary}, {0, 0, 526, 449}},

@@ -20,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QStyle>
+#include <QAbstractItemView>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -927,6 +930,43 @@ TEST_F(Backup, TheDialogKeepsDatedSetsAndRestoresTheOneChosen)
     QByteArray restored;
     ASSERT_EQ(emu.image()->read("a.dat", restored), 0);
     EXPECT_EQ(restored, "second");
+}
+
+// Every set the restore offers is read whole in its drop-down, closed and
+// open: the dialog grows to the widest, its frames and the folder with it.
+TEST_F(Backup, TheRestoreSetsAreReadWhole)
+{
+    ASSERT_TRUE(emu.start());
+    deviceFiles({{"a.dat", QByteArray(123456, 'a')}, {"b.dat", "b"}});
+    ASSERT_FALSE(backupDated(link, folder(), 0, [](const QString&) {}).set.isEmpty());
+    writeBackupOptions(settings, {true, false, true, folder()});
+    BackupDialog dialog(settings, link);
+    dialog.show();
+    const QSize drawn = dialog.size();
+    QTest::mouseClick(dialog.restoreOption(), Qt::LeftButton, {}, QPoint(6, 8));
+    QComboBox* choice = dialog.setChoice();
+    ASSERT_EQ(choice->count(), 2);
+    EXPECT_TRUE(choice->itemText(1).contains(QStringLiteral("（2 個、123457 バイト）"))) << choice->itemText(1).toStdString();
+    QStyleOptionComboBox box;
+    box.initFrom(choice);
+    box.editable = false;
+    const QRect shown = choice->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, choice);
+    for (int i = 0; i < choice->count(); ++i) {
+        choice->setCurrentIndex(i);
+        EXPECT_LE(choice->fontMetrics().horizontalAdvance(choice->currentText()), shown.width()) << i;
+    }
+    QTest::mouseClick(choice, Qt::LeftButton);
+    QAbstractItemView* list = choice->view();
+    ASSERT_TRUE(list->isVisible());
+    for (int i = 0; i < choice->count(); ++i)
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(choice->itemText(i)), list->visualRect(list->model()->index(i, 0)).width()) << i;
+    choice->hidePopup();
+    EXPECT_GT(dialog.width(), drawn.width());
+    EXPECT_EQ(dialog.height(), drawn.height());
+    for (QWidget* part : {static_cast<QWidget*>(dialog.restoreFrame()), static_cast<QWidget*>(dialog.backupFrame()),
+                          static_cast<QWidget*>(dialog.browseFolderButton()), static_cast<QWidget*>(dialog.folderEdit())})
+        EXPECT_TRUE(dialog.rect().contains(part->geometry())) << part->metaObject()->className();
+    EXPECT_TRUE(dialog.restoreFrame()->rect().contains(choice->geometry()));
 }
 
 // On a slow link the device is read before the question (same-sized files

@@ -1,10 +1,20 @@
 #include "ui/app/mainwindow.h"
 #include "ui/device/clocksetter.h"
 #include "ui/device/devicepanel.h"
+#include "ui/library/applistview.h"
+#include "ui/library/detailspanel.h"
+#include "device/devicemodel.h"
+#include "pexwriter.h"
 #include "support/devicefixture.h"
 #include "ui/support/fakeui.h"
 
 #include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <cmath>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -195,6 +205,118 @@ TEST_F(ClockSetting, TheStatusBarCountsDownAndCanStopTheWait)
     EXPECT_FALSE(window->clockSetter()->statusWidget()->isVisible());
     EXPECT_FALSE(emu.image()->clock.set);
     EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("時刻設定を中止しました。P/ECEの時計は変えていません")});
+}
+
+// During 時刻設定 the status bar shows whole the free space and the countdown
+// beside its キャンセル, at the window's size as it opens and at its least, with
+// an app's reason why it cannot be sent shown before; whatever else it shows
+// is whole too, and what gives way comes back once the countdown ends.
+TEST_F(ClockSetting, TheStatusBarCutsNothingDuringTheCountdown)
+{
+    ASSERT_TRUE(emu.start());
+    ASSERT_TRUE(link.writeFile(pcFile("big.dat", QByteArray(300000, 'x'))).isDone());
+    QTemporaryDir library;
+    Settings settings = resetProgramState(program);
+    settings.baseDir = dirWithSeparator(library);
+    writeBytes(settings.baseDir + "huge/huge.pex", makePex("Huge", QByteArray(), 400000));
+    window = std::make_unique<MainWindow>(settings);
+    window->setDeviceLink(link);
+    window->populate();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    AppListView* list = window->appList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    DevicePanel* device = window->devicePanel();
+    QLabel* free = device->freeSpaceLabel();
+    QLabel* check = window->detailsPanel()->checkStatus();
+    ASSERT_TRUE(free->text().endsWith(QStringLiteral("Free"))) << free->text().toStdString();
+    ASSERT_FALSE(check->text().isEmpty());
+    const auto whole = [](const QLabel* label) {
+        return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
+    const auto everyLabelWhole = [&](const char* when) {
+        for (const QLabel* label : window->statusStrip()->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                EXPECT_TRUE(whole(label)) << when << ": " << label->text().toStdString();
+            }
+        }
+        const QRect strip = window->statusStrip()->rect();
+        for (const QWidget* part : window->statusStrip()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (part->isVisible()) {
+                EXPECT_TRUE(strip.contains(part->geometry())) << when << ": " << part->metaObject()->className();
+            }
+        }
+    };
+    const QSize sizes[] = {window->size(), window->minimumSize().expandedTo(window->minimumSizeHint())};
+    for (const QSize& size : sizes) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        everyLabelWhole("before");
+        useClock(at(2026, 12, 13, 12, 34, 30), 1);
+        bool seen = false;
+        QTimer::singleShot(1200, window.get(), [&] {
+            ClockSetter* setter = window->clockSetter();
+            seen = setter->statusWidget()->isVisible();
+            EXPECT_TRUE(free->isVisible());
+            EXPECT_TRUE(whole(free)) << free->text().toStdString();
+            EXPECT_TRUE(whole(setter->secondsLeftLabel())) << setter->secondsLeftLabel()->text().toStdString();
+            EXPECT_TRUE(setter->cancelButton()->isVisible());
+            EXPECT_LE(setter->cancelButton()->fontMetrics().horizontalAdvance(setter->cancelButton()->text()),
+                      setter->cancelButton()->width());
+            everyLabelWhole("counting down");
+            QTest::mouseClick(setter->cancelButton(), Qt::LeftButton);
+        });
+        window->setDeviceClock();
+        EXPECT_TRUE(seen) << size.width();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(check->isVisible()) << size.width();
+        everyLabelWhole("after");
+    }
+}
+
+// The usage bar's label lies across its filled part and its empty one: on
+// each, the text's darkest (or lightest) pixels stand out from the bar behind.
+TEST_F(ClockSetting, TheUsageBarsLabelReadsOnBothParts)
+{
+    ASSERT_TRUE(emu.start());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // About half the device: the label's middle lies on the edge of the fill.
+    QTest::mouseClick(window->devicePanel()->refreshButton(), Qt::LeftButton);
+    const int sectors = window->devicePanel()->model()->snapshot().totalSectors();
+    ASSERT_GT(sectors, 0);
+    ASSERT_TRUE(link.writeFile(pcFile("half.dat", QByteArray(qint64(sectors) * 4096 / 2, 'x'))).isDone());
+    QTest::mouseClick(window->devicePanel()->refreshButton(), Qt::LeftButton);
+    QProgressBar* bar = window->devicePanel()->usageBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->value(), 30);
+    ASSERT_LT(bar->value(), 70);
+    const QImage withText = bar->grab().toImage();
+    bar->setTextVisible(false);
+    const QImage without = bar->grab().toImage();
+    bar->setTextVisible(true);
+    ASSERT_EQ(withText.size(), without.size());
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    // The best contrast a text pixel has with the bar behind it, on the filled and the empty side.
+    const int edge = withText.width() * bar->value() / 100;
+    double best[2] = {0, 0};
+    for (int y = 0; y < withText.height(); ++y)
+        for (int x = 0; x < withText.width(); ++x) {
+            const QColor text = withText.pixelColor(x, y), behind = without.pixelColor(x, y);
+            if (text == behind)
+                continue;
+            const double a = luminance(text), b = luminance(behind);
+            const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            double& side = best[x < edge ? 0 : 1];
+            side = std::max(side, ratio);
+        }
+    EXPECT_GE(best[0], 4.5) << "on the filled part";
+    EXPECT_GE(best[1], 4.5) << "on the empty part";
+    // Its label fits it.
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->text()), bar->width());
 }
 
 TEST_F(ClockSetting, NoDeviceSaysSoInsteadOfCompletion)

@@ -175,6 +175,35 @@ TEST_F(Journey, ReadmeOpensOnlyAnExistingDocument)
     EXPECT_EQ(ui.shownTexts().last(), at("o/../r/readme.txt") + QStringLiteral("\r\nはアプリのフォルダの外にあるため開きません"));
 }
 
+// A readme named the way the intake writes it (".\\readme.txt") is shown by
+// its plain path when it cannot be opened: no "/./" in the box.
+TEST_F(Journey, AReadmePathIsShownWithoutDotComponents)
+{
+    const struct {
+        const char* folder;
+        const char* readme;  // as the info file holds it
+        const char* shown;   // below the library
+    } cases[] = {
+        {"back", ".\\gone.txt", "back/gone.txt"},
+        {"slash", "./gone.txt", "slash/gone.txt"},
+        {"inner", "doc/./gone.txt", "inner/doc/gone.txt"},
+        {"twice", "././doc/.\\gone.txt", "twice/doc/gone.txt"},
+    };
+    for (const auto& c : cases) {
+        text(QString(c.folder) + "/a.mki", QByteArray("[INSTALL]\r\nREADME=") + c.readme + "\r\n[FILES]\r\nPEX=a.pex\r\n");
+        pex(QString(c.folder) + "/a.pex", c.folder);
+    }
+    openWindow();
+    for (const auto& c : cases) {
+        ui.shown.clear();
+        click(at(QString(c.folder) + "/a"));
+        QTest::mouseClick(window->detailsPanel()->readmeButton(), Qt::LeftButton);
+        ASSERT_EQ(ui.shown.size(), 1u) << c.folder;
+        EXPECT_EQ(ui.shown[0].text, at(c.shown) + QStringLiteral("\r\nが見つかりません")) << c.folder;
+        EXPECT_FALSE(ui.shown[0].text.contains(QStringLiteral("/./"))) << c.folder;
+    }
+}
+
 TEST_F(Journey, AddressRowsOpenWebAndMailOnly)
 {
     struct Case {

@@ -2,6 +2,7 @@
 #include "ui/favorites/favouritechooser.h"
 #include "ui/favorites/favouriteseditor.h"
 #include "journeyfixture.h"
+#include "ui/common/place.h"
 
 #include <QAction>
 #include <QApplication>
@@ -321,6 +322,29 @@ TEST_F(Journey, OpenTheAppsFolder)
     window->appListMenu()->openFolderAction()->trigger();
     ASSERT_EQ(ui.opened.size(), 1u);
     EXPECT_EQ(ui.opened[0], QUrl::fromLocalFile(QDir::cleanPath(at("deep/dir"))));
+}
+
+// The question in the chooser's title bar is read whole beside the bar's icon
+// and buttons, with or without favourites; its controls stay within it.
+TEST_F(Journey, TheChoosersTitleIsNotCut)
+{
+    const QStringList lists[] = {{}, {"A", "B"}};
+    for (const QStringList& names : lists) {
+        FavouriteChooser chooser(names, "default", QStringLiteral("ブロックパズル"));
+        chooser.show();
+        EXPECT_EQ(chooser.windowTitle(), QStringLiteral("どこのお気に入りに登録しますか？"));
+        EXPECT_LE(chooser.fontMetrics().horizontalAdvance(chooser.windowTitle()) + titleBarReserve(&chooser),
+                  chooser.width())
+            << names.size();
+        for (QWidget* part : chooser.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (part->isVisible()) {
+                EXPECT_TRUE(chooser.rect().contains(part->geometry())) << part->metaObject()->className();
+            }
+        }
+        const QRect question = chooser.fontMetrics().boundingRect(chooser.question()->contentsRect(), Qt::TextWordWrap,
+                                                                  chooser.question()->text());
+        EXPECT_LE(question.height(), chooser.question()->contentsRect().height());
+    }
 }
 
 TEST_F(Journey, ChooserPreselectsTheFavouriteShownAndAsksTheWholeQuestion)
