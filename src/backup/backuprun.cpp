@@ -190,7 +190,7 @@ RunResult backupDevice(const DeviceLink& link, const QString& folder, bool clear
     // The record keeps each name on a line of tab-separated fields: a name with
     // a control character cannot be recorded, and a set without its record is no set.
     for (const QString& name : names)
-        if (std::any_of(name.cbegin(), name.cend(), [](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7F; }))
+        if (holdsControlCharacter(name))
             return ended(RunOutcome::Incomplete, {name},
                          QStringLiteral("P/ECEのファイル %1 の名前には制御文字があるため、バックアップに記録できません。"
                                         "P/ECEでそのファイルを削除してから、もう一度お試し下さい")

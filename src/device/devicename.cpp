@@ -1,8 +1,10 @@
 #include "device/devicename.h"
 
 #include "common/cp932.h"
-#include "common/printable.h"
 #include "common/paths.h"
+#include "common/printable.h"
+
+#include <algorithm>
 
 QString deviceNameFor(const QString& pcPath) { return fileNameOf(pcPath).toLower(); }
 
@@ -17,6 +19,11 @@ namespace {
 bool isControl(char16_t c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
+
+bool holdsControlCharacter(QStringView name)
+{
+    return std::any_of(name.cbegin(), name.cend(), [](QChar c) { return isControl(c.unicode()); });
+}
 
 DeviceNameProblem deviceNameProblem(const QString& name)
 {

@@ -29,6 +29,9 @@ enum class DeviceNameProblem {
     TooLong,   // more than kDeviceNameBytes bytes in CP932
 };
 DeviceNameProblem deviceNameProblem(const QString& name);
+// A tab, a line end or another C0 control character, or DEL: what the device's
+// names never hold (a hostile device may list one all the same).
+bool holdsControlCharacter(QStringView name);
 // The same rule on the name as the device stores it (CP932 bytes).
 DeviceNameProblem deviceNameProblem(const QByteArray& name);
 

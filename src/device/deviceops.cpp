@@ -113,18 +113,16 @@ TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, con
 {
     // A name asked for twice is one file in the folder, copied and counted once.
     QStringList once;
-    QList<qint64> onceSizes;
-    QHash<QString, qint64> listed;
+    QHash<QString, qint64> listed;  // each name's listed size, -1 when not known
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (listed.contains(names[i]))
             continue;
         listed.insert(names[i], sizes.value(i, -1));
         once << names[i];
-        onceSizes << sizes.value(i, -1);
     }
     const DeviceLink stopping = link.stoppingWhen(progress);
     TransferOutcome outcome = runEach(
-        once, heard, progress, [&](qsizetype i) { return std::max<qint64>(0, onceSizes.value(i)); },
+        once, heard, progress, [&](qsizetype i) { return std::max<qint64>(0, listed.value(once[i])); },
         [&](const QString& name) {
             return stopping.readFile(name, folder, pcWhy && pcWhy->isEmpty() ? pcWhy : nullptr,
                                      listed.value(name, -1));
