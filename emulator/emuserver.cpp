@@ -5,12 +5,17 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <chrono>
 
 EmuServer::EmuServer(FlashImage image, QString imagePath, FaultOptions faults, QObject* parent)
-    : QObject(parent), image_(std::move(image)), imagePath_(std::move(imagePath)), faults_(faults)
+    : QObject(parent),
+      image_(std::move(image)),
+      imagePath_(std::move(imagePath)),
+      faults_(faults),
+      changeMark_(QRandomGenerator::global()->generate())
 {
 }
 
@@ -120,6 +125,8 @@ qint32 EmuServer::change(F operation)
         image_ = before;
         result = devlink::kFailure;
     }
+    if (result == 0)
+        ++changeMark_;
     return result;
 }
 
@@ -131,7 +138,10 @@ QByteArray EmuServer::handle(const QByteArray& request)
     switch (op) {
     case devlink::Op::GetVersion:
         in.i32();
-        out.i32(0).i32((image_.biosMajor << 8) | image_.biosMinor).i32(image_.maxFiles);
+        out.i32(0)
+            .i32((image_.biosMajor << 8) | image_.biosMinor)
+            .i32(image_.maxFiles)
+            .i32(static_cast<qint32>(changeMark_));
         break;
     case devlink::Op::Dir: {
         qint32 length = in.i32();

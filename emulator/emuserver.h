@@ -48,4 +48,7 @@ private:
     // A slow link: when each connection's last reply has gone out, in ms of clock_.
     QHash<QLocalSocket*, qint64> busyUntil_;
     QElapsedTimer clock_;
+    // Raised with every change of the files; starts anywhere, so that a device
+    // started again is not taken for the one before.
+    quint32 changeMark_;
 };

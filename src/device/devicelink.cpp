@@ -79,6 +79,7 @@ DeviceResult DeviceLink::biosVersion(BiosVersion& version) const
     version.minor = static_cast<quint8>(record.bios & 0xFF);
     version.number = static_cast<qint16>(version.major * 100 + version.minor);
     version.entryLimit = record.entryLimit > 0 ? record.entryLimit : kDeviceDirectoryEntries;
+    version.changeMark = record.changeMark;
     return result;
 }
 

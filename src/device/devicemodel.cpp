@@ -9,16 +9,20 @@
 
 namespace {
 
-// What a probe found: nullopt when nothing changed (connected as before).
-std::optional<DeviceSnapshot> probeDevice(const DeviceLink& link, bool wasConnected)
+// What a probe found: nullopt when nothing changed (connected as before, and
+// the device's change mark, when it keeps one, as last read).
+std::optional<DeviceSnapshot> probeDevice(const DeviceLink& link, bool wasConnected,
+                                          std::optional<quint32> lastMark)
 {
     BiosVersion version;
     const DeviceResult answer = link.biosVersion(version);
     if (answer.isNoDevice())
         return wasConnected ? std::optional<DeviceSnapshot>(DeviceSnapshot{}) : std::nullopt;
-    if (wasConnected)
+    // Another program (pece, a second window) changed the files: read them again.
+    const bool changed = answer.isDone() && version.changeMark && version.changeMark != lastMark;
+    if (wasConnected && !changed)
         return std::nullopt;
-    return readDevice(link);  // found: its files too
+    return readDevice(link);  // found, or changed: its files too
 }
 
 }  // namespace
@@ -125,7 +129,9 @@ void DeviceModel::probe()
     probeGeneration_ = generation_;
     const DeviceLink link = link_;
     const bool wasConnected = snapshot_.connected();
-    running_->setFuture(QtConcurrent::run([link, wasConnected] { return probeDevice(link, wasConnected); }));
+    const std::optional<quint32> lastMark = snapshot_.version.changeMark;
+    running_->setFuture(QtConcurrent::run(
+        [link, wasConnected, lastMark] { return probeDevice(link, wasConnected, lastMark); }));
 }
 
 void DeviceModel::probeDone()

@@ -2,9 +2,10 @@
 // The device as the window sees it: one snapshot that the panels, the send
 // check, the status bar and the menus observe. Every operation on the device
 // ends by refreshing it. While idle it notices by itself a device that goes
-// away or comes back: it probes at most once per probe interval, off the
-// calling thread, never while an operation runs, and not at all while
-// watching is off (a minimised window).
+// away or comes back, and files another program changed (by the device's
+// change mark): it probes at most once per probe interval, off the calling
+// thread, never while an operation runs, and not at all while watching is off
+// (a minimised window).
 #include "common/progress.h"
 #include "device/devicelink.h"
 #include "device/devicesnapshot.h"

@@ -16,6 +16,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 // How long a session waits to connect and for each reply by default.
@@ -25,6 +26,9 @@ inline constexpr int kDefaultReplyTimeoutMs = 3000;
 struct VersionRecord {
     quint16 bios = 0;        // major in the high byte, minor in the low one
     quint16 entryLimit = 0;  // the files its directory holds at most; 0: it does not say
+    // A number the device changes whenever its files change; its value means
+    // nothing else. Absent when the device does not keep one.
+    std::optional<quint32> changeMark;
 };
 
 class DeviceSession {

@@ -34,7 +34,8 @@ bool operator==(const DeviceSnapshot& a, const DeviceSnapshot& b)
         return true;
     };
     return a.result == b.result && a.filesRead == b.filesRead && a.version.number == b.version.number &&
-           a.version.entryLimit == b.version.entryLimit && sameFiles(a.listing, b.listing);
+           a.version.entryLimit == b.version.entryLimit && a.version.changeMark == b.version.changeMark &&
+           sameFiles(a.listing, b.listing);
 }
 
 DeviceSnapshot readDeviceVersion(const DeviceLink& link)

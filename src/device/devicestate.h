@@ -24,6 +24,8 @@ struct BiosVersion {
     quint8 minor = 0;
     qint16 number = 0;                         // major x 100 + minor
     int entryLimit = kDeviceDirectoryEntries;  // the files its directory holds at most
+    // Changes whenever the device's files change; absent when it keeps no such mark.
+    std::optional<quint32> changeMark;
 };
 
 struct DeviceFile {

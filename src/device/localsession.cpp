@@ -153,9 +153,11 @@ int LocalSocketSession::version(VersionRecord& version)
     // A device that does not answer the version request is no device at all.
     const int answer = call(op(devlink::Op::GetVersion).i32(1).frame(),
                             [&](const QByteArray& reply) { return devlink::decodeVersionReply(reply, record.data()); },
-                            12);
+                            16);
     version.bios = qFromLittleEndian<quint16>(record.data() + 4);
     version.entryLimit = qFromLittleEndian<quint16>(record.data() + 8);
+    if (record[16] == 1)
+        version.changeMark = qFromLittleEndian<quint32>(record.data() + 12);
     return answer == devlink::kTimeout || answer == devlink::kConnectionLost ? devlink::kNoDevice : answer;
 }
 

@@ -37,10 +37,13 @@ qint32 decodeVersionReply(const QByteArray& reply, unsigned char* record)
     if (result != 0)
         return readWhole(r, reply.size(), 4) && isDevicesResult(result) ? result : kReplyUnreadable;
     const qint32 bios = r.i32();
-    // Devices that do not say how many files they hold end their reply here.
-    const bool saysEntries = reply.size() == 12;
+    // Devices that do not say how many files they hold end their reply here;
+    // those that say it may add the mark that changes with their files.
+    const bool saysEntries = reply.size() >= 12;
+    const bool saysChanges = reply.size() == 16;
     const qint32 entries = saysEntries ? r.i32() : 0;
-    if (!readWhole(r, reply.size(), saysEntries ? 12 : 8))
+    const qint32 changes = saysChanges ? r.i32() : 0;
+    if (!readWhole(r, reply.size(), saysChanges ? 16 : saysEntries ? 12 : 8))
         return kReplyUnreadable;
     if (bios < 0 || bios > 0xFFFF || !isDeviceBiosVersion(bios >> 8, bios & 0xFF))
         return kReplyUnreadable;
@@ -48,6 +51,8 @@ qint32 decodeVersionReply(const QByteArray& reply, unsigned char* record)
         return kReplyUnreadable;
     qToLittleEndian(static_cast<quint16>(bios), record + 4);
     qToLittleEndian(static_cast<quint16>(entries), record + 8);
+    qToLittleEndian(static_cast<quint32>(changes), record + 12);
+    record[16] = saysChanges ? 1 : 0;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "library/appreader.h"
 #include "library/fileset.h"
 #include "support/devicefixture.h"
+#include "support/scripteddevice.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -205,6 +206,63 @@ TEST_F(Model, AtMostOneProbePerIntervalAndNoneWhileBusyOrNotWatching)
     idle(DeviceModel::kProbeIntervalMs + 500);
     EXPECT_EQ(model.probesStarted(), stopped);
     EXPECT_TRUE(model.connected());  // as last seen: nobody looked
+}
+
+// What another program does to the device (pece put, pece rm) shows by
+// itself within a probe or two, by the device's change mark; a device that
+// stays as it was is not listed again.
+TEST_F(Model, ChangesByAnotherProgramShowWithinSeconds)
+{
+    ASSERT_TRUE(emu.start());
+    model.refresh();
+    const std::optional<quint32> first = model.snapshot().version.changeMark;
+    ASSERT_TRUE(first);
+    model.setWatching(true);
+    idle(DeviceModel::kProbeIntervalMs + 500);
+    count.listings = 0;
+    changes = 0;
+
+    const DeviceLink other;  // another program's link, not the model's
+    ASSERT_TRUE(other.writeFile(pcFile("put.pex", "p")).isDone());
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(waitFor([&] { return model.snapshot().listing.names() == QStringList{"put.pex"}; },
+                        2 * DeviceModel::kProbeIntervalMs + 1500));
+    EXPECT_NE(model.snapshot().version.changeMark, first);
+    EXPECT_EQ(count.listings, 1);
+    EXPECT_EQ(changes, 1);
+
+    ASSERT_TRUE(other.deleteFile("put.pex").isDone());
+    ASSERT_TRUE(waitFor([&] { return model.snapshot().listing.names().isEmpty(); },
+                        2 * DeviceModel::kProbeIntervalMs + 1500));
+    // A request that changes nothing (a delete of what is not there) leaves the mark.
+    const std::optional<quint32> now = model.snapshot().version.changeMark;
+    EXPECT_FALSE(other.deleteFile("put.pex").isDone());
+    count.listings = 0;
+    idle(2 * DeviceModel::kProbeIntervalMs + 500);
+    EXPECT_EQ(count.listings, 0);
+    EXPECT_EQ(model.snapshot().version.changeMark, now);
+}
+
+// A device that gives no change mark is probed as before: found and lost, never listed again.
+TEST_F(Model, ADeviceWithoutAChangeMarkIsNotListedAgain)
+{
+    std::atomic<int> listings{0};
+    ScriptedDevice device([&](const ScriptedRequest& request) {
+        if (request.op == devlink::Op::Dir) {
+            ++listings;
+            return ScriptedAnswer{scripted::listing("  128 sectors (524288 bytes free)\n")};
+        }
+        return ScriptedAnswer{scripted::version(0x114)};
+    });
+    ASSERT_TRUE(device.listening());
+    model.refresh();
+    ASSERT_TRUE(model.snapshot().listed());
+    EXPECT_FALSE(model.snapshot().version.changeMark);
+    model.setWatching(true);
+    idle(2 * DeviceModel::kProbeIntervalMs + 500);
+    EXPECT_GE(model.probesStarted(), 2);
+    EXPECT_EQ(listings, 1);
 }
 
 // A send reads the device once (its version, then its files) and the app's

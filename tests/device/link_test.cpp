@@ -271,6 +271,12 @@ TEST_F(Link, RepliesOfAnotherShapeAreUnreadable)
         {"no file at most", Ask::Version, Writer().i32(0).i32(0x114).i32(0).body(), DeviceResult::Kind::Unreadable},
         {"version 1.20 and 96 files", Ask::Version, Writer().i32(0).i32(0x114).i32(96).body(), DeviceResult::Kind::Done},
         {"version without the files", Ask::Version, Writer().i32(0).i32(0x114).body(), DeviceResult::Kind::Done},
+        {"version with a change mark", Ask::Version, Writer().i32(0).i32(0x114).i32(96).i32(-7).body(),
+         DeviceResult::Kind::Done},
+        {"version with a change mark cut short", Ask::Version, Writer().i32(0).i32(0x114).i32(96).body() + "\1\2",
+         DeviceResult::Kind::Unreadable},
+        {"version with bytes after the change mark", Ask::Version,
+         Writer().i32(0).i32(0x114).i32(96).i32(5).u8(0).body(), DeviceResult::Kind::Unreadable},
         {"listing without its text", Ask::List, Writer().i32(0).body(), DeviceResult::Kind::Unreadable},
         {"listing whose length is beyond the frame", Ask::List,
          Writer().i32(0).i32(1000).body() + "  1 sectors (4096 bytes free)\n", DeviceResult::Kind::Unreadable},
@@ -312,6 +318,10 @@ TEST_F(Link, RepliesOfAnotherShapeAreUnreadable)
         EXPECT_EQ(result.kind(), c.kind) << c.what;
         if (c.ask == Ask::Version && !result.isDone()) {
             EXPECT_EQ(version.number, 0) << c.what << ": no version is shown";
+            EXPECT_FALSE(version.changeMark) << c.what;
+        }
+        if (c.ask == Ask::Version && result.isDone()) {
+            EXPECT_EQ(version.changeMark.has_value(), c.reply.size() == 16) << c.what;
         }
         EXPECT_EQ(listing.fileCount, 3) << c.what << ": the listing is left alone";
         EXPECT_TRUE(QDir(into.path()).isEmpty()) << c.what << ": no PC file";

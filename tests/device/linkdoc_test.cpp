@@ -16,7 +16,8 @@ namespace {
 struct Exchange {
     QByteArray request;
     QByteArray reply;
-    int line = 0;  // where the request stands in the document
+    QList<qsizetype> anyByte;  // places in reply written "xx": a byte that differs from run to run
+    int line = 0;              // where the request stands in the document
 };
 
 // The document's exchange blocks, each a list of request and reply frames.
@@ -47,7 +48,7 @@ QList<QList<Exchange>> documentedExchanges(QString* error)
         }
         QString hex = line;
         if (line.startsWith(u'>')) {
-            blocks.last().append(Exchange{{}, {}, i + 1});
+            blocks.last().append(Exchange{{}, {}, {}, i + 1});
             filling = &blocks.last().last().request;
             hex = line.mid(1);
         } else if (line.startsWith(u'<')) {
@@ -65,6 +66,11 @@ QList<QList<Exchange>> documentedExchanges(QString* error)
             continue;
         }
         for (const QString& byte : hex.split(u' ', Qt::SkipEmptyParts)) {
+            if (byte == QStringLiteral("xx") && filling == &blocks.last().last().reply) {
+                blocks.last().last().anyByte << filling->size();
+                filling->append('\0');
+                continue;
+            }
             bool ok = false;
             const uint value = byte.toUInt(&ok, 16);
             if (!ok || byte.size() != 2) {
@@ -111,7 +117,11 @@ TEST(LinkDocument, EveryExampleIsWhatTheVirtualDeviceDoes)
             ASSERT_FALSE(exchange.reply.isEmpty()) << "a request without its reply";
             ASSERT_EQ(socket.write(exchange.request), exchange.request.size());
             ASSERT_TRUE(socket.waitForBytesWritten(3000));
-            EXPECT_EQ(replyFrame(socket).toHex(' ').toStdString(), exchange.reply.toHex(' ').toStdString());
+            QByteArray reply = replyFrame(socket);
+            for (const qsizetype at : exchange.anyByte)
+                if (at < reply.size())
+                    reply[at] = '\0';
+            EXPECT_EQ(reply.toHex(' ').toStdString(), exchange.reply.toHex(' ').toStdString());
         }
     }
 }
