@@ -1,7 +1,19 @@
 // A stand-in for the P/ECE maker's USB library, loaded at run time by the tests of the
-// program that drives it. The "device" is a folder named by TESTPECE_DIR: its files under
-// files/, their order in `order`, behaviour switched by `switches`, and every call written
-// to `calls.log`. Plain C++ and POSIX only: it is loaded into processes that may hold no Qt.
+// program that drives it. Plain C++ and POSIX only: it is loaded into processes that may
+// hold no Qt.
+//
+// The device is the folder named by TESTPECE_DIR, read at every call (unset or no such
+// folder: no device, every call -1):
+//   files/      the device's files; a file put there by hand joins the end of the listing
+//   order       their names in listing order, one a line
+//   switches    read at every call, one switch a line, lines not understood skipped:
+//                 bios 1.20 | sectors 128 | maxfiles 96 | nodevice
+//                 fail FUNCTION RESULT | crash FUNCTION | hang FUNCTION
+//                 garbage FUNCTION | slow FUNCTION MS
+//   calls.log   "PID TID FUNCTION ARGS..." at a call's start, "PID TID end FUNCTION RESULT"
+//               at its return, "PID TID VIOLATION FUNCTION WHY" before the start line of a
+//               call made out of turn (WHY: outside-bracket, inside-bracket, overlapping)
+//   started.srf the last image started; clock, the last time set ("YYYY-MM-DD hh:mm:ss\n")
 
 #include <algorithm>
 #include <atomic>
