@@ -54,19 +54,59 @@ void EmuServer::onConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         buffers_.insert(socket, {});
+        // A slow link holds back what it has not carried yet: the sender waits for it.
+        if (faults_.bytesPerSecond > 0)
+            socket->setReadBufferSize(pieceBytes());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             buffers_.remove(socket);
             busyUntil_.remove(socket);
+            takenUntil_.remove(socket);
+            readDue_.remove(socket);
             socket->deleteLater();
         });
     }
 }
 
+void EmuServer::takeAtRate(QLocalSocket* socket, QByteArray& buffer)
+{
+    if (!clock_.isValid())
+        clock_.start();
+    const qint64 now = clock_.elapsed();
+    qint64& until = takenUntil_[socket];
+    // Requests and replies share the cable: the next request waits for the last reply.
+    until = std::max(until, busyUntil_.value(socket, 0));
+    if (until <= now) {
+        const QByteArray part = socket->read(pieceBytes());
+        buffer += part;
+        until = now + std::max<qint64>(1, part.size() * 1000 / faults_.bytesPerSecond);
+    }
+    if (socket->bytesAvailable() > 0 && !readDue_.value(socket)) {
+        readDue_[socket] = true;
+        QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(1, until - now)), socket, [this, socket] {
+            if (!buffers_.contains(socket))
+                return;  // gone meanwhile
+            readDue_[socket] = false;
+            onReadable(socket);
+        });
+    }
+}
+
+qsizetype EmuServer::pieceBytes() const
+{
+    constexpr qint64 kPieceMs = 20;
+    return std::max<qsizetype>(1, faults_.bytesPerSecond * kPieceMs / 1000);
+}
+
 void EmuServer::onReadable(QLocalSocket* socket)
 {
+    if (!buffers_.contains(socket))
+        return;
     QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
+    if (faults_.bytesPerSecond > 0)
+        takeAtRate(socket, buffer);
+    else
+        buffer += socket->readAll();
     while (true) {
         bool tooLarge = false;
         std::optional<QByteArray> request = devlink::takeFrame(buffer, tooLarge);
@@ -83,11 +123,11 @@ void EmuServer::onReadable(QLocalSocket* socket)
         }
         if (faults_.stopAfter >= 0 && served_ > faults_.stopAfter)
             continue;
-        reply(socket, 4 + request->size(), devlink::frame(handle(*request)));
+        reply(socket, devlink::frame(handle(*request)));
     }
 }
 
-void EmuServer::reply(QLocalSocket* socket, qint64 requestBytes, const QByteArray& frame)
+void EmuServer::reply(QLocalSocket* socket, const QByteArray& frame)
 {
     if (faults_.bytesPerSecond <= 0 && faults_.latencyMs <= 0) {
         socket->write(frame);
@@ -96,13 +136,12 @@ void EmuServer::reply(QLocalSocket* socket, qint64 requestBytes, const QByteArra
     if (!clock_.isValid())
         clock_.start();
     // Requests and replies share the cable: each waits for the one before it.
-    // The request is taken in at the rate; the reply goes out at the rate too,
-    // piece by piece, as a cable carries it.
+    // The request was taken in at the rate; the reply goes out at the rate
+    // too, piece by piece, as a cable carries it.
     const qint64 rate = faults_.bytesPerSecond;
-    const qint64 taken = rate > 0 ? requestBytes * 1000 / rate : 0;
-    qint64 at = std::max(clock_.elapsed(), busyUntil_.value(socket, 0)) + taken + faults_.latencyMs;
-    constexpr qint64 kPieceMs = 20;
-    const qsizetype piece = rate > 0 ? std::max<qsizetype>(1, rate * kPieceMs / 1000) : frame.size();
+    qint64 at = std::max({clock_.elapsed(), busyUntil_.value(socket, 0), takenUntil_.value(socket, 0)}) +
+                faults_.latencyMs;
+    const qsizetype piece = rate > 0 ? pieceBytes() : frame.size();
     for (qsizetype from = 0; from < frame.size(); from += piece) {
         const QByteArray part = frame.mid(from, piece);
         if (rate > 0)

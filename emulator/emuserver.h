@@ -32,8 +32,12 @@ public:
 private:
     void onConnection();
     void onReadable(QLocalSocket* socket);
+    // A slow link: takes in what the cable carries by now, and comes back for the rest.
+    void takeAtRate(QLocalSocket* socket, QByteArray& buffer);
     // Sends a reply, late as the link's rate and latency make it.
-    void reply(QLocalSocket* socket, qint64 requestBytes, const QByteArray& frame);
+    void reply(QLocalSocket* socket, const QByteArray& frame);
+    // What a slow link carries in one go.
+    qsizetype pieceBytes() const;
     bool commit();
     // Runs a change of the image and saves it; a failed save undoes it.
     template <typename F>
@@ -47,6 +51,9 @@ private:
     QHash<QLocalSocket*, QByteArray> buffers_;
     // A slow link: when each connection's last reply has gone out, in ms of clock_.
     QHash<QLocalSocket*, qint64> busyUntil_;
+    // ... and until when it is busy taking in the request's bytes read so far.
+    QHash<QLocalSocket*, qint64> takenUntil_;
+    QHash<QLocalSocket*, bool> readDue_;  // a read is set for later
     QElapsedTimer clock_;
     // Raised with every change of the files; starts anywhere, so that a device
     // started again is not taken for the one before.

@@ -173,6 +173,9 @@ int transferStatus(Context& c, const TransferOutcome& outcome)
     clearBar(c);
     if (outcome.interrupted)
         return stoppedStatus(c, outcome.notTried, QStringLiteral("%1 個のファイルは済んでいます").arg(outcome.done.size()));
+    // Ctrl+C came when the last request had gone whole: what was done stands.
+    if (outcome.endedBeforeStop)
+        c.err << QStringLiteral("pece: 中止する前に終わりました（%1 個のファイルは済んでいます）\n").arg(outcome.done.size());
     for (const FileFailure& failure : outcome.failed)
         if (!(outcome.stopped && failure.result.isNoDevice()) &&
             failure.result.kind() != DeviceResult::Kind::PcWriteFailed)  // told where it happened

@@ -33,6 +33,13 @@ void Progress::startItem(const QString& name, qint64 bytes)
     QMutexLocker lock(&guard_);
     state_.current = name;
     itemBytes_ = bytes;
+    itemDone_ = 0;
+}
+
+void Progress::setItemPart(double fraction)
+{
+    QMutexLocker lock(&guard_);
+    itemDone_ = static_cast<qint64>(static_cast<double>(itemBytes_) * std::clamp(fraction, 0.0, 1.0));
 }
 
 void Progress::finishItem(bool succeeded)
@@ -43,6 +50,7 @@ void Progress::finishItem(bool succeeded)
         state_.bytesDone += itemBytes_;
     }
     itemBytes_ = 0;
+    itemDone_ = 0;
 }
 
 void Progress::setCurrent(const QString& text)
@@ -55,6 +63,7 @@ Progress::State Progress::state() const
 {
     QMutexLocker lock(&guard_);
     State copy = state_;
+    copy.bytesDone += itemDone_;
     copy.elapsedMs = clock_.isValid() ? clock_.elapsed() : 0;
     return copy;
 }

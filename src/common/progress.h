@@ -30,6 +30,9 @@ public:
     void setTotals(qint64 files, qint64 bytes);
     // The work begins an item of this size.
     void startItem(const QString& name, qint64 bytes = 0);
+    // How far the item begun last has come, 0 to 1: a file part-way across a
+    // slow link moves the bar and the time left before it is over.
+    void setItemPart(double fraction);
     // The item begun last is over: its file and bytes count when it succeeded;
     // one that failed counts for nothing, so a run that failed never reads as whole.
     void finishItem(bool succeeded = true);
@@ -46,6 +49,7 @@ private:
     mutable QMutex guard_;
     State state_;
     qint64 itemBytes_ = 0;
+    qint64 itemDone_ = 0;  // of itemBytes_, shown before the item is over
     QElapsedTimer clock_;
     std::atomic<bool> stop_{false};
 };

@@ -41,16 +41,25 @@ DeviceLink DeviceLink::stoppingWhen(const Progress& progress) const
     return copy;
 }
 
+DeviceLink DeviceLink::reportingTo(Progress& progress) const
+{
+    DeviceLink copy = stoppingWhen(progress);
+    copy.carried_ = [watched = &progress](double fraction) { watched->setItemPart(fraction); };
+    return copy;
+}
+
 DeviceLink DeviceLink::unstopped() const
 {
     DeviceLink copy = *this;
     copy.stopped_ = {};
+    copy.carried_ = {};
     return copy;
 }
 
-// One session: open, one operation, close, whatever the results.
+// One session: open, one operation, close, whatever the results. carries:
+// the operation moves a file one way, whose progress is told.
 template <typename F>
-DeviceResult DeviceLink::bracket(F operation, bool fileAsked) const
+DeviceResult DeviceLink::bracket(F operation, bool fileAsked, Carries carries) const
 {
     // Stopped already: nothing more goes to the device, whatever kind of session.
     if (stopped_ && stopped_())
@@ -58,6 +67,12 @@ DeviceResult DeviceLink::bracket(F operation, bool fileAsked) const
     const std::unique_ptr<DeviceSession> session = sessions_(replyTimeoutMs_);
     if (stopped_)
         session->setStopCheck(stopped_);
+    if (carried_ && carries != Carries::Nothing)
+        session->setTrafficWatch([carried = carried_, carries](const DeviceSession::Traffic& traffic) {
+            const auto part = [](qint64 done, qint64 all) { return all > 0 ? double(done) / double(all) : 0.0; };
+            carried(carries == Carries::Out ? part(traffic.sent, traffic.toSend)
+                                            : part(traffic.received, traffic.toReceive));
+        });
     if (const int opened = session->open(); opened != 0)
         return DeviceResult::fromCode(opened);
     const int result = operation(*session);
@@ -116,7 +131,7 @@ DeviceResult DeviceLink::readFile(const QString& deviceName, const QString& fold
     return bracket(
         [&](DeviceSession& session) {
             QByteArray content;
-            if (const int result = session.read(cp932::encode(deviceName), content); result != 0)
+            if (const int result = session.read(cp932::encode(deviceName), content, listedSize); result != 0)
                 return result;
             // Bytes other than the listing promised are not the file: a copy called done is whole.
             if (listedSize >= 0 && content.size() != listedSize)
@@ -124,7 +139,7 @@ DeviceResult DeviceLink::readFile(const QString& deviceName, const QString& fold
             // The PC file appears whole or not at all.
             return replaceEntry(target, content, pcWhy) ? 0 : devlink::kPcWriteFailed;
         },
-        true);
+        true, Carries::In);
 }
 
 DeviceResult DeviceLink::writeFile(const QString& pcPath) const
@@ -135,7 +150,7 @@ DeviceResult DeviceLink::writeFile(const QString& pcPath) const
         if (const int failure = readForSending(pcPath, content, devlink::kFull))
             return failure;
         return session.write(name, content);
-    });
+    }, false, Carries::Out);
 }
 
 DeviceResult DeviceLink::deleteFile(const QString& deviceName) const

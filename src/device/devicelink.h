@@ -31,6 +31,9 @@ public:
     // then Stopped, and a request made after the stop is Stopped at once.
     // What a request cut short did on the device is not known.
     DeviceLink stoppingWhen(const Progress& progress) const;
+    // A copy that stops as stoppingWhen's does and, while it carries a file,
+    // tells progress how far the file has come (its current item's part).
+    DeviceLink reportingTo(Progress& progress) const;
     // A copy that no stop cuts short: for what must still be done after one
     // (taking back what a stopped send left, reading what the device holds now).
     DeviceLink unstopped() const;
@@ -56,10 +59,12 @@ public:
     DeviceResult setClock(const QDateTime& time) const;
 
 private:
+    enum class Carries { Nothing, Out, In };
     template <typename F>
-    DeviceResult bracket(F operation, bool fileAsked = false) const;
+    DeviceResult bracket(F operation, bool fileAsked = false, Carries carries = Carries::Nothing) const;
 
     int replyTimeoutMs_;
     DeviceSessionFactory sessions_;
     std::function<bool()> stopped_;  // empty: never stopped
+    std::function<void(double)> carried_;  // how far a file has come, 0 to 1; empty: nobody asks
 };

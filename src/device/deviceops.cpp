@@ -56,6 +56,7 @@ TransferOutcome runEach(const QStringList& items, const FileProgress& heard, Pro
             break;
         }
     }
+    outcome.endedBeforeStop = !outcome.interrupted && progress.stopRequested();
     return outcome;
 }
 
@@ -102,7 +103,7 @@ QStringList sentNames(const TransferOutcome& outcome)
 TransferOutcome sendEach(const DeviceLink& link, const QStringList& paths, const FileProgress& heard,
                          Progress& progress)
 {
-    const DeviceLink stopping = link.stoppingWhen(progress);
+    const DeviceLink stopping = link.reportingTo(progress);
     return runEach(
         paths, heard, progress, [&](qsizetype i) { return pcFileBytes(paths[i]); },
         [&](const QString& path) { return stopping.writeFile(path); });
@@ -120,7 +121,7 @@ TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, con
         listed.insert(names[i], sizes.value(i, -1));
         once << names[i];
     }
-    const DeviceLink stopping = link.stoppingWhen(progress);
+    const DeviceLink stopping = link.reportingTo(progress);
     TransferOutcome outcome = runEach(
         once, heard, progress, [&](qsizetype i) { return std::max<qint64>(0, listed.value(once[i])); },
         [&](const QString& name) {

@@ -50,6 +50,9 @@ struct TransferOutcome {
     // The file the user's stop cut off in the middle of its request, named
     // first in notTried: the device may or may not have done it.
     QString cut;
+    // The user asked to stop when the last file's request had gone whole: every
+    // file went through (or failed) all the same.
+    bool endedBeforeStop = false;
 
     bool complete() const { return !refused && !cancelled && failed.isEmpty() && !stopped && !interrupted; }
     // Files that did not go: those that failed and those not tried, in order.

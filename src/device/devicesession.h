@@ -44,13 +44,26 @@ public:
     // hand is given up (the connection closed) and its result is -6, within a
     // second. A session that cannot be cut short may leave this as it is.
     virtual void setStopCheck(std::function<bool()> /*stopped*/) {}
+    // Told now and then, from the session's thread, how far the request in
+    // hand has gone and how much of its reply has come, in bytes (toReceive 0
+    // until the reply's length is known). A session that cannot tell may leave
+    // this as it is.
+    struct Traffic {
+        qint64 sent = 0;
+        qint64 toSend = 0;
+        qint64 received = 0;
+        qint64 toReceive = 0;
+    };
+    virtual void setTrafficWatch(std::function<void(const Traffic&)> /*heard*/) {}
 
     virtual int version(VersionRecord& record) = 0;
     // The listing text, at most length - 1 bytes of it: a device cuts what does
     // not fit.
     virtual int listing(QByteArray& text, int length) = 0;
     // Names are single-byte (CP932) texts, as the device stores them.
-    virtual int read(const QByteArray& name, QByteArray& content) = 0;
+    // expectedBytes: the size the listing gave the file, -1 when not known; a
+    // reply that large is given its time on a slow link.
+    virtual int read(const QByteArray& name, QByteArray& content, qint64 expectedBytes) = 0;
     virtual int write(const QByteArray& name, const QByteArray& content) = 0;
     virtual int remove(const QByteArray& name) = 0;
     // Loads a program image into the device and starts it.

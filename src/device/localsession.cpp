@@ -8,6 +8,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 #include <array>
 #include <optional>
 #include <vector>
@@ -36,11 +39,14 @@ LocalSocketSession::~LocalSocketSession() { close(); }
 // The device reads what is sent before it answers: on a slow link a large
 // request takes its time first, so the reply is due to begin within the
 // request's bytes' time at the slowest link's rate plus the reply timeout.
+// A device that reads a file before it answers (a bridge) is given the time of
+// the reply it is expected to send, too.
 // Once it has begun, each piece must follow within the reply timeout, and the
 // reply as a whole must keep up with the slowest link's rate after a grace of
 // the reply timeout: a reply whose header promises much and that then trickles
 // is no answer, however steadily it trickles.
-int LocalSocketSession::exchange(const QByteArray& frame, QByteArray& reply, quint32 largestReply)
+int LocalSocketSession::exchange(const QByteArray& frame, QByteArray& reply, quint32 largestReply,
+                                 qint64 expectedReply)
 {
     const auto giveUp = [this](bool byUser) {
         const bool hungUp = !byUser && (connection_->state() != QLocalSocket::ConnectedState ||
@@ -53,12 +59,23 @@ int LocalSocketSession::exchange(const QByteArray& frame, QByteArray& reply, qui
     constexpr qint64 rate = devlink::kSlowestLinkBytesPerSecond;
     QElapsedTimer clock;
     clock.start();
-    const qint64 firstDue = replyTimeoutMs_ + std::min<qint64>(qint64(frame.size()) * 1000 / rate, 10 * 60 * 1000);
     qint64 begun = -1;      // when the reply's first bytes came
     qint64 lastPiece = 0;   // when its latest bytes came
     qint64 received = 0;
     QByteArray buffer;
+    const qint64 carried = qint64(frame.size()) + std::max<qint64>(0, expectedReply);
+    const qint64 firstDue = replyTimeoutMs_ + std::min<qint64>(carried * 1000 / rate, 10 * 60 * 1000);
+    DeviceSession::Traffic traffic{0, frame.size(), 0, 0};
+    const auto tell = [&] {
+        DeviceSession::Traffic now{frame.size() - connection_->bytesToWrite(), frame.size(), received, 0};
+        if (buffer.size() >= 4)
+            now.toReceive = 4 + qint64(qFromLittleEndian<quint32>(buffer.constData()));
+        if (heard_ && (now.sent != traffic.sent || now.received != traffic.received || now.toReceive != traffic.toReceive))
+            heard_(now);
+        traffic = now;
+    };
     while (true) {
+        tell();
         bool tooLarge = false;
         if (std::optional<QByteArray> body = devlink::takeFrame(buffer, tooLarge)) {
             reply = *body;
@@ -101,14 +118,14 @@ int LocalSocketSession::exchange(const QByteArray& frame, QByteArray& reply, qui
 // Runs one request: -1 without a link, -3 when the device hangs up, 1001 when
 // no reply comes, -6 when stopped; otherwise what the decoder makes of the reply.
 template <typename Decode>
-int LocalSocketSession::call(const QByteArray& frame, Decode decode, quint32 largestReply)
+int LocalSocketSession::call(const QByteArray& frame, Decode decode, quint32 largestReply, qint64 expectedReply)
 {
     if (!connection_)
         return devlink::kNoDevice;
     // A device that stopped answering is of no further use in this session:
     // exchange has closed the connection.
     QByteArray reply;
-    if (const int failed = exchange(frame, reply, largestReply))
+    if (const int failed = exchange(frame, reply, largestReply, expectedReply))
         return failed;
     return decode(reply);
 }
@@ -135,6 +152,12 @@ int LocalSocketSession::open()
             return devlink::kNoDevice;
         socket->waitForConnected(static_cast<int>(std::min<qint64>(left, kSliceMs)));
     }
+#ifdef Q_OS_UNIX
+    // A small send buffer: what the device has taken in, not what the system
+    // holds for it, is what a file's progress shows on a slow link.
+    const int sendBuffer = 8192;
+    setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+#endif
     connection_ = std::move(socket);
     return 0;
 }
@@ -173,11 +196,12 @@ int LocalSocketSession::listing(QByteArray& text, int length)
     return result;
 }
 
-int LocalSocketSession::read(const QByteArray& name, QByteArray& content)
+int LocalSocketSession::read(const QByteArray& name, QByteArray& content, qint64 expectedBytes)
 {
-    return call(op(devlink::Op::Read).bytes(name).frame(),
+    const qint64 said = expectedBytes >= 0 && expectedBytes < devlink::kMaxFrameBytes ? expectedBytes : -1;
+    return call(op(devlink::Op::Read).bytes(name).i32(static_cast<qint32>(said)).frame(),
                 [&](const QByteArray& reply) { return devlink::decodeReadReply(reply, content); },
-                devlink::kMaxFrameBytes);
+                devlink::kMaxFrameBytes, said);
 }
 
 int LocalSocketSession::write(const QByteArray& name, const QByteArray& content)

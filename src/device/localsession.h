@@ -17,9 +17,10 @@ public:
     int open() override;
     void close() override;
     void setStopCheck(std::function<bool()> stopped) override { stopped_ = std::move(stopped); }
+    void setTrafficWatch(std::function<void(const Traffic&)> heard) override { heard_ = std::move(heard); }
     int version(VersionRecord& record) override;
     int listing(QByteArray& text, int length) override;
-    int read(const QByteArray& name, QByteArray& content) override;
+    int read(const QByteArray& name, QByteArray& content, qint64 expectedBytes) override;
     int write(const QByteArray& name, const QByteArray& content) override;
     int remove(const QByteArray& name) override;
     int start(const QByteArray& image) override;
@@ -27,12 +28,13 @@ public:
 
 private:
     template <typename Decode>
-    int call(const QByteArray& request, Decode decode, quint32 largestReply = 4);
-    int exchange(const QByteArray& request, QByteArray& reply, quint32 largestReply);
+    int call(const QByteArray& request, Decode decode, quint32 largestReply = 4, qint64 expectedReply = 0);
+    int exchange(const QByteArray& request, QByteArray& reply, quint32 largestReply, qint64 expectedReply);
     bool stopped() const { return stopped_ && stopped_(); }
 
     int replyTimeoutMs_;
     std::function<bool()> stopped_;
+    std::function<void(const Traffic&)> heard_;
     std::unique_ptr<QLocalSocket> connection_;
 };
 

@@ -89,6 +89,34 @@ TEST_F(Cancel, CopyDeleteAndSendStopBetweenFilesNamingTheRest)
     }
 }
 
+// A stop that comes once the last file's request went whole is too late: the
+// run ends as it would have, and says that it did so although asked to stop.
+TEST_F(Cancel, AStopAfterTheLastFileLetsTheRunEndAndSaysSo)
+{
+    ASSERT_TRUE(emu.start());
+    const QStringList names{"a.dat", "b.dat"};
+    QStringList paths;
+    for (const QString& name : names)
+        paths << pcFile(name, name.toLatin1());
+    Progress sending;
+    const TransferOutcome sent = sendFiles(link, paths, stopAfter(sending, 2), {}, sending);
+    EXPECT_TRUE(sent.endedBeforeStop);
+    EXPECT_TRUE(sent.complete());
+    EXPECT_EQ(deviceNames(), names);
+
+    Progress deleting;
+    const TransferOutcome deleted = deleteFiles(link, names, stopAfter(deleting, 2), deleting);
+    EXPECT_TRUE(deleted.endedBeforeStop);
+    EXPECT_EQ(deleted.done, names);
+
+    Progress unasked;
+    EXPECT_FALSE(sendFiles(link, paths, {}, {}, unasked).endedBeforeStop);
+    Progress early;
+    const TransferOutcome stopped = sendFiles(link, paths, stopAfter(early, 1), {}, early);
+    EXPECT_TRUE(stopped.interrupted);
+    EXPECT_FALSE(stopped.endedBeforeStop);
+}
+
 // A stopped send of an app leaves no half app: what it added goes again,
 // what it replaced is named (its old bytes are gone for good).
 TEST_F(Cancel, AStoppedSendOfAnAppTakesBackWhatItAdded)

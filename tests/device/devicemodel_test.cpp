@@ -67,7 +67,10 @@ public:
         ++count_.listings;
         return inner_.listing(text, length);
     }
-    int read(const QByteArray& name, QByteArray& content) override { return inner_.read(name, content); }
+    int read(const QByteArray& name, QByteArray& content, qint64 expected) override
+    {
+        return inner_.read(name, content, expected);
+    }
     int write(const QByteArray& name, const QByteArray& content) override
     {
         ++count_.writes;
@@ -296,7 +299,7 @@ TEST(Seam, ASessionThatFindsNoDeviceIsNoDevice)
         void close() override {}
         int version(VersionRecord&) override { return 0; }
         int listing(QByteArray&, int) override { return 0; }
-        int read(const QByteArray&, QByteArray&) override { return 0; }
+        int read(const QByteArray&, QByteArray&, qint64) override { return 0; }
         int write(const QByteArray&, const QByteArray&) override { return 0; }
         int remove(const QByteArray&) override { return 0; }
         int start(const QByteArray&) override { return 0; }

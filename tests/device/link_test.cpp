@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -564,6 +565,62 @@ TEST_F(Link, AStopEndsTheRequestInHand)
         // The link it was copied from is not stopped.
         if (device) {
             EXPECT_EQ(link.deleteFile("none.dat").refusal(), DeviceResult::Refusal::NoSuchFile);
+        }
+    }
+}
+
+// A file crossing a slow link tells its progress while it goes, both ways: the
+// bar moves part-way before the file is over, never back. A stop in the middle
+// of a send leaves the file off the device.
+TEST_F(Link, AFileOnASlowLinkShowsHowFarItHasCome)
+{
+    ASSERT_TRUE(emu.start({"--rate", "40000"}));
+    const QByteArray content(80000, 'p');  // 2 s each way
+    const QString source = pcFile("part.dat", content);
+    enum class Way { Out, In, OutStopped };
+    for (const Way way : {Way::Out, Way::In, Way::OutStopped}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        if (way == Way::OutStopped) {
+            ASSERT_TRUE(link.deleteFile("part.dat").isDone());
+        }
+        Progress progress;
+        progress.setTotals(1, content.size());
+        progress.startItem("part.dat", content.size());
+        QTemporaryDir into;
+        DeviceResult result;
+        std::thread work([&] {
+            const DeviceLink watched = link.reportingTo(progress);
+            result = way == Way::In ? watched.readFile("part.dat", into.path(), nullptr, content.size())
+                                    : watched.writeFile(source);
+        });
+        QList<qint64> seen;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 6000) {
+            const Progress::State now = progress.state();
+            seen << now.bytesDone;
+            if (way == Way::OutStopped && now.bytesDone >= content.size() / 4)
+                progress.requestStop();
+            if (seen.size() > 1 && seen.last() < seen[seen.size() - 2])
+                break;
+            if (now.bytesDone >= content.size() || progress.stopRequested())
+                break;
+            QThread::msleep(50);
+        }
+        work.join();
+        EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend())) << "the bar never goes back";
+        const auto partWay = std::count_if(seen.cbegin(), seen.cend(), [&](qint64 bytes) {
+            return bytes > content.size() / 10 && bytes < content.size() * 9 / 10;
+        });
+        EXPECT_GE(partWay, 5) << "the bar moves while the file goes";
+        if (way == Way::OutStopped) {
+            EXPECT_EQ(result.kind(), DeviceResult::Kind::Stopped);
+            EXPECT_TRUE(emu.fileNames().isEmpty()) << "no file half-written";
+            continue;
+        }
+        EXPECT_TRUE(result.isDone());
+        if (way == Way::In) {
+            EXPECT_EQ(readBytes(into.path() + "/part.dat"), content);
         }
     }
 }

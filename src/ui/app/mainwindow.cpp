@@ -747,8 +747,11 @@ void MainWindow::sendSelectedApp()
     else if (!outcome.check.canSend)
         showDetailedMessage(outcome.check.reason(), sendCheckAdvice(outcome.check), MsgIcon::Critical, MsgButtons::Ok,
                             1, this);
-    else
+    else {
+        if (outcome.transfer.endedBeforeStop)
+            showEndedBeforeStop(outcome.transfer, true, this);
         showSendOutcome(outcome.transfer, this);
+    }
     device_->showFiles(sentNames(outcome.transfer));
 }
 
@@ -784,6 +787,8 @@ void MainWindow::uninstallSelectedApp()
                   [&](Progress& progress) { outcome = uninstallApp(deviceLink(), removed, {}, progress); });
     if (outcome.interrupted)
         showStoppedOutcome(outcome, false, this);
+    if (outcome.endedBeforeStop)
+        showEndedBeforeStop(outcome, false, this);
     showDeleteOutcome(outcome, false, this);
 }
 

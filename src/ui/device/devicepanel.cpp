@@ -345,6 +345,8 @@ void DevicePanel::deleteSelectedFiles()
                   [&](Progress& progress) { outcome = deleteFiles(link(), names, {}, progress); });
     if (outcome.interrupted)
         showStoppedOutcome(outcome, false, this);
+    if (outcome.endedBeforeStop)
+        showEndedBeforeStop(outcome, false, this);
     showDeleteOutcome(outcome, true, this);
 }
 
@@ -433,6 +435,8 @@ void DevicePanel::sendFiles(const QStringList& paths, bool dropped)
                   [&](Progress& progress) { outcome = ::sendFiles(link(), paths, {}, {}, progress); });
     if (outcome.interrupted)
         showStoppedOutcome(outcome, true, this);
+    if (outcome.endedBeforeStop)
+        showEndedBeforeStop(outcome, true, this);
     showSendOutcome(outcome, this);
     if (!outcome.refused)
         showFiles(sentNames(outcome));

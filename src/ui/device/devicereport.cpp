@@ -113,6 +113,16 @@ void showStoppedOutcome(const TransferOutcome& outcome, bool sending, QWidget* o
     showMessage(text, MsgIcon::Information, MsgButtons::Ok, 1, owner);
 }
 
+void showEndedBeforeStop(const TransferOutcome& outcome, bool sending, QWidget* owner)
+{
+    const QStringList done = sending ? sentNames(outcome) : outcome.done;
+    QString text = sending ? QStringLiteral("転送は中止する前に終わりました") : QStringLiteral("削除は中止する前に終わりました");
+    if (!done.isEmpty())
+        text += (sending ? QStringLiteral("\r\n転送したファイル: ") : QStringLiteral("\r\n削除したファイル: ")) +
+                someNames(done);
+    showMessage(text, MsgIcon::Information, MsgButtons::Ok, 1, owner);
+}
+
 void showSendAppStopped(const SendAppOutcome& outcome, QWidget* owner)
 {
     QString text = QStringLiteral("転送を中止しました");

@@ -25,5 +25,7 @@ void showDeleteOutcome(const TransferOutcome& outcome, bool withNames, QWidget* 
 
 // A run the user stopped: what was done and what was not, by name.
 void showStoppedOutcome(const TransferOutcome& outcome, bool sending, QWidget* owner);
+// キャンセル came too late: the run went to its end all the same; says so and what it did.
+void showEndedBeforeStop(const TransferOutcome& outcome, bool sending, QWidget* owner);
 // A send of an app the user stopped: what it took back and what it had replaced.
 void showSendAppStopped(const SendAppOutcome& outcome, QWidget* owner);

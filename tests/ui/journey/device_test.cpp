@@ -88,6 +88,30 @@ TEST_F(DeviceShown, UnpluggedAndPluggedBackShowWithoutAClick)
     EXPECT_TRUE(QTest::qWaitFor([&] { return showsNoDevice(); }, kNoticed));
 }
 
+// What another program does to the device (pece put, pece rm) shows by
+// itself within seconds: rows, count and room, with no click on ←更新.
+TEST_F(DeviceShown, FilesAnotherProgramChangesShowWithoutAClick)
+{
+    ASSERT_TRUE(emu.start());
+    showWindow();
+    ASSERT_TRUE(showsDevice());
+    QTreeWidget* files = panel()->deviceFileList();
+    ASSERT_EQ(files->topLevelItemCount(), 0);
+    const QString roomBefore = panel()->freeSpaceLabel()->text();
+
+    ASSERT_EQ(putRaw("other.pex", QByteArray(5000, 'o')), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files->topLevelItemCount() == 1; }, 2 * kNoticed));
+    ASSERT_EQ(files->topLevelItemCount(), 1);
+    EXPECT_EQ(files->topLevelItem(0)->text(0), "other.pex");
+    EXPECT_EQ(panel()->fileCountLabel()->text(), QStringLiteral("1 / 96 ファイル"));
+    EXPECT_NE(panel()->freeSpaceLabel()->text(), roomBefore);
+    expectDeviceRowsDrawn("after another program's put");
+
+    ASSERT_TRUE(DeviceLink().deleteFile("other.pex").isDone());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files->topLevelItemCount() == 0; }, 2 * kNoticed));
+    EXPECT_EQ(panel()->freeSpaceLabel()->text(), roomBefore);
+}
+
 // A minimised window asks nothing of the device; shown again it catches up.
 TEST_F(DeviceShown, AMinimisedWindowDoesNotProbe)
 {

@@ -1,12 +1,15 @@
 // Device work in the window: off the window's thread under a progress view
 // that takes input at once, stopped with a real Esc or a click on キャンセル
 // into the state the box then names.
+#include "device/localsession.h"
 #include "journeyfixture.h"
 #include "ui/common/progressview.h"
 #include "ui/device/devicepanel.h"
 #include "ui/library/detailspanel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,7 +17,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -81,6 +86,103 @@ TEST_F(Work, EscStopsASendOfAnAppAndTakesBackWhatItAdded)
     EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral(
                                    "転送を中止しました\r\nこの転送で加えたファイルは消して、P/ECEは転送の前のままです")});
     EXPECT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), 1);  // read again
+}
+
+// A file on a slow link moves the bar and tells the time left while it goes;
+// キャンセル in the middle of it stops it there, and the app is not on the device.
+TEST_F(Work, ABigFileMovesTheBarAndACancelStopsItMidway)
+{
+    ASSERT_TRUE(emu.start({"--rate", "20000"}));
+    pex("big/big.pex", "big", 80000);  // 4 s across
+    ASSERT_EQ(putRaw("keep.dat", "keep"), 0);
+    showWindow();
+    click(at("big/big"));
+    int partWay = 0;
+    bool timeTold = false;
+    bool clicked = false;
+    watch([&](ProgressView& view) {
+        if (clicked || view.countLabel()->text() != "0 / 1")
+            return;
+        if (view.bar()->value() > 100 && view.bar()->value() < 900)
+            ++partWay;
+        timeTold = timeTold || view.timeLabel()->text().startsWith(QStringLiteral("あと "));
+        if (view.bar()->value() >= 500) {
+            clicked = true;
+            QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
+        }
+    });
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(window->detailsPanel()->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(clicked);
+    EXPECT_GE(partWay, 3);
+    EXPECT_TRUE(timeTold);
+    EXPECT_LT(took.elapsed(), 3800);  // stopped where it was, not at the file's end
+    EXPECT_EQ(deviceNames(), QStringList{"keep.dat"});
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral(
+                                   "転送を中止しました\r\nこの転送で加えたファイルは消して、P/ECEは転送の前のままです")});
+}
+
+// キャンセル that comes once the last file went whole is too late to stop
+// anything: the box says the transfer ended, and the app is on the device.
+TEST_F(Work, ACancelAfterTheLastFileWentSaysTheTransferEnded)
+{
+    ASSERT_TRUE(emu.start());
+    pex("late/late.pex", "late");
+    // The link of this test: each Write, once done, waits for the click.
+    std::atomic<bool> written{false};
+    std::atomic<bool> cancelled{false};
+    class LateSession final : public DeviceSession {
+    public:
+        LateSession(int timeoutMs, std::atomic<bool>& written, std::atomic<bool>& cancelled)
+            : inner_(timeoutMs), written_(written), cancelled_(cancelled)
+        {
+        }
+        int open() override { return inner_.open(); }
+        void close() override { inner_.close(); }
+        int version(VersionRecord& record) override { return inner_.version(record); }
+        int listing(QByteArray& text, int length) override { return inner_.listing(text, length); }
+        int read(const QByteArray& name, QByteArray& content, qint64 expected) override
+        {
+            return inner_.read(name, content, expected);
+        }
+        int write(const QByteArray& name, const QByteArray& content) override
+        {
+            const int result = inner_.write(name, content);
+            written_ = true;
+            QElapsedTimer waited;
+            waited.start();
+            while (!cancelled_ && waited.elapsed() < 5000)
+                QThread::msleep(10);
+            return result;
+        }
+        int remove(const QByteArray& name) override { return inner_.remove(name); }
+        int start(const QByteArray& image) override { return inner_.start(image); }
+        int setClock(int year, int month, int day, int hour, int minute, int second) override
+        {
+            return inner_.setClock(year, month, day, hour, minute, second);
+        }
+
+    private:
+        LocalSocketSession inner_;
+        std::atomic<bool>& written_;
+        std::atomic<bool>& cancelled_;
+    };
+    showWindow();
+    window->setDeviceLink(DeviceLink(1500, [&](int timeoutMs) {
+        return std::make_unique<LateSession>(timeoutMs, written, cancelled);
+    }));
+    click(at("late/late"));
+    watch([&](ProgressView& view) {
+        if (written && !cancelled) {
+            QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
+            cancelled = true;
+        }
+    });
+    QTest::mouseClick(window->detailsPanel()->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(deviceNames(), QStringList{"late.pex"});
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("転送は中止する前に終わりました\r\n転送したファイル: late.pex")});
 }
 
 // The click lands between two files or in the middle of one: a file whose
