@@ -30,15 +30,14 @@ void ScratchFolder::clear()
 {
     if (!dir_.isValid())
         return;
-    QDir dir(dir_.path());
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        // A link is removed as itself, never followed.
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            QFile::remove(entry.filePath());
+    const QString folder = dir_.path() + u'/';
+    const QStringList names =
+        QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        // A file or a link goes as itself (a link is never followed); what
+        // cannot go so is a folder the library made.
+        if (!QFile::remove(folder + name))
+            QDir(folder + name).removeRecursively();
     }
 }
 
@@ -56,9 +55,11 @@ std::optional<QByteArray> takeLibraryFile(const QString& path, qint64 limit)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // Read one byte beyond the limit: a file that grew since it was looked at is still too large.
-    QByteArray content = file.read(limit + 1);
-    if (file.error() != QFile::NoError || content.size() > limit)
+    // One byte beyond what it held when looked at: a file that is still
+    // growing is not a whole file.
+    const qint64 size = file.size();
+    QByteArray content = file.read(size + 1);
+    if (file.error() != QFile::NoError || content.size() != size)
         return std::nullopt;
     return content;
 }
