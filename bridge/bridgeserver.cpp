@@ -153,7 +153,8 @@ void BridgeServer::onAnswered(const LibraryAnswer& answer)
         return;
     QPointer<QLocalSocket> socket = current_->socket;
     current_.reset();
-    if (socket) {
+    // A client that gave up meanwhile is told nothing.
+    if (socket && socket->state() == QLocalSocket::ConnectedState) {
         if (answer.hangUp) {
             // No device: the link carries no negative result, a hang-up says it.
             forget(socket);
@@ -178,7 +179,7 @@ void BridgeServer::watch()
 void BridgeServer::giveUp()
 {
     watchdog_.stop();
-    if (current_ && current_->socket) {
+    if (current_ && current_->socket && current_->socket->state() == QLocalSocket::ConnectedState) {
         QLocalSocket* socket = current_->socket;
         socket->write(devlink::frame(failureReply(current_->request, devlink::kTimeout)));
         socket->flush();

@@ -5,8 +5,8 @@
 
 #include "device/clock.h"
 #include "device/devicestate.h"
-#include "device/replies.h"
 #include "device/linkprotocol.h"
+#include "device/replies.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>
