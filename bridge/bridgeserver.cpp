@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,12 @@ qint64 steadyMs()
 
 // How often a call under way is looked at: the watchdog's grain.
 constexpr int kWatchMs = 20;
+// Connections held at once: the oldest goes first, so that a flood of them
+// never runs the bridge out of files (the server would stop listening).
+constexpr int kMostConnections = 64;
+// Replies a client has not read yet that it may leave with the bridge; beyond
+// them its requests wait, so a client that never reads cannot fill the memory.
+constexpr qint64 kMostUnreadReplyBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -34,10 +41,15 @@ BridgeServer::BridgeServer(DeviceLibrary& library, ScratchFolder& scratch, int r
       libraryName_(std::move(libraryName)),
       requests_(library, scratch,
                 [this](const char* function) {
-                    // The function is set before the start, so that a watchdog that sees a start knows whose it is.
-                    if (function != nullptr)
+                    // The function is set before the start, so that a watchdog that sees a start knows
+                    // whose it is; the bracket's clock starts with its first call and runs through all three.
+                    if (function != nullptr) {
                         callFunction_ = function;
-                    callStartedMs_ = function != nullptr ? steadyMs() : -1;
+                        if (callStartedMs_ < 0)
+                            callStartedMs_ = steadyMs();
+                    } else {
+                        callStartedMs_ = -1;
+                    }
                 })
 {
     watchdog_.setInterval(kWatchMs);
@@ -71,14 +83,33 @@ bool BridgeServer::listen(QString* error)
 void BridgeServer::onConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (order_.size() >= kMostConnections) {
+            QLocalSocket* oldest = order_.takeFirst();
+            forget(oldest);
+            buffers_.remove(oldest);
+            oldest->abort();
+            oldest->deleteLater();
+        }
+        order_.append(socket);
         buffers_.insert(socket, {});
+        // What has not been taken off the connection stays with the client.
+        socket->setReadBufferSize(1024 * 1024);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] { onReadable(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             forget(socket);
             buffers_.remove(socket);
+            order_.removeOne(socket);
             socket->deleteLater();
         });
     }
+}
+
+bool BridgeServer::waiting(QLocalSocket* socket) const
+{
+    if (current_ && current_->socket == socket)
+        return true;
+    return std::any_of(queue_.cbegin(), queue_.cend(), [socket](const Pending& p) { return p.socket == socket; });
 }
 
 void BridgeServer::onReadable(QLocalSocket* socket)
@@ -86,9 +117,13 @@ void BridgeServer::onReadable(QLocalSocket* socket)
     if (!buffers_.contains(socket))
         return;
     QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
+    // One request of a connection at a time, and none while it leaves its
+    // replies unread: every client takes its turn, and a flood waits with its sender.
+    if (waiting(socket) || socket->bytesToWrite() > kMostUnreadReplyBytes)
+        return;
+    buffer += socket->read(std::max<qint64>(0, devlink::kMaxFrameBytes + 8 - buffer.size()));
     bool queued = false;
-    while (true) {
+    while (!queued) {
         bool tooLarge = false;
         std::optional<QByteArray> request = devlink::takeFrame(buffer, tooLarge);
         if (tooLarge) {
@@ -164,6 +199,12 @@ void BridgeServer::onAnswered(const LibraryAnswer& answer)
         }
     }
     runNext();
+    // The connection's next request, if it sent one meanwhile.
+    if (socket && buffers_.contains(socket))
+        QMetaObject::invokeMethod(this, [this, socket] {
+            if (socket)
+                onReadable(socket);
+        }, Qt::QueuedConnection);
 }
 
 void BridgeServer::watch()

@@ -50,6 +50,8 @@ private:
 
     void onConnection();
     void onReadable(QLocalSocket* socket);
+    // The connection has a request queued or under way.
+    bool waiting(QLocalSocket* socket) const;
     // Forgets what a connection still had queued.
     void forget(QLocalSocket* socket);
     void runNext();
@@ -64,6 +66,7 @@ private:
     QString libraryName_;
     QLocalServer* server_ = nullptr;
     QHash<QLocalSocket*, QByteArray> buffers_;
+    QList<QLocalSocket*> order_;  // the connections, oldest first
     std::deque<Pending> queue_;
     std::optional<Pending> current_;
     qint64 currentLimitMs_ = 0;

@@ -67,7 +67,8 @@ qint64 carriedBytes(const QByteArray& request)
     case devlink::Op::Read: {
         in.bytes();
         const qint64 size = in.i32();
-        return in.ok() && size >= 0 ? size : kUnknownReadBytes;
+        // No file larger than a frame carries comes back, whatever the request says.
+        return in.ok() && size >= 0 ? std::min<qint64>(size, kLargestReadBytes) : kUnknownReadBytes;
     }
     default: return 0;
     }
@@ -94,10 +95,13 @@ LibraryRequests::LibraryRequests(DeviceLibrary& library, ScratchFolder& scratch,
 template <typename Call>
 int LibraryRequests::bracket(const char* function, Call call)
 {
-    inCall_(function);
-    // What ismInit and ismExit say changes nothing: the call in between says how it went.
+    // What ismInit and ismExit say changes nothing: the call in between says how
+    // it went. Each is named while it runs, so that a hang blames the right one.
+    inCall_("ismInit");
     library_.init();
+    inCall_(function);
     const int result = call();
+    inCall_("ismExit");
     library_.exit();
     inCall_(nullptr);
     return result;
@@ -110,11 +114,13 @@ LibraryAnswer LibraryRequests::handle(const QByteArray& request)
     switch (static_cast<devlink::Op>(in.u8())) {
     case devlink::Op::GetVersion:
         // The mode is 1 whatever the request says, as the virtual device takes it.
-        out = version();
+        in.i32();
+        out = in.ok() ? version() : answer(devlink::kFailure);
         break;
     case devlink::Op::Dir: {
         const qint32 length = in.i32();
-        out = listing(length);
+        in.i32();  // the mode, 0
+        out = in.ok() ? listing(length) : answer(devlink::kFailure);
         break;
     }
     case devlink::Op::Read: {
@@ -135,6 +141,7 @@ LibraryAnswer LibraryRequests::handle(const QByteArray& request)
     }
     case devlink::Op::WriteSrf: {
         const QByteArray image = in.bytes();
+        in.i32();  // the mode: always 1, but a request without it is cut short
         out = in.ok() ? start(image) : answer(devlink::kFailure);
         break;
     }
@@ -156,6 +163,8 @@ LibraryAnswer LibraryRequests::version()
 {
     unsigned char record[devlink::kVersionRecordBytes] = {};
     qToLittleEndian<quint16>(devlink::kVersionRecordBytes, record);
+    // A version no device has, until the library fills in its own: a record left as it was is not a BIOS 0.00.
+    qToLittleEndian<quint16>(0xFFFF, record + 4);
     const std::optional<qint32> result =
         passedOn(bracket("ismGetVersion", [&] { return library_.getVersion(record, 1); }));
     if (!result)

@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -96,8 +97,19 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("--reply-timeout takes milliseconds from 100 to 600000"));
 
     const QString libraryPath = parser.value(libraryOption);
+    if (libraryPath.isEmpty())
+        return fail(QStringLiteral("give the device maker's library: pece-bridge --library FILE"));
+    // Only a plain file is opened: a pipe would hold the loader for ever, and a
+    // bare name would send the loader searching its own folders for another library.
+    const QFileInfo libraryFile(libraryPath);
+    if (!libraryFile.isFile())
+        return fail(QStringLiteral("%1: no such file, or not a plain file; give the library's file").arg(libraryPath));
+    // Whatever the library prints goes to the error output: the standard output
+    // carries only "ready", which whoever started the bridge waits for.
+    const int told = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
     QString error;
-    std::unique_ptr<DeviceLibrary> library = DeviceLibrary::load(libraryPath, &error);
+    std::unique_ptr<DeviceLibrary> library = DeviceLibrary::load(libraryFile.absoluteFilePath(), &error);
     if (!library)
         return fail(QStringLiteral("%1: %2").arg(libraryPath, error));
 
@@ -111,7 +123,9 @@ int main(int argc, char** argv)
         return fail(error);
     endOnSignals(server);
     // Whoever started the bridge may connect from now on.
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
+    const char ready[] = "ready\n";
+    if (told < 0 || ::write(told, ready, sizeof ready - 1) != static_cast<ssize_t>(sizeof ready - 1))
+        return fail(QStringLiteral("cannot say that it is ready on the standard output"));
+    ::close(told);
     return QCoreApplication::exec();
 }

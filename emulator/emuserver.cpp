@@ -158,6 +158,10 @@ QByteArray EmuServer::handle(const QByteArray& request)
     switch (op) {
     case devlink::Op::GetVersion:
         in.i32();
+        if (!in.ok()) {
+            out.i32(devlink::kFailure);  // cut short
+            break;
+        }
         out.i32(0)
             .i32((image_.biosMajor << 8) | image_.biosMinor)
             .i32(image_.maxFiles)
@@ -166,6 +170,10 @@ QByteArray EmuServer::handle(const QByteArray& request)
     case devlink::Op::Dir: {
         qint32 length = in.i32();
         in.i32();
+        if (!in.ok()) {
+            out.i32(devlink::kFailure);
+            break;
+        }
         out.i32(0).bytes(image_.listing(std::clamp(length, 0, 1 << 20)));
         break;
     }

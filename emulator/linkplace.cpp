@@ -4,6 +4,9 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+
+#include <memory>
 
 namespace linkplace {
 
@@ -26,6 +29,22 @@ bool isFree(QString* error)
 
 QLocalServer* listen(QObject* parent, QString* error)
 {
+    // Held for the process's life: two devices started at once must not both
+    // find the place free, the later one then taking the earlier one's socket away.
+    static std::unique_ptr<QLockFile> held;
+    if (!held) {
+        if (!devlink::prepareSocketFolder()) {
+            isFree(error);  // says why the folder will not do
+            return nullptr;
+        }
+        auto lock = std::make_unique<QLockFile>(devlink::socketFolder() + QStringLiteral("/device.lock"));
+        lock->setStaleLockTime(0);  // only a holder that is gone gives the place up
+        if (!lock->tryLock(0)) {
+            *error = QStringLiteral("a device already answers at %1; stop it first").arg(devlink::socketPath());
+            return nullptr;
+        }
+        held = std::move(lock);
+    }
     if (!isFree(error))
         return nullptr;
     const QString path = devlink::socketPath();

@@ -8,6 +8,8 @@
 #include "support/emulator.h"
 #include "support/testfiles.h"
 
+#include "libraryrequests.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,9 +20,13 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
+#include <limits>
+#include <memory>
 #include <thread>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -386,6 +392,12 @@ TEST_F(BridgeTest, AHungCallIsAnsweredAsNoAnswerAndEndsTheBridge)
              return rawResult(op(devlink::Op::Write).bytes("w.pex").bytes(QByteArray(3000, 'w')).body(), 10000);
          },
          devlink::kTimeout, kReplyTimeoutMs + 1500, true},
+        {"a hang in ismInit, named as such", QStringLiteral("ismInit"),
+         [](BridgeTest& t) { return t.link.deleteFile(QStringLiteral("a.pex")).code(); }, devlink::kTimeout,
+         kReplyTimeoutMs, true},
+        {"a hang in ismExit, named as such", QStringLiteral("ismExit"),
+         [](BridgeTest& t) { return t.link.deleteFile(QStringLiteral("a.pex")).code(); }, devlink::kTimeout,
+         kReplyTimeoutMs, true},
         // Not knowing the size, the bridge gives the read 512 KiB's time; the
         // program gives up sooner, and a signal still ends the bridge at once.
         {"read of a size not known", QStringLiteral("ismPFFSRead"),
@@ -417,6 +429,9 @@ TEST_F(BridgeTest, AHungCallIsAnsweredAsNoAnswerAndEndsTheBridge)
         EXPECT_EQ(bridge.leftInTemp(), QStringList{});
         EXPECT_EQ(pcFiles(), QStringList{});
     }
+    // A Read naming a size beyond any file a reply carries is given that file's time, not days.
+    const QByteArray huge = op(devlink::Op::Read).bytes("a.pex").i32(std::numeric_limits<qint32>::max()).body();
+    EXPECT_EQ(carriedBytes(huge), kLargestReadBytes);
 }
 
 // What the bridge cannot start with is said on stderr, with status 2, before
@@ -425,6 +440,9 @@ TEST_F(BridgeTest, ALibraryItCannotUseIsRefusedBeforeListening)
 {
     const QString notALibrary = pcFile(QStringLiteral("notes.txt"), "not a library\n");
     const QString missing = pc.filePath(QStringLiteral("nothing-here.so"));
+    // A pipe would hold the loader for ever.
+    const QString fifo = pc.filePath(QStringLiteral("pipe.so"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const auto loaderSays = [](const QString& path) {
         void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_EQ(handle, nullptr);
@@ -439,7 +457,9 @@ TEST_F(BridgeTest, ALibraryItCannotUseIsRefusedBeforeListening)
         {QStringLiteral(PARTIAL_PECE_LIBRARY),
          {QStringLiteral("ismPFFSDelete"), QStringLiteral("ismWriteSrfFile"), QStringLiteral("ismRTCSet")}},
         {notALibrary, {loaderSays(notALibrary)}},
-        {missing, {loaderSays(missing)}},
+        {missing, {QStringLiteral("no such file")}},
+        {fifo, {QStringLiteral("not a plain file")}},
+        {pc.path(), {QStringLiteral("not a plain file")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library.toStdString());
@@ -455,12 +475,63 @@ TEST_F(BridgeTest, ALibraryItCannotUseIsRefusedBeforeListening)
         EXPECT_FALSE(QFileInfo::exists(devlink::socketPath()));
         EXPECT_EQ(bridge.leftInTemp(), QStringList{});
     }
+    QFile::remove(fifo);
     // Nor does it start beside another device.
     EmulatorProcess emu;
     ASSERT_TRUE(emu.start());
     EXPECT_FALSE(bridge.start());
     EXPECT_EQ(bridge.exitStatus(), 2);
     EXPECT_TRUE(bridge.errorOutput().contains(QStringLiteral("already answers")));
+}
+
+// A client cannot take the bridge from the others: a flood of connections
+// costs the oldest ones, not the listening socket; requests cut short are
+// refused before any call; two bridges started at once give one device.
+TEST_F(BridgeTest, FloodsAndCutRequestsLeaveTheBridgeServing)
+{
+    // The bridge with fewer files than the flood has connections.
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    rlimit few = files;
+    few.rlim_cur = 200;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const bool started = bridge.start();
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_TRUE(started) << bridge.errorOutput().toStdString();
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    for (int i = 0; i < 300; ++i) {
+        held.push_back(std::make_unique<QLocalSocket>());
+        held.back()->connectToServer(devlink::socketPath());
+        held.back()->waitForConnected(1000);
+    }
+    held.clear();
+    BiosVersion version;
+    EXPECT_TRUE(link.biosVersion(version).isDone());
+    EXPECT_TRUE(QFileInfo::exists(devlink::socketPath()));
+
+    devlink::Writer cutSrf;
+    cutSrf.u8(static_cast<quint8>(devlink::Op::WriteSrf)).bytes("SRF");
+    devlink::Writer cutVersion;
+    cutVersion.u8(static_cast<quint8>(devlink::Op::GetVersion));
+    devlink::Writer cutDir;
+    cutDir.u8(static_cast<quint8>(devlink::Op::Dir)).i32(4096);
+    for (const devlink::Writer& cut : {cutSrf, cutVersion, cutDir})
+        EXPECT_EQ(rawResult(cut.body(), 3000), devlink::kFailure);
+    EXPECT_FALSE(QFileInfo::exists(bridge.deviceFolder() + QStringLiteral("/started.srf")));
+    bridge.terminate();
+
+    for (int round = 0; round < 5; ++round) {
+        BridgeProcess second;  // the same runtime folder: the two look for the same place
+        second.shareRuntimeWith(bridge);
+        std::future<bool> other = std::async(std::launch::async, [&] { return second.start(); });
+        const bool first = bridge.start();
+        const bool next = other.get();
+        EXPECT_NE(first, next) << "round " << round;
+        EXPECT_TRUE(link.biosVersion(version).isDone());
+        (first ? bridge : second).terminate();
+        (first ? second : bridge).terminate();
+        EXPECT_FALSE(QFileInfo::exists(devlink::socketPath()));
+    }
 }
 
 }  // namespace

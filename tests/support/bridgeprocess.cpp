@@ -20,6 +20,11 @@ BridgeProcess::~BridgeProcess()
     qputenv("XDG_RUNTIME_DIR", savedRuntime_);
 }
 
+void BridgeProcess::shareRuntimeWith(const BridgeProcess& other) const
+{
+    qputenv("XDG_RUNTIME_DIR", other.runtime_.path().toLocal8Bit());
+}
+
 QString BridgeProcess::defaultLibrary() { return QStringLiteral(TESTPECE_LIBRARY); }
 
 bool BridgeProcess::start(const QString& library, const QStringList& options)

@@ -15,6 +15,8 @@ public:
     BridgeProcess& operator=(const BridgeProcess&) = delete;
 
     static QString defaultLibrary();
+    // Listens where other does (for two bridges started at once).
+    void shareRuntimeWith(const BridgeProcess& other) const;
     // Starts the bridge with a reply timeout of 1.5 s; true once it says "ready".
     bool start(const QString& library = defaultLibrary(), const QStringList& options = {});
     // Waits up to ms for the bridge to end by itself.
