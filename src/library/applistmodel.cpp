@@ -2,6 +2,7 @@
 
 #include "common/naturalorder.h"
 #include "common/paths.h"
+#include "common/printable.h"
 #include "library/appsearch.h"
 
 int AppListModel::rowCount(const QModelIndex& parent) const
@@ -15,21 +16,21 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const
         return {};
     const Item& item = items_[static_cast<size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return item.title;
+    // Control characters in a title or a favourite's name are written out: drawn raw they are boxes or break the line.
+    case Qt::DisplayRole: return printableText(item.title);
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole: {
         // A screen reader hears the mark the eye sees on the icon, and the place the eye reads below it.
-        QString text =
-            marked_.contains(PathKey{item.key}) ? item.title + QStringLiteral("（P/ECEにあります）") : item.title;
+        const QString title = printableText(item.title);
+        QString text = marked_.contains(PathKey{item.key}) ? title + QStringLiteral("（P/ECEにあります）") : title;
         if (placesShown_)
-            text += (role == Qt::ToolTipRole ? QStringLiteral("\n場所: ") : QStringLiteral("、場所: ")) +
-                    (item.place.isNull() ? listedPlace_ : item.place);
+            text += (role == Qt::ToolTipRole ? QStringLiteral("\n場所: ") : QStringLiteral("、場所: ")) + placeOf(item);
         return text;
     }
     case PlaceRole:
         if (!placesShown_)
             return {};
-        return item.place.isNull() ? listedPlace_ : item.place;
+        return placeOf(item);
     case ListedRole: return index.row() < listed_;
     case Qt::DecorationRole: return item.icon.image();
     case KeyRole: return item.key;
@@ -40,12 +41,18 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const
         QString& text = searched_[static_cast<size_t>(index.row())];
         if (text.isNull()) {
             const QString maker = makerOf_ ? makerOf_(item.key) : QString();
+            // Joined by a control character, which a folded search never holds: no hit spans two fields.
             text = foldForSearch(item.title + u'\n' + fileNameOf(item.key) + u'\n' + maker);
         }
         return text;
     }
     default: return {};
     }
+}
+
+QString AppListModel::placeOf(const Item& item) const
+{
+    return printableText(item.place.isNull() ? listedPlace_ : item.place);
 }
 
 void AppListModel::clear()
@@ -80,13 +87,20 @@ void AppListModel::showElsewhere(const std::vector<Elsewhere>& apps, const QStri
     std::vector<Item> added;
     added.reserve(apps.size());
     for (const Elsewhere& app : apps) {
+        // A place is never null: null marks the list's own.
+        const QString place = app.place.isNull() ? QStringLiteral("") : app.place;
         const qsizetype before = rows_.size();
         int& slot = rows_[PathKey{app.key}];
-        if (rows_.size() == before)
-            continue;  // listed already, here or under another place
+        if (rows_.size() == before) {
+            // Listed already: one of the list's own says every place it is filed too.
+            if (slot < listed_ && place != listedPlace_) {
+                items_[static_cast<size_t>(slot)].place = place;
+                emit dataChanged(index(slot), index(slot), {Qt::ToolTipRole, Qt::AccessibleTextRole, PlaceRole});
+            }
+            continue;
+        }
         slot = static_cast<int>(items_.size() + added.size());
-        // A place is never null: null marks the list's own.
-        added.push_back({app.key, app.title, app.icon, app.place.isNull() ? QStringLiteral("") : app.place});
+        added.push_back({app.key, app.title, app.icon, place});
     }
     if (added.empty())
         return;
@@ -110,6 +124,8 @@ void AppListModel::hideElsewhere()
         truncateCaches(items_.size());
         endRemoveRows();
     }
+    for (size_t row = 0; row < static_cast<size_t>(listed_); ++row)
+        items_[row].place = QString();
     if (shown && listed_ > 0)
         emit dataChanged(index(0), index(listed_ - 1), {Qt::ToolTipRole, Qt::AccessibleTextRole, PlaceRole});
 }

@@ -28,7 +28,8 @@ public:
     // What a search looks in, folded (foldForSearch): the title, the install
     // file's name and the maker.
     static constexpr int SearchRole = Qt::UserRole + 2;
-    // Where the app is filed (a favourite's name or 未分類), while places are shown.
+    // Where the app is filed (a favourite's name or 未分類, or several joined
+    // by 、), while places are shown.
     static constexpr int PlaceRole = Qt::UserRole + 3;
     // true for an app of the list itself, false for one filed elsewhere.
     static constexpr int ListedRole = Qt::UserRole + 4;
@@ -58,9 +59,10 @@ public:
         AppListModel& model_;
         bool outer_;
     };
-    // The apps filed elsewhere, after the list's own (keys already listed are
-    // left out), and every item says where it is filed: listedPlace for the
-    // list's own. Replaces those shown before.
+    // The apps filed elsewhere, after the list's own, and every item says
+    // where it is filed: listedPlace for the list's own, or the place given
+    // for one of them (one filed in other favourites too). Replaces those
+    // shown before.
     struct Elsewhere {
         QString key;
         QString title;
@@ -99,8 +101,10 @@ private:
         QString key;
         QString title;
         LazyIcon icon;
-        QString place;  // null for the list's own
+        QString place;  // null for the list's own, unless filed elsewhere too
     };
+    // What an item says of where it is filed, written out to be drawn.
+    QString placeOf(const Item& item) const;
     std::vector<Item> items_;
     int listed_ = 0;
     bool placesShown_ = false;

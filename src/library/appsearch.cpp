@@ -6,7 +6,7 @@ namespace {
 
 bool isHiragana(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
 bool isKatakana(char16_t c) { return c >= 0x30A1 && c <= 0x30FA; }
-bool isHalfWidthKana(char16_t c) { return c >= 0xFF66 && c <= 0xFF9D; }
+bool isHalfWidthKana(char16_t c) { return c >= 0xFF66 && c <= 0xFF9F; }  // ｦ to ﾟ, the marks with them
 bool isCjk(char16_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 constexpr char16_t kLongVowel = 0x30FC;  // ー
 
@@ -33,9 +33,8 @@ bool writesLongVowel(char16_t c)
 
 bool isKana(char16_t c) { return isHiragana(c) || isKatakana(c) || isHalfWidthKana(c) || c == kLongVowel || c == 0xFF70; }
 
-}  // namespace
-
-QString foldForSearch(const QString& text)
+// afterKana: as if a kana came right before the text, as one may before a search.
+QString fold(const QString& text, bool afterKana)
 {
     QString folded = text;
     bool plain = true;
@@ -44,7 +43,7 @@ QString foldForSearch(const QString& text)
     if (!plain) {
         // Dashes for a long vowel become ー before normalising turns the
         // full-width ones into ASCII and they can no longer be told apart.
-        char16_t before = 0;
+        char16_t before = afterKana ? kLongVowel : 0;
         for (qsizetype i = 0; i < folded.size(); ++i) {
             const char16_t c = folded[i].unicode();
             if (writesLongVowel(c) && isKana(before))
@@ -61,8 +60,42 @@ QString foldForSearch(const QString& text)
             ch = QChar(c - 0x60);
         else if (c == 0x30FD || c == 0x30FE)  // ヽ ヾ
             ch = QChar(c - 0x60);
+        else if (c == 0x00A5)  // ¥ (￥ is ¥ by now): a title's byte 0x5C, shown either way
+            ch = QChar(u'\\');
     }
     return folded;
+}
+
+}  // namespace
+
+QString foldForSearch(const QString& text) { return fold(text, false); }
+
+QStringList foldSearch(const QString& typed)
+{
+    QString text = typed.left(kLongestSearch);
+    for (QChar& ch : text)
+        if (ch.category() == QChar::Other_Control)
+            ch = QChar(u' ');
+    text = text.trimmed();
+    if (text.isEmpty())
+        return {};
+    QStringList folded{fold(text, false)};
+    if (writesLongVowel(text[0].unicode())) {
+        const QString afterKana = fold(text, true);
+        if (afterKana != folded[0])
+            folded << afterKana;
+    }
+    return folded;
+}
+
+bool holdsSearch(const QString& foldedText, const QStringList& foldedSearch)
+{
+    if (foldedSearch.isEmpty())
+        return true;
+    for (const QString& search : foldedSearch)
+        if (holdsSearch(foldedText, search))
+            return true;
+    return false;
 }
 
 bool holdsSearch(const QString& foldedText, const QString& foldedSearch)

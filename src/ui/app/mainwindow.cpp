@@ -21,6 +21,7 @@
 #include "common/replacefile.h"
 #include "common/nocasekey.h"
 #include "common/search.h"
+#include "library/appsearch.h"
 #include "ui/common/shellopen.h"
 #include "ui/common/splithandle.h"
 #include "ui/common/uiservices.h"
@@ -67,6 +68,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     : QMainWindow(parent),
@@ -170,6 +172,8 @@ void MainWindow::buildSearch()
 {
     searchField_->setPlaceholderText(QStringLiteral("アプリを検索 (Ctrl+F)"));
     searchField_->setAccessibleName(QStringLiteral("アプリを検索"));
+    // A paste of a whole file would be folded on every key for nothing.
+    searchField_->setMaxLength(static_cast<int>(kLongestSearch));
     searchField_->installEventFilter(this);
     // Tab goes from the tree to the search and on to the list it filters.
     setTabOrder(tree_, searchField_);
@@ -198,7 +202,7 @@ void MainWindow::buildSearch()
         }
         // The search spans the whole library: the apps filed elsewhere join the list while it is typed.
         appList_->filter().setSearch(text);
-        if (text.trimmed().isEmpty())
+        if (!searching())
             appList_->apps().hideElsewhere();
         else if (!appList_->apps().placesShown())
             showAppsElsewhere();
@@ -256,7 +260,7 @@ void MainWindow::fitStatusStrip()
 
 void MainWindow::showShownCount()
 {
-    const bool filtering = !appList_->filter().search().trimmed().isEmpty();
+    const bool filtering = searching();
     shownCount_->setVisible(filtering);
     if (filtering)
         shownCount_->setText(
@@ -444,7 +448,7 @@ void MainWindow::listFavourite(const QString& favourite)
     searchAgain();
 }
 
-bool MainWindow::searching() const { return !searchField_->text().trimmed().isEmpty(); }
+bool MainWindow::searching() const { return appList_->filter().searching(); }
 
 void MainWindow::searchAgain()
 {
@@ -462,12 +466,24 @@ void MainWindow::showAppsElsewhere()
         libraryScanned_ = true;
     }
     const QString uncategorised = QStringLiteral("未分類");
+    // An app filed in several places is one hit that names them all.
     std::vector<AppListModel::Elsewhere> apps;
+    QHash<PathKey, size_t> hitOf;
     placesElsewhere_.clear();
     const auto add = [&](const QString& key, const TreeNode& place, const QString& placeText) {
-        if (const AppRecord* record = library_.find(key)) {
+        const AppRecord* record = library_.find(key);
+        if (!record)
+            return;
+        const PathKey hitKey{record->key};
+        QList<TreeNode>& places = placesElsewhere_[hitKey];
+        if (places.contains(place))
+            return;
+        places << place;
+        if (const auto hit = hitOf.constFind(hitKey); hit != hitOf.cend()) {
+            apps[*hit].place += QStringLiteral("、") + placeText;
+        } else {
+            hitOf.insert(hitKey, apps.size());
             apps.push_back({record->key, listTitleOf(*record), record->icon, placeText});
-            placesElsewhere_.insert(PathKey{record->key}, place);
         }
     };
     {
@@ -483,12 +499,17 @@ void MainWindow::showAppsElsewhere()
     markAppsOnDevice();
 }
 
-TreeNode MainWindow::selectedPlace() const
+bool MainWindow::selectedElsewhere() const
 {
     const QModelIndex selected = appList_->indexOfKey(appList_->selectedKey());
-    if (!selected.isValid() || selected.data(AppListModel::ListedRole).toBool())
+    return selected.isValid() && !selected.data(AppListModel::ListedRole).toBool();
+}
+
+TreeNode MainWindow::selectedPlace() const
+{
+    if (!selectedElsewhere())
         return listShown_;
-    return placesElsewhere_.value(PathKey{appList_->selectedKey()}, listShown_);
+    return placesElsewhere_.value(PathKey{appList_->selectedKey()}).value(0, listShown_);
 }
 
 void MainWindow::markAppsOnDevice()
@@ -596,22 +617,25 @@ void MainWindow::settingsChangedOnDisk()
         if (QFileInfo::exists(path) && !settingsWatcher_->files().contains(path) &&
             !settingsWatcher_->directories().contains(path))
             settingsWatcher_->addPath(path);
-    if (favourites_.names() == treeNames_)
+    if (favourites_.names() == treeNames_) {
+        searchAgain();  // what the favourites hold may have changed all the same
         return;
+    }
     rebuildTree();
     favouritesEdited({});
 }
 
 void MainWindow::showList(const TreeNode& node)
 {
-    TreeNode shown = node;
+    if (node.kind == TreeNode::Root)
+        return offerUninstallForList();
+    // Known before the list fills: a search under way names the list's own place.
+    const TreeNode before = std::exchange(listShown_, node);
     if (node.kind == TreeNode::Uncategorised) {
-        if (listShown_.kind != TreeNode::Uncategorised) {
+        if (before.kind != TreeNode::Uncategorised) {
             reloadLibrary();
             scanLibrary();
         }
-    } else if (node.kind == TreeNode::Root) {
-        shown = listShown_;
     } else {
         // A favourite is read afresh even when it is the one shown.
         appList_->apps().clear();
@@ -619,7 +643,6 @@ void MainWindow::showList(const TreeNode& node)
         resetDetails();
         listFavourite(node.favourite);
     }
-    listShown_ = shown;
     offerUninstallForList();
 }
 
@@ -638,9 +661,10 @@ void MainWindow::offerUninstall()
 void MainWindow::showAppListMenu(const QPoint& globalPos)
 {
     const AppRecord* app = selectedApp();
-    // A search's hit filed elsewhere is offered what its own place offers.
+    // A search's hit filed elsewhere is offered what its own place offers,
+    // but for お気に入りから削除: that acts on the favourite shown alone.
     const TreeNode place = selectedPlace();
-    const bool holdsApp = place == listShown_ ? appList_->apps().listedCount() > 0 : true;
+    const bool holdsApp = !selectedElsewhere() && appList_->apps().listedCount() > 0;
     appListMenu_->prepare(place.kind == TreeNode::Uncategorised, holdsApp,
                           app && !sendableKey_.isEmpty() && app->key == sendableKey_ && !deviceModel_->busy());
     if (!globalPos.isNull())
@@ -683,10 +707,11 @@ void MainWindow::fileSelectedAppIntoFavourite()
 
 void MainWindow::removeSelectedAppFromFavourite()
 {
-    const TreeNode place = selectedPlace();
-    if (place.kind != TreeNode::Favourite)
+    // Only from the favourite shown, and only an app it lists: a hit from
+    // elsewhere may be filed in several favourites.
+    if (listShown_.kind != TreeNode::Favourite || selectedElsewhere())
         return;
-    const QString favourite = place.favourite;
+    const QString favourite = listShown_.favourite;
     const AppRecord* app = selectedApp();
     const QString installFile = app ? app->installFile : QString();
     if (showMessage(QStringLiteral("お気に入りから削除しますか？\r\n（ファイル自体は削除されません）"), MsgIcon::Question,
@@ -695,10 +720,7 @@ void MainWindow::removeSelectedAppFromFavourite()
     if (app && !favourites_.removeApp(favourite, installFile))
         showWriteFailure(settings_.iniPath, this);
     reloadLibrary();
-    if (listShown_.kind == TreeNode::Uncategorised)  // a search's hit, taken out from another list
-        scanLibrary();
-    else
-        showFavourite(listShown_.favourite);
+    showFavourite(favourite);
 }
 
 void MainWindow::editFavourites()
@@ -713,6 +735,7 @@ void MainWindow::favouritesEdited(const QHash<QString, QString>& renamed)
 {
     if (listShown_.kind != TreeNode::Favourite) {
         tree_->selectNode(listShown_);
+        searchAgain();  // the hits' places may have been renamed or deleted
         return;
     }
     const QString current = renamed.value(listShown_.favourite, listShown_.favourite);
@@ -725,6 +748,8 @@ void MainWindow::favouritesEdited(const QHash<QString, QString>& renamed)
     tree_->selectNode(TreeNode::favouriteNamed(current));
     if (current != listShown_.favourite)
         showFavourite(current);
+    else
+        searchAgain();
 }
 
 void MainWindow::sendSelectedApp()

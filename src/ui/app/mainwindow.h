@@ -201,8 +201,11 @@ private:
     void showAppsElsewhere();
     // The list was filled anew: a search under way spans it again.
     void searchAgain();
-    // Where the selected app is filed: a search's hit may be filed elsewhere.
+    // Where the selected app is filed: a search's hit may be filed elsewhere
+    // (the first of its places when it is filed in several).
     TreeNode selectedPlace() const;
+    // Whether the selected app is a search's hit from outside the list shown.
+    bool selectedElsewhere() const;
     void showShownCount();
     // The status bar shows whole what it shows: the free space, the countdown
     // and the search's count always; the check text, the usage bar and the
@@ -242,6 +245,6 @@ private:
     QStringList treeNames_;  // the favourites the tree shows
     QStringList uncategorisedOrder_;  // the apps no favourite holds, as the scans found them
     bool libraryScanned_ = false;     // the base directory was walked since the library was read
-    QHash<PathKey, TreeNode> placesElsewhere_;  // the search's hits filed elsewhere
+    QHash<PathKey, QList<TreeNode>> placesElsewhere_;  // the search's hits filed elsewhere, every place
     qsizetype favouritesMissed_ = 0;  // favourite entries the last library load could not read
 };

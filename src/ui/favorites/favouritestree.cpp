@@ -1,6 +1,7 @@
 #include "ui/favorites/favouritestree.h"
 
 #include "common/nocasekey.h"
+#include "common/printable.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -40,7 +41,8 @@ void FavouritesTree::rebuild(const QStringList& favourites)
         if (shown.contains(section))
             continue;
         shown.insert(section);
-        node(new QTreeWidgetItem(root), TreeNode::favouriteNamed(name), name);
+        // Written out: a control character in a name would draw as a box or break the line.
+        node(new QTreeWidgetItem(root), TreeNode::favouriteNamed(name), printableText(name));
     }
     root->setExpanded(true);
 }

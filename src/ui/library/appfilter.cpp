@@ -7,7 +7,7 @@ void AppFilter::setSearch(const QString& text)
     if (text == search_)
         return;
     search_ = text;
-    folded_ = foldForSearch(text.trimmed());
+    folded_ = foldSearch(text);
     invalidateFilter();
 }
 
@@ -29,7 +29,7 @@ bool AppFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent)
 {
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
     // Apps filed elsewhere show only as hits of a search.
-    if (folded_.isEmpty())
+    if (!searching())
         return index.data(AppListModel::ListedRole).toBool();
     return holdsSearch(index.data(AppListModel::SearchRole).toString(), folded_);
 }

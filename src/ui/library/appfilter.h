@@ -14,6 +14,8 @@ public:
 
     void setSearch(const QString& text);
     const QString& search() const { return search_; }
+    // Whether a search filters the list: one of blanks and control characters does not.
+    bool searching() const { return !folded_.isEmpty(); }
     void setOrder(AppOrder order);
     AppOrder order() const { return order_; }
 
@@ -23,6 +25,6 @@ protected:
 
 private:
     QString search_;
-    QString folded_;
+    QStringList folded_;
     AppOrder order_ = AppOrder::Found;
 };

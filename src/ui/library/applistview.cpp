@@ -127,8 +127,14 @@ AppListView::AppListView(QWidget* parent)
     setDragDropMode(QAbstractItemView::DropOnly);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit appClicked(keyAt(index)); });
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { emit selectedAppChanged(selectedKey()); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QString key = selectedKey();
+        if (!key.isEmpty())
+            hiddenKey_.clear();
+        emit selectedAppChanged(key);
+    });
+    // Another list: the app hidden before is not in it.
+    connect(apps_, &QAbstractItemModel::modelReset, this, [this] { hiddenKey_.clear(); });
     // Cells grow by the place's line while places are shown.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(apps_, signal, this, &AppListView::followPlaces);
@@ -167,6 +173,34 @@ bool AppListView::selectApp(const QString& key)
         return false;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     return true;
+}
+
+void AppListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // The view would choose the next app in place of a hidden one, one the
+    // user never picked: nothing is chosen instead, and focus starts afresh.
+    const auto within = [&](const QModelIndex& index) {
+        return index.isValid() && index.parent() == parent && index.row() >= start && index.row() <= end;
+    };
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (!selected.isEmpty() && within(selected.first())) {
+        const QString hidden = keyAt(selected.first());
+        selectionModel()->clearSelection();
+        hiddenKey_ = hidden;
+    }
+    if (within(currentIndex()))
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void AppListView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    if (hiddenKey_.isEmpty() || !selectedKey().isEmpty())
+        return;
+    const QModelIndex back = indexOfKey(hiddenKey_);
+    if (back.isValid() && back.row() >= start && back.row() <= end)
+        selectionModel()->setCurrentIndex(back, QItemSelectionModel::ClearAndSelect);
 }
 
 void AppListView::mouseReleaseEvent(QMouseEvent* event)

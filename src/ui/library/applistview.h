@@ -38,6 +38,8 @@ signals:
     void filesDropped(const QStringList& paths);
 
 protected:
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -53,6 +55,9 @@ private:
     static QString keyAt(const QModelIndex& index);
     void followPlaces();
     bool placesDrawn_ = false;
+    // The app selected when a search hid it, chosen again should it show
+    // again before another is chosen.
+    QString hiddenKey_;
 
     AppListModel* apps_;
     AppFilter* filter_;
