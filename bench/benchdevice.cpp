@@ -78,3 +78,54 @@ void BenchDevice::fill()
         }
     }
 }
+
+BenchBridge::BenchBridge() : device(flashFolderPattern())
+{
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+BenchBridge::~BenchBridge() { stop(); }
+
+bool BenchBridge::start(const QString& from, const QStringList& names)
+{
+    stop();
+    ready = false;
+#if defined(PECE_BRIDGE_PATH) && defined(TESTPECE_LIBRARY)
+    const QString files = device.path() + QStringLiteral("/files/");
+    QDir().mkpath(files);
+    for (const QString& name : names) {
+        QFile::remove(files + name);
+        QFile::copy(from + u'/' + name, files + name);
+    }
+    QFile order(device.path() + QStringLiteral("/order"));
+    if (order.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        order.write((names.join(u'\n') + u'\n').toUtf8());
+    order.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("TESTPECE_DIR"), device.path());
+    env.insert(QStringLiteral("TMPDIR"), device.path());
+    bridge.setProcessEnvironment(env);
+    bridge.start(QStringLiteral(PECE_BRIDGE_PATH), {QStringLiteral("--library"), QStringLiteral(TESTPECE_LIBRARY)});
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && bridge.state() != QProcess::NotRunning && !ready) {
+        bridge.waitForReadyRead(50);
+        ready = bridge.readAllStandardOutput().startsWith("ready\n");
+    }
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(names);
+#endif
+    return ready;
+}
+
+void BenchBridge::stop()
+{
+    if (bridge.state() != QProcess::NotRunning) {
+        bridge.terminate();
+        if (!bridge.waitForFinished(5000)) {
+            bridge.kill();
+            bridge.waitForFinished(5000);
+        }
+    }
+}

@@ -26,3 +26,20 @@ struct BenchDevice {
     // Fills the device with the benchmark's files.
     void fill();
 };
+
+// The same device played by pece-bridge over the stand-in device library
+// (libtestpece), its folder in memory like the virtual device's flash, on a
+// runtime folder of its own so that both answer at once.
+struct BenchBridge {
+    QTemporaryDir runtime{QStringLiteral("/tmp/pece-bench-XXXXXX")};
+    QTemporaryDir device;  // the stand-in library's device folder
+    QProcess bridge;
+    bool ready = false;
+
+    BenchBridge();
+    ~BenchBridge();
+    // Starts the bridge with the files of from (the virtual device's "src/"
+    // copy) on its device, in this order; whether it said it is ready.
+    bool start(const QString& from, const QStringList& names);
+    void stop();
+};

@@ -1,6 +1,8 @@
 // Reading every file of a full device (96 files) through the link, and the
 // full backup and restore of it, against copying the same bytes between local
-// files (std::filesystem::copy_file, no sync), in the same run.
+// files (std::filesystem::copy_file, no sync), in the same run; and the same
+// backup through pece-bridge and the stand-in device library against it
+// through the virtual device.
 #include "backup/backuprun.h"
 #include "device/devicelink.h"
 #include "device/linkprotocol.h"
@@ -108,6 +110,47 @@ void BM_BackupAndRestoreWholeDevice(benchmark::State& state)
     state.counters["x_local_restore"] = restore / copy;  // goal: at most 5
 }
 BENCHMARK(BM_BackupAndRestoreWholeDevice)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What the bridge costs: a whole-device backup through pece-bridge (a worker
+// thread, the library's bracket and a temporary file for each read) against
+// the same backup through pece-emu, taken in turns in one run. The two answer
+// on runtime folders of their own; the link follows XDG_RUNTIME_DIR.
+void BM_BackupThroughBridge(benchmark::State& state)
+{
+    Device& dev = device();
+    if (!dev.ready || dev.names.size() != kFiles) {
+        state.SkipWithError("the virtual device did not start or fill");
+        return;
+    }
+    BenchBridge bridge;
+    if (!bridge.start(dev.pc.path() + QStringLiteral("/src"), dev.names)) {
+        state.SkipWithError("pece-bridge did not start (built without the tests' stand-in library?)");
+        return;
+    }
+    const QByteArray emuRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray bridgeRuntime = bridge.runtime.path().toLocal8Bit();
+    const DeviceLink link;
+    const RunLog quiet = [](const QString&) {};
+    const QString viaEmu = dev.pc.path() + QStringLiteral("/backup-emu");
+    const QString viaBridge = dev.pc.path() + QStringLiteral("/backup-bridge");
+    double emu = 0, bridged = 0;
+    bool allWent = true;
+    for (auto _ : state) {
+        qputenv("XDG_RUNTIME_DIR", emuRuntime);
+        emu += secondsOf([&] { allWent = allWent && backupDevice(link, viaEmu, true, quiet).outcome == RunOutcome::Done; });
+        qputenv("XDG_RUNTIME_DIR", bridgeRuntime);
+        bridged += secondsOf(
+            [&] { allWent = allWent && backupDevice(link, viaBridge, true, quiet).outcome == RunOutcome::Done; });
+    }
+    qputenv("XDG_RUNTIME_DIR", emuRuntime);
+    bridge.stop();
+    if (!allWent)
+        state.SkipWithError("a file did not go across");
+    state.counters["emu_ms"] = 1000 * emu / static_cast<double>(state.iterations());
+    state.counters["bridge_ms"] = 1000 * bridged / static_cast<double>(state.iterations());
+    state.counters["x_emu"] = bridged / emu;  // goal: at most 1.3
+}
+BENCHMARK(BM_BackupThroughBridge)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // What reporting progress costs: a backup whose progress a viewer reads every
 // millisecond from another thread, against one that nobody watches.

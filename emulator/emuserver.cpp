@@ -1,4 +1,5 @@
 #include "emuserver.h"
+#include "linkplace.h"
 
 #include "device/clock.h"
 #include "device/linkprotocol.h"
@@ -19,33 +20,13 @@ EmuServer::EmuServer(FlashImage image, QString imagePath, FaultOptions faults, Q
 {
 }
 
-bool EmuServer::placeIsFree(QString* error)
-{
-    if (!devlink::prepareSocketFolder()) {
-        *error = QStringLiteral("%1 is not a private folder of this user").arg(devlink::socketFolder());
-        return false;
-    }
-    QLocalSocket probe;
-    probe.connectToServer(devlink::socketPath());
-    if (probe.waitForConnected(500)) {
-        *error = QStringLiteral("a device already answers at %1").arg(devlink::socketPath());
-        return false;
-    }
-    return true;
-}
+bool EmuServer::placeIsFree(QString* error) { return linkplace::isFree(error); }
 
 bool EmuServer::listen(QString* error)
 {
-    if (!placeIsFree(error))
+    server_ = linkplace::listen(this, error);
+    if (!server_)
         return false;
-    const QString path = devlink::socketPath();
-    QLocalServer::removeServer(path);  // left behind by a device that was killed
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        *error = server_->errorString();
-        return false;
-    }
     connect(server_, &QLocalServer::newConnection, this, &EmuServer::onConnection);
     return true;
 }

@@ -19,6 +19,7 @@ allowed() {
     backup) echo "common library device" ;;
     cli) echo "common library favorites device intake backup" ;;
     emulator) echo "common device" ;;
+    bridge) echo "common device emulator" ;;
     *) echo "?" ;;
     esac
 }
@@ -45,7 +46,7 @@ complain() {
     failed=1
 }
 
-for file in $(find src emulator tests bench -name '*.h' -o -name '*.cpp' | sort); do
+for file in $(find src emulator bridge tests bench -name '*.h' -o -name '*.cpp' | sort); do
     case $file in
     src/ui/* | tests/ui/* | bench/ui/*) continue ;;
     esac
@@ -62,6 +63,7 @@ for file in $(find src emulator tests bench -name '*.h' -o -name '*.cpp' | sort)
     case $file in
     src/*) folder=$(echo "$file" | cut -d/ -f2) ;;
     emulator/*) folder=emulator ;;
+    bridge/*) folder=bridge ;;
     *) continue ;;
     esac
     may=$(allowed "$folder")

@@ -26,6 +26,8 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
@@ -306,22 +308,24 @@ long long sectorsFor(long long bytes)
     return (bytes + kSectorBytes - 1) / kSectorBytes;
 }
 
-// The order file says where each name stands; a file put into files/ by hand joins at the
-// end (sorted by name), and a name whose file has gone is dropped.
+// The order file says where each name stands; a file put into files/ by hand joins the end
+// (sorted by name), and a name whose file has gone is dropped. Each file is looked at once:
+// the library is timed against the virtual device, and should not stand for a slow one.
 std::vector<DeviceFile> loadFiles(const std::string& folder)
 {
     std::string filesDir = folder + "/files";
-    std::vector<std::string> present;
+    std::unordered_map<std::string, long long> present;
     if (DIR* d = ::opendir(filesDir.c_str())) {
         while (dirent* e = ::readdir(d)) {
             std::string n = e->d_name;
             struct stat st {};
             if (n != "." && n != ".." && ::stat((filesDir + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                present.push_back(n);
+                present.emplace(n, static_cast<long long>(st.st_size));
         }
         ::closedir(d);
     }
-    std::vector<std::string> names;
+    std::vector<DeviceFile> files;
+    std::unordered_set<std::string> listed;
     std::string order;
     if (readWhole(folder + "/order", order)) {
         std::size_t pos = 0;
@@ -331,33 +335,17 @@ std::vector<DeviceFile> loadFiles(const std::string& folder)
                 end = order.size();
             std::string n = order.substr(pos, end - pos);
             pos = end + 1;
-            bool listed = false;
-            for (const std::string& m : names)
-                listed = listed || m == n;
-            bool there = false;
-            for (const std::string& m : present)
-                there = there || m == n;
-            if (!n.empty() && there && !listed)
-                names.push_back(n);
+            auto there = present.find(n);
+            if (!n.empty() && there != present.end() && listed.insert(n).second)
+                files.push_back({n, there->second});
         }
     }
-    std::vector<std::string> extra;
-    for (const std::string& n : present) {
-        bool listed = false;
-        for (const std::string& m : names)
-            listed = listed || m == n;
-        if (!listed)
-            extra.push_back(n);
-    }
-    std::sort(extra.begin(), extra.end());
-    names.insert(names.end(), extra.begin(), extra.end());
-
-    std::vector<DeviceFile> files;
-    for (const std::string& n : names) {
-        struct stat st {};
-        if (::stat((filesDir + "/" + n).c_str(), &st) == 0)
-            files.push_back({n, static_cast<long long>(st.st_size)});
-    }
+    std::vector<DeviceFile> extra;
+    for (const auto& [n, size] : present)
+        if (listed.count(n) == 0)
+            extra.push_back({n, size});
+    std::sort(extra.begin(), extra.end(), [](const DeviceFile& a, const DeviceFile& b) { return a.name < b.name; });
+    files.insert(files.end(), extra.begin(), extra.end());
     return files;
 }
 
