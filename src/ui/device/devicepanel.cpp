@@ -11,6 +11,7 @@
 #include "ui/common/pickers.h"
 #include "ui/common/reportlist.h"
 #include "ui/common/uiservices.h"
+#include "device/bridgestarter.h"
 #include "device/deviceops.h"
 #include "ui/device/devicereport.h"
 #include "ui/device/devicework.h"
@@ -85,6 +86,20 @@ QColor readableBehind(const QColor& text, QColor fill)
     return fill;
 }
 
+const QString kNotConnectedText = QStringLiteral("P/ECEが接続されていません\n\nP/ECEをつないで下さい。"
+                                                 "仮想のP/ECEは pece-emu を起動して下さい。");
+
+// The notice's line for a device library that could not be used: the file and
+// the bridge's reason. The path may break after each separator, so that the
+// narrow list shows it whole.
+QString libraryProblemLine(const QString& library, const QString& reason)
+{
+    QString breakable = library;
+    breakable.replace(kSep, QString(kSep) + QChar(0x200B));
+    return QStringLiteral("P/ECEのライブラリ %1 を使えません（%2）。設定 → 環境設定 でライブラリを確かめて下さい。")
+        .arg(breakable, reason);
+}
+
 }  // namespace
 
 DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
@@ -149,8 +164,7 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
             [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
     fileList_->setAccessibleName(QStringLiteral("P/ECE内のファイル"));
     // Over the empty list while no device answers; the list's own name stays.
-    notice_->setText(QStringLiteral("P/ECEが接続されていません\n\nP/ECEをつないで下さい。"
-                                    "仮想のP/ECEは pece-emu を起動して下さい。"));
+    notice_->setText(kNotConnectedText);
     notice_->setWordWrap(true);
     // The narrow list takes the first line whole at a slightly smaller size.
     QFont smaller = notice_->font();
@@ -213,6 +227,10 @@ void DevicePanel::fillList()
 {
     const DeviceSnapshot& device = model_->snapshot();
     fileList_->clear();
+    const QString problem = model_->bridge() ? model_->bridgeProblem() : QString();
+    notice_->setText(problem.isEmpty() ? kNotConnectedText
+                                       : kNotConnectedText + QStringLiteral("\n\n") +
+                                             libraryProblemLine(model_->bridge()->library(), problem));
     notice_->setGeometry(fileList_->viewport()->rect());
     notice_->setVisible(!device.connected());
     showRoom(device);
