@@ -86,7 +86,7 @@ QColor readableBehind(const QColor& text, QColor fill)
     return fill;
 }
 
-const QString kNotConnectedText = QStringLiteral("P/ECEが接続されていません\n\nP/ECEをつないで下さい。"
+const QString kNoticeText = QStringLiteral("P/ECEが接続されていません\n\nP/ECEをつないで下さい。"
                                                  "仮想のP/ECEは pece-emu を起動して下さい。");
 
 // The notice's line for a device library that could not be used: the file and
@@ -164,7 +164,7 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
             [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
     fileList_->setAccessibleName(QStringLiteral("P/ECE内のファイル"));
     // Over the empty list while no device answers; the list's own name stays.
-    notice_->setText(kNotConnectedText);
+    notice_->setText(kNoticeText);
     notice_->setWordWrap(true);
     // The narrow list takes the first line whole at a slightly smaller size.
     QFont smaller = notice_->font();
@@ -228,8 +228,8 @@ void DevicePanel::fillList()
     const DeviceSnapshot& device = model_->snapshot();
     fileList_->clear();
     const QString problem = model_->bridge() ? model_->bridgeProblem() : QString();
-    notice_->setText(problem.isEmpty() ? kNotConnectedText
-                                       : kNotConnectedText + QStringLiteral("\n\n") +
+    notice_->setText(problem.isEmpty() ? kNoticeText
+                                       : kNoticeText + QStringLiteral("\n\n") +
                                              libraryProblemLine(model_->bridge()->library(), problem));
     notice_->setGeometry(fileList_->viewport()->rect());
     notice_->setVisible(!device.connected());
