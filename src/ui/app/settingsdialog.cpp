@@ -23,7 +23,8 @@ SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
       pieceDirLabel_(place(new QLabel(QStringLiteral("P/ECEインストール先"), this), 8, 48, 177, 17)),
       pieceDirEdit_(place(new QLineEdit(this), 8, 64, 249, 18)),
       browsePieceDirButton_(place(new QPushButton(QStringLiteral("..."), this), 264, 64, 17, 17)),
-      libraryLabel_(place(new QLabel(QStringLiteral("P/ECEのライブラリ"), this), 8, 88, 177, 17)),
+      // A pixel shorter than the labels above: it stops where its field begins.
+      libraryLabel_(place(new QLabel(QStringLiteral("P/ECEのライブラリ"), this), 8, 88, 177, 16)),
       libraryEdit_(place(new QLineEdit(this), 8, 104, 249, 18)),
       browseLibraryButton_(place(new QPushButton(QStringLiteral("..."), this), 264, 104, 17, 17)),
       okButton_(place(new QPushButton(QStringLiteral("OK"), this), 32, 128, 81, 25)),

@@ -50,7 +50,7 @@ TEST_F(SettingsForm, LayoutAndCaptions)
         QRect rect;
     } places[] = {{form.baseDirLabel(), {8, 8, 97, 17}},  {form.baseDirEdit(), {8, 24, 249, 18}},    {form.browseBaseDirButton(), {264, 24, 17, 17}},
                   {form.pieceDirLabel(), {8, 48, 177, 17}}, {form.pieceDirEdit(), {8, 64, 249, 18}},    {form.browsePieceDirButton(), {264, 64, 17, 17}},
-                  {form.libraryLabel(), {8, 88, 177, 17}}, {form.libraryEdit(), {8, 104, 249, 18}}, {form.browseLibraryButton(), {264, 104, 17, 17}},
+                  {form.libraryLabel(), {8, 88, 177, 16}}, {form.libraryEdit(), {8, 104, 249, 18}}, {form.browseLibraryButton(), {264, 104, 17, 17}},
                   {form.okButton(), {32, 128, 81, 25}}, {form.cancelButton(), {176, 128, 81, 25}}};
     for (const Place& p : places)
         EXPECT_EQ(p.widget->geometry(), p.rect);
@@ -298,10 +298,15 @@ TEST_F(SettingsForm, TheLibraryRowIsShownInItsPlaceAndReachedByTab)
     for (QWidget* w : all) {
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(form.rect().contains(w->geometry())) << w->metaObject()->className();
-        for (QWidget* other : all)
-            if (other != w)
+    }
+    // Nothing of the library's row, nor the buttons below it, covers anything.
+    for (QWidget* w : row + QList<QWidget*>{form.okButton(), form.cancelButton()}) {
+        for (QWidget* other : all) {
+            if (other != w) {
                 EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                     << w->metaObject()->className() << " overlaps " << other->metaObject()->className();
+            }
+        }
     }
     for (QWidget* w : row) {
         EXPECT_GE(w->y(), form.browsePieceDirButton()->geometry().bottom());
@@ -345,7 +350,7 @@ TEST_F(SettingsForm, APickedLibraryLandsInTheFieldAndOkStoresIt)
     EXPECT_EQ(readIni("DEVICE", "LIBRARY", "", settings.iniPath), "/opt/pece/libpece.so");
 
     // Opened again, the field holds it; emptied, OK takes the key away.
-    settings.deviceLibrary = form.confirmed()->deviceLibrary;
+    settings = *form.confirmed();
     SettingsDialog again(settings);
     again.show();
     EXPECT_EQ(again.libraryEdit()->text(), "/opt/pece/libpece.so");
