@@ -89,15 +89,12 @@ QColor readableBehind(const QColor& text, QColor fill)
 const QString kNoticeText = QStringLiteral("P/ECEが接続されていません\n\nP/ECEをつないで下さい。"
                                                  "仮想のP/ECEは pece-emu を起動して下さい。");
 
-// The notice's line for a device library that could not be used: the file and
-// the bridge's reason. The path may break after each separator, so that the
-// narrow list shows it whole.
+// The notice's line for a device library that could not be used: the file
+// and the bridge's reason. The file by its name: its folder is in the tooltip.
 QString libraryProblemLine(const QString& library, const QString& reason)
 {
-    QString breakable = library;
-    breakable.replace(kSep, QString(kSep) + QChar(0x200B));
     return QStringLiteral("P/ECEのライブラリ %1 を使えません（%2）。設定 → 環境設定 でライブラリを確かめて下さい。")
-        .arg(breakable, reason);
+        .arg(fileNameOf(library), reason);
 }
 
 }  // namespace
@@ -170,6 +167,7 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
     QFont smaller = notice_->font();
     smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
     notice_->setFont(smaller);
+    noticePointSize_ = smaller.pointSizeF();
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setMargin(6);
     notice_->setAccessibleName(QStringLiteral("P/ECEが接続されていません"));
@@ -201,6 +199,22 @@ void DevicePanel::resizeEvent(QResizeEvent* event)
     updateMask();
 }
 
+void DevicePanel::fitNotice()
+{
+    notice_->setGeometry(fileList_->viewport()->rect());
+    if (noticePointSize_ <= 0)
+        return;  // a font sized in pixels stays as it is
+    // A longer notice (a library that could not be used) goes down in size
+    // until it fits the list, down to two thirds of its own.
+    QFont font = notice_->font();
+    for (double size = noticePointSize_; size >= noticePointSize_ * 0.66; size -= noticePointSize_ * 0.06) {
+        font.setPointSizeF(size);
+        notice_->setFont(font);
+        if (notice_->heightForWidth(notice_->width()) <= notice_->height())
+            break;
+    }
+}
+
 void DevicePanel::updateMask()
 {
     // The panel's box reaches into the details panel's column for the refresh
@@ -228,10 +242,14 @@ void DevicePanel::fillList()
     const DeviceSnapshot& device = model_->snapshot();
     fileList_->clear();
     const QString problem = model_->bridge() ? model_->bridgeProblem() : QString();
-    notice_->setText(problem.isEmpty() ? kNoticeText
-                                       : kNoticeText + QStringLiteral("\n\n") +
-                                             libraryProblemLine(model_->bridge()->library(), problem));
-    notice_->setGeometry(fileList_->viewport()->rect());
+    if (problem.isEmpty()) {
+        notice_->setText(kNoticeText);
+        notice_->setToolTip(QString());
+    } else {
+        notice_->setText(kNoticeText + QStringLiteral("\n\n") + libraryProblemLine(model_->bridge()->library(), problem));
+        notice_->setToolTip(model_->bridge()->library() + QStringLiteral("\n") + problem);
+    }
+    fitNotice();
     notice_->setVisible(!device.connected());
     showRoom(device);
     if (!device.connected()) {
@@ -464,7 +482,7 @@ bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == fileList_->viewport()) {
         if (event->type() == QEvent::Resize)
-            notice_->setGeometry(fileList_->viewport()->rect());
+            fitNotice();
         return handleDrop(event);
     }
     // X runs the file current when it was pressed: the list's type-ahead must

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 namespace {
 
@@ -76,7 +77,8 @@ TEST_P(DeviceWork, TheListShowsTheDevicesFilesVersionAndRoom)
     showOnScreen();
     EXPECT_FALSE(panel()->notConnectedNotice()->isVisible());
     EXPECT_EQ(panel()->biosLabel()->text(), "Ver1.20");
-    EXPECT_EQ(QSet<QString>(rows().begin(), rows().end()), (QSet<QString>{"b.pex=2", "a.dat=5000"}));
+    const QStringList shown = rows();
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), (QSet<QString>{"b.pex=2", "a.dat=5000"}));
     EXPECT_TRUE(panel()->freeSpaceLabel()->text().endsWith("Free")) << panel()->freeSpaceLabel()->text().toStdString();
     expectDeviceRowsDrawn("listed");
 }
@@ -108,10 +110,11 @@ TEST_P(DeviceWork, XRunsTheChosenProgramThroughTheLauncher)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("選択ファイルを実行します\r\nよろしいですか？"));
     EXPECT_EQ(onDevice("exec.dat"), "0,game.pex\r\n\r\n");
-    if (library)
+    if (library) {
         EXPECT_EQ(library->started(), "MOKUREN EXEC.SRF\nlauncher");
-    else
+    } else {
         EXPECT_EQ(emu.image()->lastStarted, "game.pex");
+    }
     EXPECT_EQ(rows(), (QStringList{"game.pex=1", "exec.dat=14"}));
 }
 
@@ -202,45 +205,51 @@ TEST_F(BadLibrary, TheNoticeNamesTheLibraryAndWhyItCannotBeUsed)
     EXPECT_TRUE(shown.startsWith(QStringLiteral("P/ECEが接続されていません\n\nP/ECEをつないで下さい。"
                                                 "仮想のP/ECEは pece-emu を起動して下さい。\n\n")))
         << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("P/ECEのライブラリ ") + LibraryDevice::partialLibrary() +
+    EXPECT_TRUE(shown.contains(QStringLiteral("P/ECEのライブラリ ") + fileNameOf(LibraryDevice::partialLibrary()) +
                                QStringLiteral(" を使えません（")))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains("ismPFFSDelete")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("設定 → 環境設定 でライブラリを確かめて下さい。"))) << shown.toStdString();
-    // The whole text stays inside the list.
+    // The whole text stays inside the list, and the whole path is at hand.
     EXPECT_LE(notice->heightForWidth(notice->width()), notice->height());
+    EXPECT_TRUE(notice->toolTip().contains(LibraryDevice::partialLibrary())) << notice->toolTip().toStdString();
     // The probes that follow start nothing.
     QTest::qWait(DeviceModel::kProbeIntervalMs + 1000);
     EXPECT_EQ(window->deviceModel()->bridge()->starts(), 1);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(bridgeChildren(), 0);
-    std::cout << "shown: " << shown.toStdString() << std::endl;
 }
 
-// A bridge that crashes in the middle of a delete: told as a lost device; the
-// look that follows starts a new bridge and shows the files again.
+// A bridge that crashes in the middle of a send: told as a lost device, the
+// app's files on the PC as they were; the look that follows starts a new
+// bridge and shows the device again, and the send then goes through.
 TEST_F(ThroughLibrary, ABridgeThatCrashedIsALostDeviceAndTheNextLookStartsAnother)
 {
-    put("a.pex", "a");
-    put("b.pex", "b");
+    wholeBrackets = false;  // the crashed call never returns
+    pex("g/game.pex", "g");
+    text("g/GAME.PID", "icon");
+    text("g/game.pfs", "game.pex\r\nGAME.PID\r\n");
+    put("keep.pex", "k");
     openWindow();
-    library->setSwitches({"crash ismPFFSDelete"});
-    choose("a.pex");
-    ui.answers.push_back(MsgAnswer::Yes);
-    QTest::keyClick(list(), Qt::Key_Delete);
-    ASSERT_EQ(ui.shown.size(), 2u);
-    EXPECT_TRUE(ui.shown[1].text.startsWith(QStringLiteral("P/ECEとの接続が切れました"))) << ui.shown[1].text.toStdString();
-    // The refresh after the delete found the device again through a new bridge.
+    library->setSwitches({"crash ismPFFSWrite"});
+    click(at("g/game"));
+    ASSERT_TRUE(window->detailsPanel()->sendButton()->isEnabled());
+    QTest::mouseClick(window->detailsPanel()->sendButton(), Qt::LeftButton);
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.shownTexts().join('|').toStdString();
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("P/ECEとの接続が切れました"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Critical);
+    for (const char* file : {"g/game.pex", "g/GAME.PID", "g/game.pfs"})
+        EXPECT_TRUE(QFile::exists(at(file))) << file;
+    // The refresh after the send found the device again through a new bridge.
     EXPECT_EQ(window->deviceModel()->bridge()->starts(), 2);
     EXPECT_FALSE(panel()->notConnectedNotice()->isVisible());
-    EXPECT_EQ(rows(), (QStringList{"a.pex=1", "b.pex=1"}));
+    EXPECT_EQ(rows(), QStringList{"keep.pex=1"});
     EXPECT_EQ(bridgeChildren(), 1);
 
     library->setSwitches({});
-    choose("a.pex");
-    ui.answers.push_back(MsgAnswer::Yes);
-    QTest::keyClick(list(), Qt::Key_Delete);
-    EXPECT_EQ(deviceNames(), QStringList{"b.pex"});
-    EXPECT_EQ(rows(), QStringList{"b.pex=1"});
-    wholeBrackets = false;  // the crashed call never returned
+    ui.shown.clear();
+    QTest::mouseClick(window->detailsPanel()->sendButton(), Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty()) << ui.shownTexts().join('|').toStdString();
+    EXPECT_EQ(deviceNames(), (QStringList{"keep.pex", "game.pex", "game.pid"}));
+    EXPECT_EQ(rows().size(), 3);
 }

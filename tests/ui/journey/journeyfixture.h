@@ -163,8 +163,9 @@ protected:
         // library lay in a bracket of its own.
         EXPECT_EQ(bridgeChildren(), 0);
         EXPECT_TRUE(library->calls().filter("VIOLATION").isEmpty()) << library->calls().join('\n').toStdString();
-        if (wholeBrackets)
+        if (wholeBrackets) {
             EXPECT_TRUE(library->bracketProblem().isEmpty()) << library->bracketProblem().toStdString();
+        }
     }
     QString libraryFile = LibraryDevice::library();
     bool wholeBrackets = true;  // false: a call of the library crashed on purpose
