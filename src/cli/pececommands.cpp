@@ -3,9 +3,11 @@
 #include "backup/backuprun.h"
 #include "backup/backupsets.h"
 #include "common/cp932.h"
+#include "common/ini.h"
 #include "common/paths.h"
 #include "common/printable.h"
 #include "common/pubfnc.h"
+#include "device/bridgestarter.h"
 #include "device/clock.h"
 #include "device/devicelink.h"
 #include "device/devicename.h"
@@ -17,10 +19,12 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QThread>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -34,6 +38,7 @@ struct Context {
     DeviceLink link;
     Progress& run;
     bool barShown = false;
+    std::shared_ptr<BridgeStarter> bridge;  // null: no device library set
 };
 
 // A command's words once its options are taken out.
@@ -81,8 +86,14 @@ int deviceFailed(Context& c, const DeviceResult& result, const QString& what = Q
 {
     if (result.kind() == DeviceResult::Kind::Stopped)
         return stoppedStatus(c, {});
-    if (result.isNoDevice())
+    if (result.isNoDevice()) {
+        // A library the bridge could not use is why, and what to change.
+        if (c.bridge && !c.bridge->problem().isEmpty())
+            return failed(c, kNotConnected + QStringLiteral("\npece: P/ECEのライブラリ %1 を使えません（%2）。"
+                                                           "--library か環境設定でライブラリを確かめて下さい")
+                                                 .arg(c.bridge->library(), c.bridge->problem()));
         return failed(c, kNotConnected);
+    }
     return failed(c, what.isEmpty() ? deviceResultText(result) : what + QStringLiteral(": ") + deviceResultText(result));
 }
 
@@ -563,8 +574,11 @@ const QList<Command>& commands()
 QString overview()
 {
     QString text = QStringLiteral(
-        "Usage: pece COMMAND [ARGS...]\n"
-        "The P/ECE (or the virtual device pece-emu) from the command line.\n\nCommands:\n");
+        "Usage: pece [--library FILE] COMMAND [ARGS...]\n"
+        "The P/ECE (or the virtual device pece-emu) from the command line.\n\n"
+        "--library FILE  the real device's library: when no device answers, pece starts pece-bridge\n"
+        "                with it and ends it before it exits. Without it, the library set in MOKUREN.INI\n"
+        "                ([DEVICE] LIBRARY, as 環境設定 sets it), if any.\n\nCommands:\n");
     for (const Command& command : commands())
         text += QStringLiteral("  %1\n").arg(command.synopsis);
     text += QStringLiteral(
@@ -596,9 +610,34 @@ QString progressBarText(const Progress::State& state)
     return text;
 }
 
-int runPece(const QStringList& arguments, QTextStream& out, QTextStream& err, bool progress, Progress& run)
+int runPece(const QStringList& givenArguments, QTextStream& out, QTextStream& err, bool progress, Progress& run)
 {
-    Context c{out, err, progress, DeviceLink(), run};
+    Context c{out, err, progress, DeviceLink(), run, false, nullptr};
+    QStringList arguments = givenArguments;
+    std::optional<QString> library;
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--library")) {
+        if (arguments.size() < 2 || arguments[1].isEmpty())
+            return usage(c, QStringLiteral("--library にはP/ECEのライブラリのファイルを指定して下さい"));
+        library = arguments[1];
+        arguments = arguments.mid(2);
+    } else if (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--library="))) {
+        library = arguments.first().section(u'=', 1);
+        arguments = arguments.mid(1);
+        if (library->isEmpty())
+            return usage(c, QStringLiteral("--library にはP/ECEのライブラリのファイルを指定して下さい"));
+    }
+    if (!library)
+        library = readIni(QStringLiteral("DEVICE"), QStringLiteral("LIBRARY"), QString(), settingsFilePath());
+    // The bridge pece starts lives for this one command: it is ended before
+    // pece returns, also after Ctrl+C.
+    if (!library->isEmpty()) {
+        c.bridge = std::make_shared<BridgeStarter>(*library);
+        c.link = c.link.startingBridge(c.bridge);
+    }
+    const auto endBridge = qScopeGuard([&c] {
+        if (c.bridge)
+            c.bridge->close();
+    });
     if (arguments.isEmpty())
         return usage(c, QStringLiteral("コマンドを指定して下さい"));
     const QString& first = arguments.first();

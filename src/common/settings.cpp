@@ -23,6 +23,7 @@ Settings readSettings()
     settings.iniPath = settingsFilePath();
     settings.installRecordPath = platformDir(QStringLiteral("WIN")) + kSep + QStringLiteral("PIECEKTZ.INI");
     settings.baseDir = readIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), QString(), settings.iniPath);
+    settings.deviceLibrary = readIni(QStringLiteral("DEVICE"), QStringLiteral("LIBRARY"), QString(), settings.iniPath);
     settings.pieceDir = readIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), QString(), settings.installRecordPath);
     return settings;
 }

@@ -8,6 +8,7 @@ struct Settings {
     QString baseDir;            // the app library's base directory, with a trailing separator
     QString pieceDir;           // the device software's folder, as entered
     QString defaultIconPath;    // the device software's default app icon, worked out once at start-up
+    QString deviceLibrary;      // the real device's library, for pece-bridge; empty: the virtual device
 };
 
 // MOKUREN.INI beside the program when it exists there and may be written;

@@ -1,6 +1,7 @@
 #include "device/devicelink.h"
 
 #include "common/cp932.h"
+#include "device/bridgestarter.h"
 #include "common/paths.h"
 #include "common/progress.h"
 #include "common/replacefile.h"
@@ -45,6 +46,13 @@ DeviceLink DeviceLink::reportingTo(Progress& progress) const
 {
     DeviceLink copy = stoppingWhen(progress);
     copy.carried_ = [watched = &progress](double fraction) { watched->setItemPart(fraction); };
+    return copy;
+}
+
+DeviceLink DeviceLink::startingBridge(std::shared_ptr<BridgeStarter> starter) const
+{
+    DeviceLink copy = *this;
+    copy.sessions_ = bridgedSessions(std::move(starter), sessions_);
     return copy;
 }
 

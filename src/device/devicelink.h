@@ -15,7 +15,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class BridgeStarter;
 class Progress;
 class QDateTime;
 
@@ -37,6 +39,9 @@ public:
     // A copy that no stop cuts short: for what must still be done after one
     // (taking back what a stopped send left, reading what the device holds now).
     DeviceLink unstopped() const;
+    // A copy whose sessions, when no device answers, have starter start
+    // pece-bridge and connect once more.
+    DeviceLink startingBridge(std::shared_ptr<BridgeStarter> starter) const;
 
     // NoDevice when no device answers; version is filled in any case.
     DeviceResult biosVersion(BiosVersion& version) const;

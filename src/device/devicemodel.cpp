@@ -1,5 +1,7 @@
 #include "device/devicemodel.h"
 
+#include "device/bridgestarter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -41,8 +43,40 @@ DeviceModel::DeviceModel(QObject* parent)
 }
 
 // A probe still running holds nothing of the model's (a copy of the link): it
-// ends on its own, and what it found goes nowhere.
-DeviceModel::~DeviceModel() = default;
+// ends on its own, and what it found goes nowhere. The bridge ends now, not
+// when the probe lets go of the link.
+DeviceModel::~DeviceModel()
+{
+    if (bridge_)
+        bridge_->close();
+}
+
+void DeviceModel::setLink(const DeviceLink& link)
+{
+    plainLink_ = link;
+    link_ = bridge_ ? link.startingBridge(bridge_) : link;
+}
+
+void DeviceModel::setBridge(std::shared_ptr<BridgeStarter> starter)
+{
+    if (bridge_ == starter)
+        return;
+    // The bridge of a library no longer set goes at once, whoever still holds its starter.
+    if (bridge_)
+        bridge_->close();
+    bridge_ = std::move(starter);
+    setLink(plainLink_);
+    takeBridgeProblem();
+}
+
+bool DeviceModel::takeBridgeProblem()
+{
+    QString now = bridge_ ? bridge_->problem() : QString();
+    if (now == bridgeProblem_)
+        return false;
+    bridgeProblem_ = std::move(now);
+    return true;
+}
 
 void DeviceModel::refresh()
 {
@@ -54,6 +88,7 @@ void DeviceModel::apply(DeviceSnapshot snapshot)
 {
     const bool was = snapshot_.connected();
     snapshot_ = std::move(snapshot);
+    takeBridgeProblem();
     emit changed();
     if (snapshot_.connected() != was)
         emit connectionChanged(snapshot_.connected());
@@ -138,8 +173,12 @@ void DeviceModel::probeDone()
 {
     const std::optional<DeviceSnapshot> found = running_->result();
     // Stale when the model was read meanwhile or an operation runs: what they read holds.
-    if (!found || probeGeneration_ != generation_ || busy_ > 0)
+    if (!found || probeGeneration_ != generation_ || busy_ > 0) {
+        // A bridge that could not use the library is told although nothing else changed.
+        if (takeBridgeProblem())
+            emit changed();
         return;
+    }
     ++generation_;
     apply(*found);
 }

@@ -13,8 +13,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
+class BridgeStarter;
 class QFileSystemWatcher;
 class QTimer;
 template <typename T>
@@ -29,8 +31,16 @@ public:
     ~DeviceModel() override;
 
     // The link every device command uses (tests give one with a short timeout).
-    void setLink(const DeviceLink& link) { link_ = link; }
+    void setLink(const DeviceLink& link);
     const DeviceLink& link() const { return link_; }
+    // The device library's bridge, started by the link's sessions when no
+    // device answers; null: none (the virtual device, or a bridge started by
+    // hand). A starter replaced or left with the model ends its bridge.
+    void setBridge(std::shared_ptr<BridgeStarter> starter);
+    const std::shared_ptr<BridgeStarter>& bridge() const { return bridge_; }
+    // Why the device library could not be used, in the bridge's words; empty
+    // when nothing speaks against it. Read again with every snapshot and probe.
+    const QString& bridgeProblem() const { return bridgeProblem_; }
 
     const DeviceSnapshot& snapshot() const { return snapshot_; }
     bool connected() const { return snapshot_.connected(); }
@@ -80,8 +90,12 @@ private:
     void probe();
     void probeDone();
     bool mayProbe() const;
+    bool takeBridgeProblem();
 
+    DeviceLink plainLink_;  // as given, without the bridge
     DeviceLink link_;
+    std::shared_ptr<BridgeStarter> bridge_;
+    QString bridgeProblem_;
     DeviceSnapshot snapshot_;
     int busy_ = 0;
     Progress* run_ = nullptr;

@@ -2,6 +2,7 @@
 #include "cli/pececommands.h"
 #include "backup/backupsets.h"
 #include "support/devicefixture.h"
+#include "support/librarydevice.h"
 #include "device/devicename.h"
 #include "support/processrun.h"
 #include "support/scripteddevice.h"
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
 #include <QThread>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -1141,4 +1144,126 @@ TEST_F(Pece, ATricklingReplyEndsAndCtrlCStopsItAtOnce)
         EXPECT_TRUE(QDir(into).isEmpty());
         EXPECT_EQ(contentsOf(backups), before);
     }
+}
+
+namespace {
+
+// pece with a real device's library: it starts pece-bridge for one command
+// and ends it before it returns.
+class PeceLibrary : public Pece {
+protected:
+    void SetUp() override
+    {
+        Pece::SetUp();
+        ASSERT_TRUE(LibraryDevice::placeBridge());
+    }
+    // pece --library LIB ..., and no bridge of its left afterwards.
+    Outcome withLibrary(const QStringList& arguments)
+    {
+        Outcome o = pece(QStringList{"--library", LibraryDevice::library()} + arguments);
+        EXPECT_EQ(bridgeChildren(), 0) << arguments.join(' ').toStdString();
+        return o;
+    }
+    LibraryDevice device;
+};
+
+// A clock at the start of a minute: the clock is set at once.
+class AtMinuteStart : public ClockSource {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0, 50)); }
+};
+
+}  // namespace
+
+TEST_F(PeceLibrary, EveryCommandWorksThroughTheLibrary)
+{
+    const Outcome put = withLibrary({"put", pcFile("Game.PEX", "game"), pcFile("b.dat", QByteArray(5000, 'b'))});
+    EXPECT_EQ(put.status, 0) << put.err.toStdString();
+    EXPECT_EQ(device.fileNames(), (QStringList{"game.pex", "b.dat"}));
+
+    const Outcome ls = withLibrary({"ls", "-l"});
+    EXPECT_EQ(ls.status, 0) << ls.err.toStdString();
+    EXPECT_TRUE(ls.out.contains(QRegularExpression("game.pex\\s+4\\b|\\b4\\s+game.pex"))) << ls.out.toStdString();
+    EXPECT_TRUE(ls.out.contains("b.dat")) << ls.out.toStdString();
+
+    const QString into = pcFolder("got");
+    const Outcome get = withLibrary({"get", "b.dat", "-o", into});
+    EXPECT_EQ(get.status, 0) << get.err.toStdString();
+    EXPECT_EQ(readBytes(into + "/b.dat"), QByteArray(5000, 'b'));
+
+    writeBytes(withTrailingSeparator(executableDir()) + "exec.srf", "MOKUREN EXEC.SRF\nlauncher");
+    const Outcome run = withLibrary({"run", "game.pex"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(device.started(), "MOKUREN EXEC.SRF\nlauncher");
+    EXPECT_EQ(device.content("exec.dat"), "0,game.pex\r\n\r\n");
+
+    AtMinuteStart clock;
+    const Outcome time = [&] {
+        const InstalledClock installed(&clock);
+        return withLibrary({"time"});
+    }();
+    EXPECT_EQ(time.status, 0) << time.err.toStdString();
+    EXPECT_EQ(device.clock(), "2026-12-13 08:00:00");
+
+    const QString saved = pcFolder("saved");
+    const Outcome backup = withLibrary({"backup", saved});
+    EXPECT_EQ(backup.status, 0) << backup.err.toStdString();
+    EXPECT_EQ(readBytes(saved + "/game.pex"), "game");
+    EXPECT_EQ(readBytes(saved + "/exec.dat"), "0,game.pex\r\n\r\n");
+
+    const Outcome rm = withLibrary({"rm", "game.pex", "b.dat", "exec.dat"});
+    EXPECT_EQ(rm.status, 0) << rm.err.toStdString();
+    EXPECT_TRUE(device.fileNames().isEmpty());
+
+    const Outcome restore = withLibrary({"restore", saved});
+    EXPECT_EQ(restore.status, 0) << restore.err.toStdString();
+    EXPECT_EQ(device.content("b.dat"), QByteArray(5000, 'b'));
+    EXPECT_EQ(device.content("game.pex"), "game");
+
+    EXPECT_TRUE(device.bracketProblem().isEmpty()) << device.bracketProblem().toStdString();
+}
+
+TEST_F(PeceLibrary, TheSettingsLibraryIsUsedWithoutTheOption)
+{
+    ASSERT_TRUE(writeIni("DEVICE", "LIBRARY", LibraryDevice::library(), settingsFilePath()));
+    const Outcome put = pece({"put", pcFile("a.pex", "a")});
+    EXPECT_EQ(put.status, 0) << put.err.toStdString();
+    EXPECT_EQ(device.fileNames(), QStringList{"a.pex"});
+    EXPECT_EQ(bridgeChildren(), 0);
+    // The option wins over the setting.
+    const Outcome other = pece({"--library", LibraryDevice::partialLibrary(), "ls"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(bridgeChildren(), 0);
+}
+
+TEST_F(PeceLibrary, ALibraryItCannotUseIsNamedWithTheReason)
+{
+    const Outcome o = pece({"--library", LibraryDevice::partialLibrary(), "ls"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.startsWith(QStringLiteral("pece: P/ECEが接続されていません\n"))) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains(QStringLiteral("P/ECEのライブラリ ") + LibraryDevice::partialLibrary() + QStringLiteral(" を使えません")))
+        << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("ismPFFSDelete")) << o.err.toStdString();
+    EXPECT_EQ(bridgeChildren(), 0);
+
+    const Outcome bare = pece({"--library"});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_TRUE(bare.err.contains(QStringLiteral("--library にはP/ECEのライブラリのファイルを指定して下さい"))) << bare.err.toStdString();
+}
+
+TEST_F(PeceLibrary, CtrlCWhileTheBridgeWorksStopsAndLeavesNoBridge)
+{
+    ASSERT_TRUE(withLibrary({"put", pcFile("a.dat", "a")}).status == 0);
+    device.setSwitches({"slow ismPFFSRead 3000"});
+    Progress run;
+    std::thread stopper([&run] {
+        QThread::msleep(700);
+        run.requestStop();
+    });
+    Outcome o;
+    QTextStream out(&o.out), err(&o.err);
+    o.status = runPece({"--library", LibraryDevice::library(), "get", "a.dat", "-o", pcFolder("got")}, out, err, false, run);
+    stopper.join();
+    EXPECT_EQ(o.status, kPeceStopped);
+    EXPECT_EQ(bridgeChildren(), 0);
 }

@@ -40,6 +40,7 @@
 #include "library/applistmodel.h"
 #include "ui/library/appfilter.h"
 #include "ui/library/applistview.h"
+#include "device/bridgestarter.h"
 #include "device/devicemodel.h"
 #include "device/linkprotocol.h"
 #include "device/sendcheck.h"
@@ -100,6 +101,7 @@ MainWindow::MainWindow(const Settings& settings, QWidget* parent)
     details_ = form->place(new DetailsPanel(client), {168, 184, 353, 201}, {kLeft, kTop, kRight, kBottom},
                            kBottomRight);
     deviceModel_ = new DeviceModel(this);
+    useDeviceLibrary();
     device_ = form->place(new DevicePanel(deviceModel_, client), {0, 168, 233, 217}, {0, kTop, kLeft, kBottom},
                           kBottomLeft);
     // The least each pane keeps: its buttons clear of each other, a few rows and columns in each list.
@@ -819,6 +821,16 @@ void MainWindow::uninstallSelectedApp()
 
 void MainWindow::setDeviceLink(const DeviceLink& link) { deviceModel_->setLink(link); }
 
+bool MainWindow::useDeviceLibrary()
+{
+    const QString& library = settings_.deviceLibrary;
+    const std::shared_ptr<BridgeStarter>& now = deviceModel_->bridge();
+    if (now ? now->library() == library : library.isEmpty())
+        return false;
+    deviceModel_->setBridge(library.isEmpty() ? nullptr : std::make_shared<BridgeStarter>(library));
+    return true;
+}
+
 const DeviceLink& MainWindow::deviceLink() const { return deviceModel_->link(); }
 
 DeviceResult MainWindow::setDeviceClock() { return clockSetter_->setAtNextMinute(); }
@@ -852,6 +864,9 @@ void MainWindow::editSettings()
         return;
     // Everything that came from the old folders is read again from the new ones.
     settings_ = *dialog.confirmed();
+    // Another library: the old one's bridge goes, and the device is looked for through the new one.
+    if (useDeviceLibrary() && !deviceModel_->busy())
+        deviceModel_->refresh();
     settings_.defaultIconPath = defaultIconPathFor(settings_.pieceDir);
     reader_ = AppReader(settings_.defaultIconPath);
     rebuildTree();

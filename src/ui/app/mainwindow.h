@@ -171,6 +171,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The device library of the settings: the link starts its bridge when no
+    // device answers. True when it changed.
+    bool useDeviceLibrary();
     void buildMenus();
     // The favourite chooser for an app of this title; a new favourite named
     // there is made. leftUncategorised (when given) tells 未分類のまま.

@@ -23,13 +23,17 @@ SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
       pieceDirLabel_(place(new QLabel(QStringLiteral("P/ECEインストール先"), this), 8, 48, 177, 17)),
       pieceDirEdit_(place(new QLineEdit(this), 8, 64, 249, 18)),
       browsePieceDirButton_(place(new QPushButton(QStringLiteral("..."), this), 264, 64, 17, 17)),
-      okButton_(place(new QPushButton(QStringLiteral("OK"), this), 32, 88, 81, 25)),
-      cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 176, 88, 81, 25))
+      // A pixel shorter than the labels above: it stops where its field begins.
+      libraryLabel_(place(new QLabel(QStringLiteral("P/ECEのライブラリ"), this), 8, 88, 177, 16)),
+      libraryEdit_(place(new QLineEdit(this), 8, 104, 249, 18)),
+      browseLibraryButton_(place(new QPushButton(QStringLiteral("..."), this), 264, 104, 17, 17)),
+      okButton_(place(new QPushButton(QStringLiteral("OK"), this), 32, 128, 81, 25)),
+      cancelButton_(place(new QPushButton(QStringLiteral("キャンセル"), this), 176, 128, 81, 25))
 {
     // No title-bar buttons at all: the dialog is left through its own buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("環境設定"));
-    setFixedSize(288, 122);
+    setFixedSize(288, 162);
     setModal(true);
     baseDirEdit_->setAccessibleName(QStringLiteral("基準ディレクトリ"));
     pieceDirEdit_->setAccessibleName(QStringLiteral("P/ECEインストール先"));
@@ -37,16 +41,23 @@ SettingsDialog::SettingsDialog(const Settings& current, QWidget* parent)
     browsePieceDirButton_->setAccessibleName(QStringLiteral("... P/ECEインストール先を選ぶ"));
     browseBaseDirButton_->setToolTip(QStringLiteral("基準ディレクトリを選ぶ"));
     browsePieceDirButton_->setToolTip(QStringLiteral("P/ECEインストール先を選ぶ"));
-    for (QPushButton* b : {browseBaseDirButton_, browsePieceDirButton_, cancelButton_})
+    libraryEdit_->setAccessibleName(QStringLiteral("P/ECEのライブラリ"));
+    // Empty is a choice too: the virtual device.
+    libraryEdit_->setToolTip(QStringLiteral("実機のP/ECEにつなぐライブラリ（空欄なら仮想のP/ECE）"));
+    browseLibraryButton_->setAccessibleName(QStringLiteral("... P/ECEのライブラリを選ぶ"));
+    browseLibraryButton_->setToolTip(QStringLiteral("P/ECEのライブラリを選ぶ"));
+    for (QPushButton* b : {browseBaseDirButton_, browsePieceDirButton_, browseLibraryButton_, cancelButton_})
         b->setAutoDefault(false);
     okButton_->setDefault(true);
 
     baseDirEdit_->setText(current.baseDir);
     pieceDirEdit_->setText(current.pieceDir);
+    libraryEdit_->setText(current.deviceLibrary);
 
     connect(okButton_, &QPushButton::clicked, this, &SettingsDialog::confirm);
     connect(browseBaseDirButton_, &QPushButton::clicked, this, &SettingsDialog::browseBaseDir);
     connect(browsePieceDirButton_, &QPushButton::clicked, this, &SettingsDialog::browsePieceDir);
+    connect(browseLibraryButton_, &QPushButton::clicked, this, &SettingsDialog::browseLibrary);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -70,12 +81,19 @@ void SettingsDialog::confirm()
     // app is first added.
     if (!isWholePath(baseDirEdit_->text(), baseDirEdit_) || !isWholePath(pieceDirEdit_->text(), pieceDirEdit_))
         return;
+    // The library is optional; whether it can be used is found when the device is looked for.
+    const QString library = libraryEdit_->text().trimmed();
+    if (!library.isEmpty() &&
+        (!checkStorable(library, this) || !isWholePath(library, libraryEdit_, QStringLiteral("ファイル"))))
+        return;
     Settings settings = current_;
     settings.baseDir = withTrailingSeparator(baseDirEdit_->text());
     settings.pieceDir = pieceDirEdit_->text();
+    settings.deviceLibrary = library;
     // A fresh account may have no configuration folder yet.
     makePrivateFolder(QFileInfo(settings.iniPath).absolutePath());
-    if (!writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath))
+    if (!writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath) ||
+        !writeIni(QStringLiteral("DEVICE"), QStringLiteral("LIBRARY"), settings.deviceLibrary, settings.iniPath))
         showWriteFailure(settings.iniPath, this);
     makePrivateFolder(QFileInfo(settings.installRecordPath).absolutePath());
     if (!writeIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath))
@@ -84,13 +102,13 @@ void SettingsDialog::confirm()
     accept();
 }
 
-bool SettingsDialog::isWholePath(const QString& folder, QLineEdit* edit)
+bool SettingsDialog::isWholePath(const QString& path, QLineEdit* edit, const QString& what)
 {
-    // A folder relative to wherever the program happened to start means nothing later.
-    if (!QDir::isRelativePath(folder.trimmed()))
+    // A path relative to wherever the program happened to start means nothing later.
+    if (!QDir::isRelativePath(path.trimmed()))
         return true;
-    showDetailedMessage(QStringLiteral("フォルダの場所が分かりません\r\n") + folder,
-                        QStringLiteral("フォルダはフルパスで指定して下さい（「...」ボタンで選べます）"),
+    showDetailedMessage(what + QStringLiteral("の場所が分かりません\r\n") + path,
+                        what + QStringLiteral("はフルパスで指定して下さい（「...」ボタンで選べます）"),
                         MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
     edit->setFocus();
     return false;
@@ -110,4 +128,16 @@ void SettingsDialog::browsePieceDir()
     if (chosen.isEmpty())
         return;
     pieceDirEdit_->setText(withTrailingSeparator(splitPath(chosen)[0]));
+}
+
+void SettingsDialog::browseLibrary()
+{
+#ifdef _WIN32
+    const QString filter = QStringLiteral("P/ECEのライブラリ(*.dll)|*.dll");
+#else
+    const QString filter = QStringLiteral("P/ECEのライブラリ(*.so)|*.so;*.so.*");
+#endif
+    const QString chosen = pickFile(filter, PickMode::Open, libraryEdit_->text(), this);
+    if (!chosen.isEmpty())
+        libraryEdit_->setText(chosen);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The settings dialog 環境設定: the base directory and the device software's folder.
+// The settings dialog 環境設定: the base directory, the device software's folder
+// and, optionally, the real device's library.
 #include "common/settings.h"
 
 #include <QDialog>
@@ -19,24 +20,30 @@ public:
     const std::optional<Settings>& confirmed() const { return confirmed_; }
 
     // OK: both folders are needed, each as a full path; whether they are there
-    // is not checked.
+    // is not checked. The library may be left empty (the virtual device).
     void confirm();
     void browseBaseDir();
     // Picks the device software's PIECE.INF.
     void browsePieceDir();
+    // Picks the device maker's library.
+    void browseLibrary();
 
     QLineEdit* baseDirEdit() const { return baseDirEdit_; }
     QLineEdit* pieceDirEdit() const { return pieceDirEdit_; }
     QPushButton* browseBaseDirButton() const { return browseBaseDirButton_; }
     QPushButton* browsePieceDirButton() const { return browsePieceDirButton_; }
+    QLineEdit* libraryEdit() const { return libraryEdit_; }
+    QPushButton* browseLibraryButton() const { return browseLibraryButton_; }
+    QLabel* libraryLabel() const { return libraryLabel_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* baseDirLabel() const { return baseDirLabel_; }
     QLabel* pieceDirLabel() const { return pieceDirLabel_; }
 
 private:
-    // A full path, not one relative to where the program started; false has been told.
-    bool isWholePath(const QString& folder, QLineEdit* edit);
+    // A full path, not one relative to where the program started; false has
+    // been told. what: フォルダ or ファイル, as the box names it.
+    bool isWholePath(const QString& path, QLineEdit* edit, const QString& what = QStringLiteral("フォルダ"));
 
     Settings current_;
     std::optional<Settings> confirmed_;
@@ -46,6 +53,10 @@ private:
     QLabel* pieceDirLabel_;
     QLineEdit* pieceDirEdit_;
     QPushButton* browsePieceDirButton_;
+    // Made before OK and キャンセル: Tab reaches the rows in order.
+    QLabel* libraryLabel_;
+    QLineEdit* libraryEdit_;
+    QPushButton* browseLibraryButton_;
     QPushButton* okButton_;
     QPushButton* cancelButton_;
 };

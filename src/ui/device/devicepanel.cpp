@@ -11,6 +11,7 @@
 #include "ui/common/pickers.h"
 #include "ui/common/reportlist.h"
 #include "ui/common/uiservices.h"
+#include "device/bridgestarter.h"
 #include "device/deviceops.h"
 #include "ui/device/devicereport.h"
 #include "ui/device/devicework.h"
@@ -85,6 +86,17 @@ QColor readableBehind(const QColor& text, QColor fill)
     return fill;
 }
 
+const QString kNoticeText = QStringLiteral("P/ECEが接続されていません\n\nP/ECEをつないで下さい。"
+                                                 "仮想のP/ECEは pece-emu を起動して下さい。");
+
+// The notice's line for a device library that could not be used: the file
+// and the bridge's reason. The file by its name: its folder is in the tooltip.
+QString libraryProblemLine(const QString& library, const QString& reason)
+{
+    return QStringLiteral("P/ECEのライブラリ %1 を使えません（%2）。設定 → 環境設定 でライブラリを確かめて下さい。")
+        .arg(fileNameOf(library), reason);
+}
+
 }  // namespace
 
 DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
@@ -149,13 +161,13 @@ DevicePanel::DevicePanel(DeviceModel* model, QWidget* parent)
             [this](const QPoint& at) { showMenu(fileList_->viewport()->mapToGlobal(at)); });
     fileList_->setAccessibleName(QStringLiteral("P/ECE内のファイル"));
     // Over the empty list while no device answers; the list's own name stays.
-    notice_->setText(QStringLiteral("P/ECEが接続されていません\n\nP/ECEをつないで下さい。"
-                                    "仮想のP/ECEは pece-emu を起動して下さい。"));
+    notice_->setText(kNoticeText);
     notice_->setWordWrap(true);
     // The narrow list takes the first line whole at a slightly smaller size.
     QFont smaller = notice_->font();
     smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
     notice_->setFont(smaller);
+    noticePointSize_ = smaller.pointSizeF();
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setMargin(6);
     notice_->setAccessibleName(QStringLiteral("P/ECEが接続されていません"));
@@ -187,6 +199,22 @@ void DevicePanel::resizeEvent(QResizeEvent* event)
     updateMask();
 }
 
+void DevicePanel::fitNotice()
+{
+    notice_->setGeometry(fileList_->viewport()->rect());
+    if (noticePointSize_ <= 0)
+        return;  // a font sized in pixels stays as it is
+    // A longer notice (a library that could not be used) goes down in size
+    // until it fits the list, down to two thirds of its own.
+    QFont font = notice_->font();
+    for (double size = noticePointSize_; size >= noticePointSize_ * 0.66; size -= noticePointSize_ * 0.06) {
+        font.setPointSizeF(size);
+        notice_->setFont(font);
+        if (notice_->heightForWidth(notice_->width()) <= notice_->height())
+            break;
+    }
+}
+
 void DevicePanel::updateMask()
 {
     // The panel's box reaches into the details panel's column for the refresh
@@ -213,7 +241,15 @@ void DevicePanel::fillList()
 {
     const DeviceSnapshot& device = model_->snapshot();
     fileList_->clear();
-    notice_->setGeometry(fileList_->viewport()->rect());
+    const QString problem = model_->bridge() ? model_->bridgeProblem() : QString();
+    if (problem.isEmpty()) {
+        notice_->setText(kNoticeText);
+        notice_->setToolTip(QString());
+    } else {
+        notice_->setText(kNoticeText + QStringLiteral("\n\n") + libraryProblemLine(model_->bridge()->library(), problem));
+        notice_->setToolTip(model_->bridge()->library() + QStringLiteral("\n") + problem);
+    }
+    fitNotice();
     notice_->setVisible(!device.connected());
     showRoom(device);
     if (!device.connected()) {
@@ -446,7 +482,7 @@ bool DevicePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == fileList_->viewport()) {
         if (event->type() == QEvent::Resize)
-            notice_->setGeometry(fileList_->viewport()->rect());
+            fitNotice();
         return handleDrop(event);
     }
     // X runs the file current when it was pressed: the list's type-ahead must

@@ -89,6 +89,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The notice over the list's whole viewport, its text at a size that fits.
+    void fitNotice();
     // Shows the model's snapshot, the files chosen kept.
     void showDevice();
     void fillList();
@@ -113,6 +115,7 @@ private:
     QLabel* freeSpaceLabel_;
     QMenu* menu_;
     QLabel* notice_;
+    double noticePointSize_ = 0;  // the notice's own size, before it is fitted
     QProgressBar* usageBar_;
     QLabel* fileCount_;
     bool usageBarRoom_ = true;

@@ -1,6 +1,7 @@
 #include "ui/app/settingsdialog.h"
 #include "appfixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -41,7 +42,7 @@ TEST_F(SettingsForm, LayoutAndCaptions)
 {
     SettingsDialog form(settings);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("環境設定"));
-    EXPECT_EQ(form.size(), QSize(288, 122));
+    EXPECT_EQ(form.size(), QSize(288, 162));
     EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     struct Place {
@@ -49,11 +50,14 @@ TEST_F(SettingsForm, LayoutAndCaptions)
         QRect rect;
     } places[] = {{form.baseDirLabel(), {8, 8, 97, 17}},  {form.baseDirEdit(), {8, 24, 249, 18}},    {form.browseBaseDirButton(), {264, 24, 17, 17}},
                   {form.pieceDirLabel(), {8, 48, 177, 17}}, {form.pieceDirEdit(), {8, 64, 249, 18}},    {form.browsePieceDirButton(), {264, 64, 17, 17}},
-                  {form.okButton(), {32, 88, 81, 25}}, {form.cancelButton(), {176, 88, 81, 25}}};
+                  {form.libraryLabel(), {8, 88, 177, 16}}, {form.libraryEdit(), {8, 104, 249, 18}}, {form.browseLibraryButton(), {264, 104, 17, 17}},
+                  {form.okButton(), {32, 128, 81, 25}}, {form.cancelButton(), {176, 128, 81, 25}}};
     for (const Place& p : places)
         EXPECT_EQ(p.widget->geometry(), p.rect);
     EXPECT_EQ(form.baseDirLabel()->text(), QStringLiteral("基準ディレクトリ"));
     EXPECT_EQ(form.pieceDirLabel()->text(), QStringLiteral("P/ECEインストール先"));
+    EXPECT_EQ(form.libraryLabel()->text(), QStringLiteral("P/ECEのライブラリ"));
+    EXPECT_EQ(form.browseLibraryButton()->text(), "...");
     EXPECT_EQ(form.okButton()->text(), "OK");
     EXPECT_EQ(form.cancelButton()->text(), QStringLiteral("キャンセル"));
 }
@@ -277,4 +281,131 @@ TEST_F(SettingsForm, AFolderTheSettingsFileCannotHoldIsRefusedByName)
         EXPECT_FALSE(QFile::exists(mokurenIni()));
         EXPECT_FALSE(QFile::exists(piecektzIni()));
     }
+}
+
+// The library row: below the folders, above OK and キャンセル, shown whole and
+// reached by Tab in its turn.
+TEST_F(SettingsForm, TheLibraryRowIsShownInItsPlaceAndReachedByTab)
+{
+    SettingsDialog form(settings);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QList<QWidget*> row{form.libraryLabel(), form.libraryEdit(), form.browseLibraryButton()};
+    const QList<QWidget*> all{form.baseDirLabel(), form.baseDirEdit(), form.browseBaseDirButton(),
+                              form.pieceDirLabel(), form.pieceDirEdit(), form.browsePieceDirButton(),
+                              form.libraryLabel(), form.libraryEdit(), form.browseLibraryButton(),
+                              form.okButton(), form.cancelButton()};
+    for (QWidget* w : all) {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(form.rect().contains(w->geometry())) << w->metaObject()->className();
+    }
+    // Nothing of the library's row, nor the buttons below it, covers anything.
+    for (QWidget* w : row + QList<QWidget*>{form.okButton(), form.cancelButton()}) {
+        for (QWidget* other : all) {
+            if (other != w) {
+                EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                    << w->metaObject()->className() << " overlaps " << other->metaObject()->className();
+            }
+        }
+    }
+    for (QWidget* w : row) {
+        EXPECT_GE(w->y(), form.browsePieceDirButton()->geometry().bottom());
+        EXPECT_LT(w->geometry().bottom(), form.okButton()->y());
+    }
+    // The label's text fits its room.
+    EXPECT_LE(form.libraryLabel()->sizeHint().width(), form.libraryLabel()->width());
+    EXPECT_EQ(form.libraryEdit()->accessibleName(), QStringLiteral("P/ECEのライブラリ"));
+    EXPECT_EQ(form.browseLibraryButton()->accessibleName(), QStringLiteral("... P/ECEのライブラリを選ぶ"));
+    EXPECT_EQ(form.browseLibraryButton()->toolTip(), QStringLiteral("P/ECEのライブラリを選ぶ"));
+    EXPECT_FALSE(form.libraryEdit()->toolTip().isEmpty());
+
+    // Tab from the folders' last button reaches the library's field, its button, then OK.
+    form.activateWindow();
+    form.browsePieceDirButton()->setFocus();
+    const QList<QWidget*> order{form.libraryEdit(), form.browseLibraryButton(), form.okButton(), form.cancelButton()};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+}
+
+TEST_F(SettingsForm, APickedLibraryLandsInTheFieldAndOkStoresIt)
+{
+    SettingsDialog form(settings);
+    form.show();
+    form.baseDirEdit()->setText(made("apps"));
+    form.pieceDirEdit()->setText(made("piece"));
+    QTest::mouseClick(form.browseLibraryButton(), Qt::LeftButton);  // cancelled
+    EXPECT_EQ(form.libraryEdit()->text(), "");
+    ui.files.push_back("/opt/pece/libpece.so");
+    QTest::mouseClick(form.browseLibraryButton(), Qt::LeftButton);
+    EXPECT_EQ(form.libraryEdit()->text(), "/opt/pece/libpece.so");
+    ASSERT_EQ(ui.fileRequests.size(), 2u);
+    EXPECT_TRUE(ui.fileRequests[0].filter.contains("*.so")) << ui.fileRequests[0].filter.toStdString();
+    EXPECT_FALSE(ui.fileRequests[0].save);
+    QTest::mouseClick(form.okButton(), Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty());
+    ASSERT_TRUE(form.confirmed());
+    EXPECT_EQ(form.confirmed()->deviceLibrary, "/opt/pece/libpece.so");
+    EXPECT_EQ(readIni("DEVICE", "LIBRARY", "", settings.iniPath), "/opt/pece/libpece.so");
+
+    // Opened again, the field holds it; emptied, OK takes the key away.
+    settings = *form.confirmed();
+    SettingsDialog again(settings);
+    again.show();
+    EXPECT_EQ(again.libraryEdit()->text(), "/opt/pece/libpece.so");
+    again.libraryEdit()->setFocus();
+    again.libraryEdit()->selectAll();
+    QTest::keyClick(again.libraryEdit(), Qt::Key_Delete);
+    QTest::mouseClick(again.okButton(), Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty());
+    ASSERT_TRUE(again.confirmed());
+    EXPECT_EQ(again.confirmed()->deviceLibrary, "");
+    EXPECT_FALSE(readBytes(settings.iniPath).contains("LIBRARY")) << readBytes(settings.iniPath).toStdString();
+}
+
+TEST_F(SettingsForm, AnEmptyLibraryIsNoErrorAndARelativeOneIsRefused)
+{
+    const QString apps = made("apps"), piece = made("piece");
+    SettingsDialog form(settings);
+    form.show();
+    form.baseDirEdit()->setText(apps);
+    form.pieceDirEdit()->setText(piece);
+    form.libraryEdit()->setFocus();
+    QTest::keyClicks(form.libraryEdit(), "lib/libpece.so");
+    QTest::mouseClick(form.okButton(), Qt::LeftButton);
+    EXPECT_EQ(ui.shownTexts(), QStringList{QStringLiteral("ファイルの場所が分かりません\r\nlib/libpece.so")});
+    EXPECT_EQ(ui.shown.back().detail, QStringLiteral("ファイルはフルパスで指定して下さい（「...」ボタンで選べます）"));
+    EXPECT_EQ(ui.shown.back().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(form.focusWidget(), form.libraryEdit());
+    EXPECT_FALSE(form.confirmed());
+    EXPECT_FALSE(QFile::exists(settings.iniPath));
+
+    // One the settings file cannot hold is refused by name, as a folder is.
+    ui.shown.clear();
+    form.libraryEdit()->setText(QStringLiteral("/home/zoë/libpece.so"));
+    QTest::mouseClick(form.okButton(), Qt::LeftButton);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("/home/zoë/libpece.so\r\n"))) << ui.shown[0].text.toStdString();
+    EXPECT_FALSE(form.confirmed());
+
+    ui.shown.clear();
+    form.libraryEdit()->clear();
+    QTest::mouseClick(form.okButton(), Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty());
+    ASSERT_TRUE(form.confirmed());
+    EXPECT_EQ(form.confirmed()->deviceLibrary, "");
+    // The file holds only what it held before the row was there.
+    EXPECT_EQ(readBytes(settings.iniPath), "[MAIN]\r\nDIR=" + (apps + "/").toUtf8() + "\r\n");
+}
+
+TEST_F(SettingsForm, AnOldSettingsFileWithoutTheKeyReadsAsNoLibrary)
+{
+    writeBytes(mokurenIni(), "[MAIN]\r\nDIR=/apps/\r\n");
+    EXPECT_EQ(startSettings().deviceLibrary, "");
+    writeBytes(mokurenIni(), "[MAIN]\r\nDIR=/apps/\r\n[DEVICE]\r\nLIBRARY=/opt/pece/libpece.so\r\n");
+    clearIniCache();
+    EXPECT_EQ(startSettings().deviceLibrary, "/opt/pece/libpece.so");
+    SettingsDialog form(startSettings());
+    EXPECT_EQ(form.libraryEdit()->text(), "/opt/pece/libpece.so");
 }

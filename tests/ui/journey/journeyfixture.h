@@ -13,6 +13,7 @@
 #include "ui/library/detailspanel.h"
 #include "pexwriter.h"
 #include "support/emulator.h"
+#include "support/librarydevice.h"
 #include "ui/support/fakeui.h"
 #include "support/programstate.h"
 #include "support/testhooks.h"
@@ -35,10 +36,13 @@ protected:
     {
         ASSERT_TRUE(base.isValid() && program.isValid());
         settings = librarySettings(resetProgramState(program), base, program);
+        beforeWindow();
         window = std::make_unique<MainWindow>(settings);
         window->setDeviceLink(link);
     }
     void TearDown() override { window.reset(); }
+    // The settings are in place, the window is not made yet.
+    virtual void beforeWindow() {}
 
     QString at(const QString& rel) const { return settings.baseDir + nativeSeparators(rel); }
     void pex(const QString& rel, const QString& title, qint64 body = 0)
@@ -89,7 +93,10 @@ protected:
     }
     QString detail(int row) const { return window->detailsPanel()->detailsList()->topLevelItem(row)->text(1); }
     QStringList listed() const { return window->appList()->apps().keys(); }
-    QStringList deviceNames() const { return emu.fileNames(); }
+    QStringList deviceNames() const { return library ? library->fileNames() : emu.fileNames(); }
+    // The device of the test: the virtual one, or (with library set) the
+    // stand-in library's, which the window reaches through the pece-bridge it starts.
+    bool startDevice() { return library ? true : emu.start(); }
     // Every row of the device list, scrolled to, is on the screen as the list
     // draws it: the window's last painting, not a fresh rendering. The window must be shown.
     void expectDeviceRowsDrawn(const std::string& when)
@@ -119,6 +126,7 @@ protected:
     }
 
     EmulatorProcess emu;
+    std::unique_ptr<LibraryDevice> library;
     QTemporaryDir base;
     QTemporaryDir program;
     ProgramFolder programFolder{program};
@@ -127,3 +135,52 @@ protected:
     DeviceLink link{1500};
     std::unique_ptr<MainWindow> window;
 };
+
+// The same journey through the virtual device and through a real device's
+// library: the window finds the library in its settings and starts pece-bridge
+// with it by itself.
+enum class Via { Emulator, Library };
+
+class EitherDevice : public Journey, public ::testing::WithParamInterface<Via> {
+protected:
+    // Which device: the test's parameter, or a fixed one for a fixture of one kind.
+    virtual Via via() const { return GetParam(); }
+    void beforeWindow() override
+    {
+        if (via() != Via::Library)
+            return;
+        library = std::make_unique<LibraryDevice>();
+        ASSERT_TRUE(LibraryDevice::placeBridge());
+        settings.deviceLibrary = libraryFile;
+        ASSERT_TRUE(writeIni("DEVICE", "LIBRARY", settings.deviceLibrary, settings.iniPath));
+    }
+    void TearDown() override
+    {
+        Journey::TearDown();
+        if (!library)
+            return;
+        // The window ended the bridge it started, and every call of the
+        // library lay in a bracket of its own.
+        EXPECT_EQ(bridgeChildren(), 0);
+        EXPECT_TRUE(library->calls().filter("VIOLATION").isEmpty()) << library->calls().join('\n').toStdString();
+        if (wholeBrackets) {
+            EXPECT_TRUE(library->bracketProblem().isEmpty()) << library->bracketProblem().toStdString();
+        }
+    }
+    QString libraryFile = LibraryDevice::library();
+    bool wholeBrackets = true;  // false: a call of the library crashed on purpose
+    // The device's bytes of one file, whichever device it is.
+    QByteArray onDevice(const QString& name) const
+    {
+        if (library)
+            return library->content(name);
+        QByteArray bytes;
+        auto image = emu.image();
+        return image && image->read(name.toLatin1(), bytes) == 0 ? bytes : QByteArray("<absent>");
+    }
+};
+
+inline std::string viaName(const ::testing::TestParamInfo<Via>& info)
+{
+    return info.param == Via::Library ? "Library" : "Emulator";
+}

@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QWindow>
 
-TEST_F(Journey, SendPutsTheWholeSetOnTheDeviceInLowerCase)
+TEST_P(EitherDevice, SendPutsTheWholeSetOnTheDeviceInLowerCase)
 {
-    ASSERT_TRUE(emu.start());
+    ASSERT_TRUE(startDevice());
     pex("g/Game.PEX", "g");
     text("g/GAME.PID", "icon");
     text("g/game.pfs", "Game.PEX\r\nGAME.PID\r\n");
@@ -25,9 +25,9 @@ TEST_F(Journey, SendPutsTheWholeSetOnTheDeviceInLowerCase)
     EXPECT_TRUE(ui.shown.empty());
 }
 
-TEST_F(Journey, UninstallAsksThenRemovesExactlyTheSet)
+TEST_P(EitherDevice, UninstallAsksThenRemovesExactlyTheSet)
 {
-    ASSERT_TRUE(emu.start());
+    ASSERT_TRUE(startDevice());
     pex("g/Game.PEX", "g");
     text("g/GAME.PID", "icon");
     text("g/game.pfs", "Game.PEX\r\nGAME.PID\r\n");
@@ -144,9 +144,9 @@ TEST_F(Journey, ADirectoryTooSmallForTheAppIsToldBeforeAnythingGoes)
     EXPECT_TRUE(deviceNames().isEmpty());
 }
 
-TEST_F(Journey, RestoreFromTheMenuRefreshesTheDevicePanel)
+TEST_P(EitherDevice, RestoreFromTheMenuRefreshesTheDevicePanel)
 {
-    ASSERT_TRUE(emu.start());
+    ASSERT_TRUE(startDevice());
     openWindow();
     ASSERT_EQ(window->devicePanel()->deviceFileList()->topLevelItemCount(), 0);
     const QString folder = at("SYSTEM/BACKUP/");
