@@ -1225,6 +1225,7 @@ TEST_F(PeceLibrary, EveryCommandWorksThroughTheLibrary)
 
 TEST_F(PeceLibrary, TheSettingsLibraryIsUsedWithoutTheOption)
 {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath()));
     ASSERT_TRUE(writeIni("DEVICE", "LIBRARY", LibraryDevice::library(), settingsFilePath()));
     const Outcome put = pece({"put", pcFile("a.pex", "a")});
     EXPECT_EQ(put.status, 0) << put.err.toStdString();

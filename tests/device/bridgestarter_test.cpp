@@ -145,13 +145,13 @@ TEST_F(Starter, ALibraryMissingAFunctionIsToldAndNotStartedAgainUntilItChanges)
     EXPECT_EQ(bridgeChildren(), 0);
 }
 
-TEST_F(Starter, ALibraryThatCannotBeLoadedNamesTheLoadersReason)
+TEST_F(Starter, ALibraryThatCannotBeLoadedNamesTheReason)
 {
     const QString missing = dirWithSeparator(pc) + "libnone.so";
     starting(missing);
     BiosVersion version;
     EXPECT_TRUE(link.biosVersion(version).isNoDevice());
-    EXPECT_TRUE(starter->problem().contains("libnone.so")) << starter->problem().toStdString();
+    EXPECT_TRUE(starter->problem().contains("no such file")) << starter->problem().toStdString();
     EXPECT_EQ(starter->starts(), 1);
     EXPECT_TRUE(link.biosVersion(version).isNoDevice());
     EXPECT_EQ(starter->starts(), 1);
