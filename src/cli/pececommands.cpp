@@ -88,10 +88,12 @@ int deviceFailed(Context& c, const DeviceResult& result, const QString& what = Q
         return stoppedStatus(c, {});
     if (result.isNoDevice()) {
         // A library the bridge could not use is why, and what to change.
-        if (c.bridge && !c.bridge->problem().isEmpty())
-            return failed(c, kNotConnected + QStringLiteral("\npece: P/ECEのライブラリ %1 を使えません（%2）。"
-                                                           "--library か環境設定でライブラリを確かめて下さい")
-                                                 .arg(c.bridge->library(), c.bridge->problem()));
+        if (c.bridge && !c.bridge->problem().isEmpty()) {
+            failed(c, kNotConnected);
+            return failed(c, QStringLiteral("P/ECEのライブラリ %1 を使えません（%2）。"
+                                            "--library か環境設定でライブラリを確かめて下さい")
+                                 .arg(c.bridge->library(), c.bridge->problem()));
+        }
         return failed(c, kNotConnected);
     }
     return failed(c, what.isEmpty() ? deviceResultText(result) : what + QStringLiteral(": ") + deviceResultText(result));

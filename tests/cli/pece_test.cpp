@@ -1225,7 +1225,10 @@ TEST_F(PeceLibrary, EveryCommandWorksThroughTheLibrary)
 
 TEST_F(PeceLibrary, TheSettingsLibraryIsUsedWithoutTheOption)
 {
-    ASSERT_TRUE(writeIni("DEVICE", "LIBRARY", LibraryDevice::library(), settingsFilePath()));
+    // The settings file beside the program, as 環境設定 writes it.
+    writeBytes(withTrailingSeparator(executableDir()) + "MOKUREN.INI",
+               "[DEVICE]\r\nLIBRARY=" + LibraryDevice::library().toUtf8() + "\r\n");
+    clearIniCache();
     const Outcome put = pece({"put", pcFile("a.pex", "a")});
     EXPECT_EQ(put.status, 0) << put.err.toStdString();
     EXPECT_EQ(device.fileNames(), QStringList{"a.pex"});
