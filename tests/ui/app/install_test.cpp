@@ -36,7 +36,7 @@ TEST_F(Install, EverythingLandsInItsPlace)
     for (const char* file : {"bin/mokuren", "bin/pece-emu", "bin/pece", "share/man/man1/pece.1.gz", "share/mokuren/x.pid",
                              "share/mokuren/exec.srf", "share/applications/mokuren.desktop",
                              "share/icons/hicolor/48x48/apps/mokuren.png", "share/icons/hicolor/256x256/apps/mokuren.png",
-                             "share/man/man1/mokuren.1.gz", "share/man/man1/pece-emu.1.gz", "share/doc/mokuren/copyright",
+                             "share/man/man1/mokuren.1.gz", "share/man/man1/pece-emu.1.gz", "share/man/man1/pece-bridge.1.gz", "share/doc/mokuren/copyright",
                              "share/doc/mokuren/changelog.gz"})
         EXPECT_TRUE(QFile::exists(installed(file))) << file;
     EXPECT_TRUE(QFileInfo(installed("bin/mokuren")).isExecutable());
@@ -59,7 +59,7 @@ TEST_F(Install, EverythingLandsInItsPlace)
     EXPECT_TRUE(readBytes(installed("share/doc/mokuren/copyright"))
                     .startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
     // Nothing of the build's own lands beside the installed programs.
-    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece", "pece-emu"}));
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece", "pece-bridge", "pece-emu"}));
 }
 
 TEST_F(Install, InstalledProgramFindsItsFilesAndStartsHeadless)
@@ -89,5 +89,5 @@ TEST_F(Install, InstalledProgramFindsItsFilesAndStartsHeadless)
     EXPECT_GE(picture.width(), 524);
     EXPECT_GE(picture.height(), 404);
     // The settings stayed where they were, nothing was written beside the program.
-    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece", "pece-emu"}));
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files), (QStringList{"mokuren", "pece", "pece-bridge", "pece-emu"}));
 }
