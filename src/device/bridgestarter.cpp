@@ -4,7 +4,9 @@
 #include "device/linkprotocol.h"
 #include "device/localsession.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 
@@ -56,21 +58,31 @@ public:
         inner_->setStopCheck(std::move(stopped));
     }
     void setTrafficWatch(std::function<void(const Traffic&)> heard) override { inner_->setTrafficWatch(std::move(heard)); }
+    // A request that loses the link or gets no answer may have met a bridge on
+    // its way out. Not the version's "no device": a bridge that runs well says
+    // so for a device that is not plugged in.
     int version(VersionRecord& record) override { return inner_->version(record); }
-    int listing(QByteArray& text, int length) override { return inner_->listing(text, length); }
+    int listing(QByteArray& text, int length) override { return settled(inner_->listing(text, length)); }
     int read(const QByteArray& name, QByteArray& content, qint64 expectedBytes) override
     {
-        return inner_->read(name, content, expectedBytes);
+        return settled(inner_->read(name, content, expectedBytes));
     }
-    int write(const QByteArray& name, const QByteArray& content) override { return inner_->write(name, content); }
-    int remove(const QByteArray& name) override { return inner_->remove(name); }
-    int start(const QByteArray& image) override { return inner_->start(image); }
+    int write(const QByteArray& name, const QByteArray& content) override { return settled(inner_->write(name, content)); }
+    int remove(const QByteArray& name) override { return settled(inner_->remove(name)); }
+    int start(const QByteArray& image) override { return settled(inner_->start(image)); }
     int setClock(int year, int month, int day, int hour, int minute, int second) override
     {
-        return inner_->setClock(year, month, day, hour, minute, second);
+        return settled(inner_->setClock(year, month, day, hour, minute, second));
     }
 
 private:
+    int settled(int result)
+    {
+        if (result == devlink::kConnectionLost || result == devlink::kTimeout)
+            starter_->settle();
+        return result;
+    }
+
     std::unique_ptr<DeviceSession> inner_;
     std::shared_ptr<BridgeStarter> starter_;
     int replyTimeoutMs_;
@@ -175,6 +187,15 @@ bool BridgeStarter::start(int replyTimeoutMs, const std::function<bool()>& stopp
         return false;
     }
     return false;
+}
+
+void BridgeStarter::settle(int ms)
+{
+    const std::lock_guard lock(starting_);
+    QElapsedTimer clock;
+    clock.start();
+    while (bridge_.running() && clock.elapsed() < ms)
+        QThread::msleep(10);
 }
 
 void BridgeStarter::close()

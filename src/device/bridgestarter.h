@@ -42,6 +42,11 @@ public:
     // that its "no answer" comes before the session gives up. stopped is asked
     // while it waits.
     bool start(int replyTimeoutMs, const std::function<bool()>& stopped = {});
+    // Asked when a session lost its link or got no answer: a bridge of ours
+    // that is ending (it crashed, or ends itself after a call that hung) is
+    // given up to ms to be gone, so that the next look replaces it rather than
+    // reaching it on its way out.
+    void settle(int ms = 1000);
     // Ends the bridge it started, now, and starts none any more (the program is ending).
     void close();
 

@@ -37,7 +37,7 @@ TEST_F(Install, EverythingLandsInItsPlace)
                              "share/man/man1/pece-bridge.1.gz", "share/mokuren/x.pid",
                              "share/mokuren/exec.srf", "share/applications/mokuren.desktop",
                              "share/icons/hicolor/48x48/apps/mokuren.png", "share/icons/hicolor/256x256/apps/mokuren.png",
-                             "share/man/man1/mokuren.1.gz", "share/man/man1/pece-emu.1.gz", "share/doc/mokuren/copyright",
+                             "share/man/man1/mokuren.1.gz", "share/man/man1/pece-emu.1.gz", "share/man/man1/pece-bridge.1.gz", "share/doc/mokuren/copyright",
                              "share/doc/mokuren/changelog.gz"})
         EXPECT_TRUE(QFile::exists(installed(file))) << file;
     EXPECT_TRUE(QFileInfo(installed("bin/mokuren")).isExecutable());
