@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,7 +55,8 @@ constexpr std::size_t kLongestName = 24;
 
 bool readWhole(const std::string& path, std::string& data)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe where a file should be is refused, not waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -214,12 +216,41 @@ bool number(const std::string& text, long long& value)
     return true;
 }
 
+// The switches file's text, read again only when the file changed: what a
+// call costs here should be the bridge's, not this library's.
+bool switchesText(const std::string& folder, std::string& text)
+{
+    static std::mutex guard;
+    static std::string path;
+    static struct stat seen {};
+    static std::string cached;
+    static bool held = false;
+    const std::string file = folder + "/switches";
+    struct stat now {};
+    if (::stat(file.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+        return false;
+    std::lock_guard lock(guard);
+    if (held && path == file && now.st_ino == seen.st_ino && now.st_dev == seen.st_dev &&
+        now.st_size == seen.st_size && now.st_mtim.tv_sec == seen.st_mtim.tv_sec &&
+        now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec) {
+        text = cached;
+        return true;
+    }
+    if (!readWhole(file, text))
+        return false;
+    path = file;
+    seen = now;
+    cached = text;
+    held = true;
+    return true;
+}
+
 // Lines this does not understand are skipped: a test's typo shows as a switch not taken.
 Switches readSwitches(const std::string& folder, const char* function)
 {
     Switches s;
     std::string text;
-    if (!readWhole(folder + "/switches", text))
+    if (!switchesText(folder, text))
         return s;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -267,17 +298,34 @@ Switches readSwitches(const std::string& folder, const char* function)
 // The call log: one write() per line on an O_APPEND file, so lines of concurrent callers
 // never mix.
 
-void logLine(const std::string& folder, const std::string& rest)
-{
-    if (folder.empty())
-        return;
-    std::string line = std::to_string(::getpid()) + " " + std::to_string(gettidNow()) + " " + rest + "\n";
-    int fd = ::open((folder + "/calls.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    (void)!::write(fd, line.data(), line.size());
-    ::close(fd);
-}
+// The log of one call, opened once for its lines: what a call costs here should
+// be the bridge's, not this library's.
+class CallLog {
+public:
+    explicit CallLog(const std::string& folder)
+        : fd_(folder.empty() ? -1
+                             : ::open((folder + "/calls.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644))
+    {
+    }
+    ~CallLog()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    CallLog(const CallLog&) = delete;
+    CallLog& operator=(const CallLog&) = delete;
+
+    void line(const std::string& rest) const
+    {
+        if (fd_ < 0)
+            return;
+        const std::string text = std::to_string(::getpid()) + " " + std::to_string(gettidNow()) + " " + rest + "\n";
+        (void)!::write(fd_, text.data(), text.size());
+    }
+
+private:
+    int fd_;
+};
 
 // Whether the caller keeps to its rule: every operation inside one ismInit/ismExit
 // bracket, brackets never nested, and no call while another of the process is running.
@@ -434,21 +482,21 @@ std::string listingText(const Switches& s, const std::vector<DeviceFile>& files)
 class Call {
 public:
     Call(const char* function, const std::string& args)
-        : function_(function), folder_(deviceFolder())
+        : function_(function), folder_(deviceFolder()), log_(folder_)
     {
         std::string name = function;
         if (callsInside.fetch_add(1) > 0)
-            logLine(folder_, "VIOLATION " + name + " overlapping");
+            log_.line("VIOLATION " + name + " overlapping");
         if (name == "ismInit") {
             if (bracketOpen.exchange(true))
-                logLine(folder_, "VIOLATION ismInit inside-bracket");
+                log_.line("VIOLATION ismInit inside-bracket");
         } else if (name == "ismExit") {
             if (!bracketOpen.exchange(false))
-                logLine(folder_, "VIOLATION ismExit outside-bracket");
+                log_.line("VIOLATION ismExit outside-bracket");
         } else if (!bracketOpen.load()) {
-            logLine(folder_, "VIOLATION " + name + " outside-bracket");
+            log_.line("VIOLATION " + name + " outside-bracket");
         }
-        logLine(folder_, args.empty() ? name : name + " " + args);
+        log_.line(args.empty() ? name : name + " " + args);
         if (!folder_.empty())
             switches_ = readSwitches(folder_, function);
     }
@@ -480,7 +528,7 @@ public:
 
     int end(int result) const
     {
-        logLine(folder_, std::string("end ") + function_ + " " + std::to_string(result));
+        log_.line(std::string("end ") + function_ + " " + std::to_string(result));
         return result;
     }
 
@@ -490,6 +538,7 @@ public:
 private:
     const char* function_;
     std::string folder_;
+    CallLog log_;
     Switches switches_;
 };
 
@@ -573,9 +622,9 @@ TESTPECE_EXPORT int ismPFFSRead(const char* deviceName, const char* pcPath)
         return call.end(kFailed);
     std::string data;
     {
+        // Every plain file in files/ is listed, so reading it straight is the same answer.
         FolderLock lock(call.folder());
-        if (findFile(loadFiles(call.folder()), deviceName) < 0 ||
-            !readWhole(call.folder() + "/files/" + deviceName, data))
+        if (!readWhole(call.folder() + "/files/" + deviceName, data))
             return call.end(kFailed);
     }
     return call.end(writeFile(pcPath, data) ? 0 : kFailed);

@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -291,6 +292,13 @@ TEST_F(DeviceLib, NaturalErrors)
          [&] {
              EXPECT_EQ(put("a", "a"), 0);
              return bracket([&] { return pece_.read("a", (pc_ / "none" / "a").c_str()); });
+         },
+         1, ""},
+        {"reading a pipe where a file should be", "",
+         [&] {
+             fs::create_directories(device_ / "files");
+             EXPECT_EQ(::mkfifo((device_ / "files" / "p").c_str(), 0600), 0);
+             return bracket([&] { return pece_.read("p", (pc_ / "p").c_str()); });
          },
          1, ""},
         {"a name with a blank", "", [&] { return put("a b", "x"); }, 1007, ""},
