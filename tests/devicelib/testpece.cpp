@@ -34,6 +34,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -465,10 +466,14 @@ std::string listingText(const Switches& s, const std::vector<DeviceFile>& files)
 
 [[noreturn]] void crashNow()
 {
-    // A real fault, as a broken library would make; the volatile pointer keeps the
-    // optimiser from seeing that it is null.
-    int* volatile target = nullptr;
-    *target = 1;
+    // A real fault, as a broken library would make: a store to a page nobody may
+    // touch (not a null pointer, which a sanitizer would report as its own finding),
+    // with the fault's default action, so that a sanitizer's handler does not turn
+    // the crash into an exit.
+    std::signal(SIGSEGV, SIG_DFL);
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED)
+        *static_cast<volatile int*>(page) = 1;
     std::raise(SIGSEGV);
     std::abort();
 }
