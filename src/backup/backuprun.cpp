@@ -11,7 +11,7 @@
 #include "device/devicename.h"
 #include "device/deviceops.h"
 #include "device/devicesnapshot.h"
-#include "library/fileset.h"
+#include "device/sectors.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,6 +16,7 @@
 #include "common/settings.h"
 #include "library/appreader.h"
 #include "library/fileset.h"
+#include "transfer/appsend.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -7,6 +7,12 @@
 
 #include <cstring>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shlwapi.h>
@@ -177,4 +183,40 @@ bool makePrivateFolder(const QString& dir)
         return QFileInfo(dir).isDir();  // made by someone else meanwhile
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;
+}
+
+QString runtimeFolder()
+{
+#ifdef _WIN32
+    return QDir::tempPath() + QStringLiteral("/mokuren");
+#else
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return QDir::cleanPath(runtime) + QStringLiteral("/mokuren");
+    return QStringLiteral("/tmp/mokuren-%1").arg(::getuid());
+#endif
+}
+
+bool runtimeFolderIsPrivate()
+{
+#ifdef _WIN32
+    return QFileInfo(runtimeFolder()).isDir();
+#else
+    struct stat st {};
+    if (::lstat(QFile::encodeName(runtimeFolder()).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+#endif
+}
+
+bool prepareRuntimeFolder()
+{
+#ifndef _WIN32
+    QByteArray folder = QFile::encodeName(runtimeFolder());
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+#else
+    QDir().mkpath(runtimeFolder());
+#endif
+    return runtimeFolderIsPrivate();
 }

@@ -45,6 +45,14 @@ QString shippedFile(const QString& name);
 // user (0700); true when the folder exists afterwards.
 bool makePrivateFolder(const QString& dir);
 
+// The program's private runtime folder, per user: the window's single-instance
+// socket and the virtual device's socket live there, so both find it alike.
+QString runtimeFolder();
+// The folder exists, belongs to this user and nobody else may enter it.
+bool runtimeFolderIsPrivate();
+// Creates the folder (mode 0700) when missing; false when it is not private.
+bool prepareRuntimeFolder();
+
 // A path in the file system's encoding and back; plain ASCII, the common case,
 // skips the locale's converter.
 QByteArray encodeFileName(const QString& path);

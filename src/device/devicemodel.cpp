@@ -2,9 +2,6 @@
 
 #include "device/bridgestarter.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -124,21 +121,10 @@ void DeviceModel::setWatching(bool on)
     }
 }
 
-void DeviceModel::watchFolder(const QString& folder)
+void DeviceModel::watchPlugs(const PlugWatch& watch)
 {
-    if (!folderWatch_) {
-        folderWatch_ = new QFileSystemWatcher(this);
-        connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, [this, folder] {
-            // The folder itself may have been made or removed: watched again when it is back.
-            if (QFileInfo(folder).isDir() && !folderWatch_->directories().contains(folder))
-                folderWatch_->addPath(folder);
-            probeSoon();
-        });
-    }
-    // The folder, and the one it is made in: the folder may come and go with the device.
-    for (const QString& path : {folder, QFileInfo(folder).absolutePath()})
-        if (QFileInfo(path).isDir() && !folderWatch_->directories().contains(path))
-            folderWatch_->addPath(path);
+    if (watch)
+        watch(this, [this] { probeSoon(); });
 }
 
 bool DeviceModel::mayProbe() const { return watching_ && busy_ == 0 && !running_->isRunning(); }

@@ -8,6 +8,7 @@
 // (a minimised window).
 #include "common/progress.h"
 #include "device/devicelink.h"
+#include "device/devicesession.h"
 #include "device/devicesnapshot.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 #include <optional>
 
 class BridgeStarter;
-class QFileSystemWatcher;
 class QTimer;
 template <typename T>
 class QFutureWatcher;
@@ -69,9 +69,9 @@ public:
     // Probing by itself, on or off; off at first.
     void setWatching(bool on);
     bool watching() const { return watching_; }
-    // The folder whose changes call for a probe at once (the virtual device's
-    // socket appears and disappears there).
-    void watchFolder(const QString& folder);
+    // A watch on where devices come and go (the kind of session's own, such as
+    // localSocketPlugs): what it hears calls for a probe at once.
+    void watchPlugs(const PlugWatch& watch);
     // How many probes were started: tests and benchmarks count them.
     int probesStarted() const { return probes_; }
 
@@ -106,6 +106,5 @@ private:
     QTimer* tick_;
     QTimer* soon_;
     QElapsedTimer sinceProbe_;
-    QFileSystemWatcher* folderWatch_ = nullptr;
     QFutureWatcher<std::optional<DeviceSnapshot>>* running_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The device workflows the window and `pece` share: sending files or an app,
-// deleting files or an app, starting a program on the device, setting the
+// The device workflows the window and `pece` share: sending files, deleting
+// files, starting a program on the device, setting the
 // clock. Nothing here shows anything: each returns an outcome that the caller
 // tells the user about, and hears progress and asks questions through
 // callbacks. Every loop ends once the device is gone or stops answering
@@ -19,8 +19,6 @@
 
 #include <functional>
 #include <optional>
-
-struct AppRecord;
 
 // Hears each file once it was tried, with the device's result for it.
 using FileProgress = std::function<void(const QString& file, const DeviceResult& result)>;
@@ -101,31 +99,6 @@ TransferOutcome fetchFiles(const DeviceLink& link, const QStringList& names, con
 // Deletes device files, each by its name.
 TransferOutcome deleteFiles(const DeviceLink& link, const QStringList& names, const FileProgress& heard = {},
                             Progress& progress = unwatched());
-
-struct SendAppOutcome {
-    DeviceSnapshot device;  // the device as read before the send: a listing that failed stopped it
-    SendCheck check;        // the app against the device as read now: BIOS, files, room
-    TransferOutcome transfer;
-    // A send stopped by the user takes back the files it added, and the one it
-    // was sending when that was not on the device before: no half app stays
-    // on the device. Those it had replaced (or may have) stay, named here.
-    QStringList takenBack;      // device names removed again, or found not there
-    QStringList replaced;       // device names the send had already replaced
-    QStringList notTakenBack;   // added, but the device would not remove them again
-    // The device answered but its files could not be listed.
-    bool listingFailed() const { return device.connected() && !device.listed(); }
-    bool sent() const { return !listingFailed() && check.canSend && transfer.complete(); }
-};
-// Reads the device afresh, checks the app against it and sends its file set,
-// each file as found on disk (letter case aside); files outside baseDir (or
-// the app's folder) count as missing. The device and the app's file set are
-// each read once.
-SendAppOutcome sendApp(const DeviceLink& link, const AppRecord& app, const QString& baseDir,
-                       const FileProgress& heard = {}, Progress& progress = unwatched());
-
-// Removes the app's file set from the device, each file by the name it was sent under.
-TransferOutcome uninstallApp(const DeviceLink& link, const AppRecord& app, const FileProgress& heard = {},
-                             Progress& progress = unwatched());
 
 struct RunOnDeviceOutcome {
     enum class Status {

@@ -2,7 +2,8 @@
 // The seam between the program and a device: one session is one connection,
 // opened, used for requests and closed. The virtual device's local socket is
 // one kind of session (LocalSocketSession); a bridge to a real device is
-// another class behind the same calls.
+// another class behind the same calls. A kind of session comes with its
+// factory and, when it can tell, a watch on where its device comes and goes.
 //
 // Results are the device library's numbers: 0 done, -1 no device, -3 the
 // device hung up, -6 stopped by the user, 1001 no answer in time, 1..1000 a
@@ -73,3 +74,9 @@ public:
 
 // Makes a session that waits up to replyTimeoutMs for the connection and each reply.
 using DeviceSessionFactory = std::function<std::unique_ptr<DeviceSession>(int replyTimeoutMs)>;
+
+class QObject;
+// Watches where a kind of device appears and disappears, calling stirred (on
+// the calling thread) whenever one may have come or gone. Returns the watch,
+// made a child of parent; a kind that cannot tell returns null.
+using PlugWatch = std::function<QObject*(QObject* parent, std::function<void()> stirred)>;

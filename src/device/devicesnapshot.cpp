@@ -1,6 +1,6 @@
 #include "device/devicesnapshot.h"
 
-#include "library/fileset.h"
+#include "device/sectors.h"
 
 #include <limits>
 

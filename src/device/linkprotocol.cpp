@@ -1,15 +1,9 @@
 #include "device/linkprotocol.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "common/paths.h"
+
 #include <QtEndian>
 
-#ifndef _WIN32
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace devlink {
 
@@ -95,42 +89,12 @@ std::optional<QByteArray> takeFrame(QByteArray& buffer, bool& tooLarge)
     return body;
 }
 
-QString socketFolder()
-{
-#ifdef _WIN32
-    return QDir::tempPath() + QStringLiteral("/mokuren");
-#else
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        return QDir::cleanPath(runtime) + QStringLiteral("/mokuren");
-    return QStringLiteral("/tmp/mokuren-%1").arg(::getuid());
-#endif
-}
+QString socketFolder() { return runtimeFolder(); }
 
 QString socketPath() { return socketFolder() + QStringLiteral("/pece-emu.sock"); }
 
-bool socketFolderIsPrivate()
-{
-#ifdef _WIN32
-    return QFileInfo(socketFolder()).isDir();
-#else
-    struct stat st {};
-    if (::lstat(QFile::encodeName(socketFolder()).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
-#endif
-}
+bool socketFolderIsPrivate() { return runtimeFolderIsPrivate(); }
 
-bool prepareSocketFolder()
-{
-#ifndef _WIN32
-    QByteArray folder = QFile::encodeName(socketFolder());
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-#else
-    QDir().mkpath(socketFolder());
-#endif
-    return socketFolderIsPrivate();
-}
+bool prepareSocketFolder() { return prepareRuntimeFolder(); }
 
 }  // namespace devlink

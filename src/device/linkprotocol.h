@@ -82,7 +82,8 @@ QByteArray frame(const QByteArray& body);
 // nullopt: not yet complete; sets tooLarge for a length above kMaxFrameBytes.
 std::optional<QByteArray> takeFrame(QByteArray& buffer, bool& tooLarge);
 
-// Where the virtual device listens: a socket in a private per-user folder.
+// Where the virtual device listens: a socket in the program's private runtime
+// folder (common/paths), which these name for the device's side.
 QString socketFolder();
 QString socketPath();
 // The folder exists, belongs to this user and nobody else may enter it.

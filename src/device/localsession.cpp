@@ -4,6 +4,8 @@
 #include "device/replies.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLocalSocket>
 #include <QtEndian>
 
@@ -228,4 +230,23 @@ int LocalSocketSession::setClock(int year, int month, int day, int hour, int min
 DeviceSessionFactory localSocketSessions()
 {
     return [](int replyTimeoutMs) { return std::make_unique<LocalSocketSession>(replyTimeoutMs); };
+}
+
+PlugWatch localSocketPlugs()
+{
+    return [](QObject* parent, std::function<void()> stirred) -> QObject* {
+        const QString folder = devlink::socketFolder();
+        auto* watch = new QFileSystemWatcher(parent);
+        QObject::connect(watch, &QFileSystemWatcher::directoryChanged, watch, [watch, folder, stirred] {
+            // The folder itself may have been made or removed: watched again when it is back.
+            if (QFileInfo(folder).isDir() && !watch->directories().contains(folder))
+                watch->addPath(folder);
+            stirred();
+        });
+        // The folder, and the one it is made in: the folder may come and go with the device.
+        for (const QString& path : {folder, QFileInfo(folder).absolutePath()})
+            if (QFileInfo(path).isDir() && !watch->directories().contains(path))
+                watch->addPath(path);
+        return watch;
+    };
 }

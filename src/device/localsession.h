@@ -40,3 +40,6 @@ private:
 
 // Sessions with the virtual device: the link's default.
 DeviceSessionFactory localSocketSessions();
+// The virtual device's socket appears and disappears in its folder: a change
+// there calls for a look at once.
+PlugWatch localSocketPlugs();

@@ -1,11 +1,10 @@
 #pragma once
-// Whether an app can be sent to the device as last read: its BIOS, its files,
-// the device's room and free directory entries.
+// The rules a send must pass against the device as last read: its BIOS, the
+// files' size, the device's room and free directory entries. An app from the
+// library is put to them in transfer/appcheck.
 #include "device/devicesnapshot.h"
 
 #include <QString>
-
-struct AppFileSet;
 
 // The app's BIOS text (its leading decimal number, 1.20 read as 1.2) times
 // 100 is above the device's BIOS number. Empty or non-numeric texts ask for nothing.
@@ -40,15 +39,7 @@ QString sectorsShortText(qint64 sectorsShort);
 // The device's directory is full: limit is how many files it holds at most.
 QString noEntryText(int limit);
 
-// The app (its file set as read, and the BIOS it asks for) against the device.
-// Without a device the check says so, not that the BIOS or the room falls
-// short; its files can still be found wanting.
-SendCheck checkAppSend(const AppFileSet& files, const QString& appBios, const DeviceSnapshot& device);
-
-// How much of an app the device holds: each file by the name it is sent
-// under, with the same size.
-enum class OnDevice { None, Some, All };
-OnDevice appOnDevice(const AppFileSet& files, const DeviceSnapshot& device);
-// The same from the listed paths alone, without looking at the PC's files:
-// None when no name is on the device (the cheap first look for a long list).
+// Whether any of an app's listed paths is on the device by the name it is
+// sent under, without looking at the PC's files: the cheap first look for a
+// long list.
 bool anyNameOnDevice(const QStringList& paths, const DeviceSnapshot& device);

@@ -1,15 +1,13 @@
 #pragma once
 // The files that make up an app, and the space they take on the device.
+#include "device/sectors.h"
+
 #include <QString>
 #include <QStringList>
 
 class AppLibrary;
 class AppListModel;
 struct AppRecord;
-
-inline constexpr qint64 kSectorBytes = 4096;
-// The sectors a file of this size takes on the device.
-inline qint64 sectorsFor(qint64 bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 
 // The app's file set: full paths joined by CR LF (no final CR LF), with count
 // increased by its number of files as the install file gives it.

@@ -7,6 +7,7 @@
 #include "library/appreader.h"
 #include "support/devicefixture.h"
 #include "support/scripteddevice.h"
+#include "transfer/appsend.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

@@ -8,6 +8,7 @@
 #include "support/scripteddevice.h"
 #include "support/testfiles.h"
 #include "support/testhooks.h"
+#include "transfer/appsend.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -9,6 +9,7 @@
 #include "library/fileset.h"
 #include "support/devicefixture.h"
 #include "support/scripteddevice.h"
+#include "transfer/appsend.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -153,7 +154,7 @@ TEST_F(Model, AnOperationEndsByRefreshing)
 
 TEST_F(Model, TheDeviceIsFoundAndLostByItself)
 {
-    model.watchFolder(devlink::socketFolder());
+    model.watchPlugs(localSocketPlugs());
     model.refresh();
     model.setWatching(true);
     ASSERT_TRUE(emu.start());
@@ -177,7 +178,7 @@ TEST_F(Model, TheDeviceIsFoundAndLostByItself)
 TEST_F(Model, AtMostOneProbePerIntervalAndNoneWhileBusyOrNotWatching)
 {
     ASSERT_TRUE(emu.start());
-    model.watchFolder(devlink::socketFolder());
+    model.watchPlugs(localSocketPlugs());
     model.refresh();
     changes = 0;
     count.listings = 0;

@@ -1,6 +1,7 @@
 #include "device/sendcheck.h"
 #include "library/fileset.h"
 #include "support/libraryfixture.h"
+#include "transfer/appcheck.h"
 
 #include <QFile>
 

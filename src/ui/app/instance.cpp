@@ -2,7 +2,6 @@
 
 #include "common/handoff.h"
 #include "common/paths.h"
-#include "device/linkprotocol.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -26,14 +25,14 @@ constexpr int kMostConnections = 32;
 
 }  // namespace
 
-QString instanceSocketPath() { return devlink::socketFolder() + QStringLiteral("/window.sock"); }
+QString instanceSocketPath() { return runtimeFolder() + QStringLiteral("/window.sock"); }
 
-QString instanceLockPath() { return devlink::socketFolder() + QStringLiteral("/window.lock"); }
+QString instanceLockPath() { return runtimeFolder() + QStringLiteral("/window.lock"); }
 
 HandOver handToRunningWindow(const QStringList& files, int timeoutMs)
 {
     const std::optional<QByteArray> message = handOffMessage(files);
-    if (!message || !devlink::socketFolderIsPrivate())
+    if (!message || !runtimeFolderIsPrivate())
         return HandOver::NoWindow;
     QLocalSocket socket;
     socket.connectToServer(instanceSocketPath());
@@ -67,7 +66,7 @@ InstanceServer::Claim InstanceServer::claim()
     if (lock_ && lock_->isLocked())
         return Claim::Taken;
     // Only in a folder of the user's own: nobody else may hold the session's window.
-    if (!makePrivateFolder(devlink::socketFolder()) || !devlink::socketFolderIsPrivate())
+    if (!makePrivateFolder(runtimeFolder()) || !runtimeFolderIsPrivate())
         return Claim::Unavailable;
     if (!lock_) {
         // Only a plain file is a lock: a pipe or a link put there would hold
@@ -89,7 +88,7 @@ InstanceServer::Claim InstanceServer::claim()
 bool InstanceServer::listen()
 {
     // Only in a folder of the user's own: nobody else may hand files in.
-    if (!makePrivateFolder(devlink::socketFolder()) || !devlink::socketFolderIsPrivate())
+    if (!makePrivateFolder(runtimeFolder()) || !runtimeFolderIsPrivate())
         return false;
     // Only the lock's holder serves: a window that holds it but is too busy to
     // answer keeps its socket, never replaced by a start that waited in vain.

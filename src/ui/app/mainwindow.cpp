@@ -42,12 +42,14 @@
 #include "ui/library/applistview.h"
 #include "device/bridgestarter.h"
 #include "device/devicemodel.h"
-#include "device/linkprotocol.h"
+#include "device/localsession.h"
 #include "device/sendcheck.h"
 #include "library/details.h"
 #include "ui/library/detailspanel.h"
 #include "library/fileset.h"
 #include "library/libraryscan.h"
+#include "transfer/appcheck.h"
+#include "transfer/appsend.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -365,7 +367,7 @@ void MainWindow::populate()
     watchSettings();
     reloadLibrary();
     deviceModel_->refresh();
-    deviceModel_->watchFolder(devlink::socketFolder());
+    deviceModel_->watchPlugs(localSocketPlugs());
     tree_->selectNode(TreeNode::uncategorised());
     listShown_ = TreeNode::uncategorised();
     scanLibrary();

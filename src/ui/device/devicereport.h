@@ -3,6 +3,7 @@
 // for its outcome, with the device's own error texts.
 #include "device/deviceops.h"
 #include "device/sendcheck.h"
+#include "transfer/appsend.h"
 
 class QWidget;
 
