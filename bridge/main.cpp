@@ -9,7 +9,7 @@
 #include "devicelibrary.h"
 #include "scratchfolder.h"
 
-#include "common/pubfnc.h"
+#include "common/programversion.h"
 #include "device/devicesession.h"
 
 #include <QCommandLineParser>

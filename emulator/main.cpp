@@ -8,7 +8,7 @@
 #include "flashimage.h"
 
 #include "common/cp932.h"
-#include "common/pubfnc.h"
+#include "common/programversion.h"
 #include "device/devicestate.h"
 
 #include <QCommandLineParser>

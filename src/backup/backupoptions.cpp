@@ -2,16 +2,15 @@
 
 #include "common/ini.h"
 #include "common/paths.h"
+#include "common/settingkeys.h"
 #include "common/settings.h"
 
 namespace {
 
-const QString kSection = QStringLiteral("BACKUP");
-
-bool ticked(const Settings& settings, const QString& key)
+bool ticked(const Settings& settings, const SettingKey& key)
 {
     bool number = false;
-    const int value = readIni(kSection, key, QStringLiteral("1"), settings.iniPath).trimmed().toInt(&number);
+    const int value = readIni(key.section, key.key, QStringLiteral("1"), settings.iniPath).trimmed().toInt(&number);
     return !number || value != 0;
 }
 
@@ -20,11 +19,11 @@ bool ticked(const Settings& settings, const QString& key)
 BackupOptions readBackupOptions(const Settings& settings)
 {
     BackupOptions options;
-    options.skipStartup = ticked(settings, QStringLiteral("OPT1"));
-    options.clearDevice = ticked(settings, QStringLiteral("OPT2"));
-    options.clearFolder = ticked(settings, QStringLiteral("OPT3"));
+    options.skipStartup = ticked(settings, settingkeys::kBackupSkipStartup);
+    options.clearDevice = ticked(settings, settingkeys::kBackupClearDevice);
+    options.clearFolder = ticked(settings, settingkeys::kBackupClearFolder);
     const QString fallback = settings.baseDir + QStringLiteral("SYSTEM") + kSep + QStringLiteral("BACKUP") + kSep;
-    options.folder = readIni(kSection, QStringLiteral("DIR"), fallback, settings.iniPath);
+    options.folder = readIni(settingkeys::kBackupFolder.section, settingkeys::kBackupFolder.key, fallback, settings.iniPath);
     return options;
 }
 
@@ -32,9 +31,9 @@ bool writeBackupOptions(const Settings& settings, const BackupOptions& options)
 {
     auto state = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     return IniEdit(settings.iniPath)
-        .set(kSection, QStringLiteral("OPT1"), state(options.skipStartup))
-        .set(kSection, QStringLiteral("OPT2"), state(options.clearDevice))
-        .set(kSection, QStringLiteral("OPT3"), state(options.clearFolder))
-        .set(kSection, QStringLiteral("DIR"), options.folder)
+        .set(settingkeys::kBackupSkipStartup.section, settingkeys::kBackupSkipStartup.key, state(options.skipStartup))
+        .set(settingkeys::kBackupClearDevice.section, settingkeys::kBackupClearDevice.key, state(options.clearDevice))
+        .set(settingkeys::kBackupClearFolder.section, settingkeys::kBackupClearFolder.key, state(options.clearFolder))
+        .set(settingkeys::kBackupFolder.section, settingkeys::kBackupFolder.key, options.folder)
         .commit();
 }

@@ -4,9 +4,9 @@
 
 #include "common/cp932.h"
 #include "common/paths.h"
-#include "common/pubfnc.h"
 #include "common/replacefile.h"
 #include "common/search.h"
+#include "common/texts.h"
 #include "device/devicelink.h"
 #include "device/devicename.h"
 #include "device/deviceops.h"

@@ -4,6 +4,7 @@
 
 #include "common/ini.h"
 #include "common/paths.h"
+#include "common/settingkeys.h"
 #include "common/settings.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kSection = QStringLiteral("BACKUP");
 const QString kStamp = QStringLiteral("yyyy-MM-dd_HHmmss");
 
 // Removes a set a backup made, unless it holds anything else or its files
@@ -66,9 +66,9 @@ Removal removeSet(const QString& path, KeptSet::Why& why)
 SetOptions readSetOptions(const Settings& settings)
 {
     SetOptions options;
-    options.dated = readIni(kSection, QStringLiteral("DATED"), QStringLiteral("0"), settings.iniPath).trimmed() == "1";
+    options.dated = readIni(settingkeys::kBackupDated.section, settingkeys::kBackupDated.key, QStringLiteral("0"), settings.iniPath).trimmed() == "1";
     bool number = false;
-    const int keep = readIni(kSection, QStringLiteral("KEEP"), QStringLiteral("0"), settings.iniPath).trimmed().toInt(&number);
+    const int keep = readIni(settingkeys::kBackupKeep.section, settingkeys::kBackupKeep.key, QStringLiteral("0"), settings.iniPath).trimmed().toInt(&number);
     options.keepNewest = number ? std::clamp(keep, 0, 999) : 0;
     return options;
 }
@@ -76,8 +76,8 @@ SetOptions readSetOptions(const Settings& settings)
 bool writeSetOptions(const Settings& settings, const SetOptions& options)
 {
     return IniEdit(settings.iniPath)
-        .set(kSection, QStringLiteral("DATED"), options.dated ? QStringLiteral("1") : QStringLiteral("0"))
-        .set(kSection, QStringLiteral("KEEP"), QString::number(options.keepNewest))
+        .set(settingkeys::kBackupDated.section, settingkeys::kBackupDated.key, options.dated ? QStringLiteral("1") : QStringLiteral("0"))
+        .set(settingkeys::kBackupKeep.section, settingkeys::kBackupKeep.key, QString::number(options.keepNewest))
         .commit();
 }
 

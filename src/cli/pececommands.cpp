@@ -6,14 +6,15 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/printable.h"
-#include "common/pubfnc.h"
+#include "common/programversion.h"
+#include "common/settingkeys.h"
+#include "common/settings.h"
 #include "device/bridgestarter.h"
 #include "device/clock.h"
 #include "device/devicelink.h"
 #include "device/devicename.h"
 #include "device/deviceops.h"
 #include "device/devicesnapshot.h"
-#include "common/settings.h"
 #include "library/appreader.h"
 #include "library/fileset.h"
 #include "transfer/appsend.h"
@@ -630,7 +631,7 @@ int runPece(const QStringList& givenArguments, QTextStream& out, QTextStream& er
             return usage(c, QStringLiteral("--library にはP/ECEのライブラリのファイルを指定して下さい"));
     }
     if (!library)
-        library = readIni(QStringLiteral("DEVICE"), QStringLiteral("LIBRARY"), QString(), settingsFilePath());
+        library = readIni(settingkeys::kDeviceLibrary.section, settingkeys::kDeviceLibrary.key, QString(), settingsFilePath());
     // The bridge pece starts lives for this one command: it is ended before
     // pece returns, also after Ctrl+C.
     if (!library->isEmpty()) {

@@ -1,7 +1,7 @@
 #include "common/inidocument.h"
 
 #include "common/cp932.h"
-#include "common/pubfnc.h"
+#include "common/texts.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,6 +2,7 @@
 
 #include "common/ini.h"
 #include "common/paths.h"
+#include "common/settingkeys.h"
 
 #include <QFileInfo>
 
@@ -22,9 +23,9 @@ Settings readSettings()
     Settings settings;
     settings.iniPath = settingsFilePath();
     settings.installRecordPath = platformDir(QStringLiteral("WIN")) + kSep + QStringLiteral("PIECEKTZ.INI");
-    settings.baseDir = readIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), QString(), settings.iniPath);
-    settings.deviceLibrary = readIni(QStringLiteral("DEVICE"), QStringLiteral("LIBRARY"), QString(), settings.iniPath);
-    settings.pieceDir = readIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), QString(), settings.installRecordPath);
+    settings.baseDir = readIni(settingkeys::kBaseDir.section, settingkeys::kBaseDir.key, QString(), settings.iniPath);
+    settings.deviceLibrary = readIni(settingkeys::kDeviceLibrary.section, settingkeys::kDeviceLibrary.key, QString(), settings.iniPath);
+    settings.pieceDir = readIni(settingkeys::kPieceDir.section, settingkeys::kPieceDir.key, QString(), settings.installRecordPath);
     return settings;
 }
 

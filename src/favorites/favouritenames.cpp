@@ -2,6 +2,7 @@
 
 #include "common/cp932.h"
 #include "common/inidocument.h"
+#include "common/settingkeys.h"
 
 #include <QRegularExpression>
 
@@ -14,8 +15,7 @@ bool readsAsNumber(const QString& name)
 
 QString favouriteNameProblem(const QString& name, const QStringList& others)
 {
-    static const QStringList reserved{QStringLiteral("MAIN"), QStringLiteral("WINDOW"), QStringLiteral("BACKUP"),
-                                      QStringLiteral("Favorite")};
+    const QStringList& reserved = settingkeys::kOwnSections;
     if (readsAsNumber(name))
         return kNumericNameText;
     for (const QString& own : reserved)

@@ -3,7 +3,8 @@
 #include "common/ini.h"
 #include "common/inidocument.h"
 #include "common/nocasekey.h"
-#include "common/pubfnc.h"
+#include "common/numbers.h"
+#include "common/settingkeys.h"
 
 #include <QSet>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString kFavorite = QStringLiteral("Favorite");
+const QString& kFavorite = settingkeys::kFavouritesSection;
 const QString kCount = QStringLiteral("N");
 const QString kErr = QStringLiteral("Err");
 

@@ -3,8 +3,8 @@
 #include "common/cp932.h"
 #include "common/ini.h"
 #include "common/paths.h"
-#include "common/pubfnc.h"
 #include "common/readscope.h"
+#include "common/texts.h"
 #include "library/appfiles.h"
 #include "library/imagefile.h"
 

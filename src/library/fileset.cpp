@@ -1,8 +1,8 @@
 #include "library/fileset.h"
 
 #include "common/ini.h"
+#include "common/numbers.h"
 #include "common/paths.h"
-#include "common/pubfnc.h"
 #include "common/search.h"
 #include "library/appfiles.h"
 #include "library/applibrary.h"

@@ -1,7 +1,8 @@
 #include "common/paths.h"
-#include "common/pubfnc.h"
 #include "common/printable.h"
+#include "common/programversion.h"
 #include "common/replacefile.h"
+#include "common/texts.h"
 
 #include "support/testfiles.h"
 #include "support/testhooks.h"

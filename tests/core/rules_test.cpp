@@ -1,11 +1,11 @@
 // The small rules the workflows share, each kept in one place.
 #include "backup/backuprun.h"
-#include "common/pubfnc.h"
+#include "common/cp932.h"
+#include "common/numbers.h"
 #include "common/shelltarget.h"
 #include "device/devicename.h"
 #include "device/devicestate.h"
 #include "device/linkprotocol.h"
-#include "common/cp932.h"
 #include "flashimage.h"
 
 #include <gtest/gtest.h>

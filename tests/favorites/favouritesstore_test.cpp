@@ -1,8 +1,9 @@
 #include "common/cp932.h"
 #include "common/ini.h"
-#include "common/pubfnc.h"
+#include "common/numbers.h"
 #include "common/settings.h"
 #include "favorites/carryover.h"
+#include "favorites/favouritenames.h"
 #include "favorites/favouritesstore.h"
 #include "support/testfiles.h"
 #include "support/testhooks.h"
@@ -391,4 +392,23 @@ TEST_F(Favourites, AFavouriteListedManyTimesHasItsEntriesMoved)
     ASSERT_TRUE(applyCarryOver(store, plan));
     EXPECT_EQ(store.installFiles("G"), QStringList{apps + "game/game.pex"});
     EXPECT_EQ(store.installFiles("Err"), QStringList(400, "Err"));
+}
+
+// A favourite is a section of the settings file: none may take the name of a
+// section the program keeps there itself, in any letter case, the device
+// library's included; other names stay free.
+TEST_F(Favourites, NamesTheSettingsFileUsesAreRefused)
+{
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"MAIN", true}, {"window", true}, {"Backup", true}, {"DEVICE", true}, {"device", true},
+        {"Favorite", true}, {"DEVICES", false}, {"ゲーム", false}, {"PIECE", false},
+    };
+    for (const auto& c : cases) {
+        const QString problem = favouriteNameProblem(QString::fromUtf8(c.name), {});
+        EXPECT_EQ(problem.contains(QStringLiteral("設定ファイルが使う名前")), c.refused) << c.name << ": "
+                                                                                        << problem.toStdString();
+    }
 }

@@ -1,7 +1,7 @@
 #include "ui/app/commandline.h"
 
 #include "common/paths.h"
-#include "common/pubfnc.h"
+#include "common/programversion.h"
 #include "common/settings.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "common/archive.h"
 #include "common/paths.h"
-#include "common/pubfnc.h"
+#include "common/programversion.h"
 #include "ui/common/shellopen.h"
 
 #include <QDialogButtonBox>

@@ -1,55 +1,57 @@
 #include "ui/app/mainwindow.h"
 
+#include "common/ini.h"
+#include "common/nocasekey.h"
+#include "common/paths.h"
+#include "common/programversion.h"
+#include "common/readscope.h"
+#include "common/replacefile.h"
+#include "common/search.h"
+#include "common/settingkeys.h"
+#include "common/texts.h"
+#include "device/bridgestarter.h"
+#include "device/devicemodel.h"
+#include "device/devicename.h"
+#include "device/deviceops.h"
+#include "device/localsession.h"
+#include "device/sendcheck.h"
 #include "favorites/carryover.h"
 #include "favorites/favouriteapps.h"
 #include "favorites/favouritenames.h"
+#include "intake/appintake.h"
+#include "library/appfiles.h"
+#include "library/applistmodel.h"
+#include "library/appsearch.h"
+#include "library/details.h"
+#include "library/fileset.h"
+#include "library/libraryscan.h"
+#include "transfer/appcheck.h"
+#include "transfer/appsend.h"
 #include "ui/app/helpwindows.h"
 #include "ui/app/settingsdialog.h"
 #include "ui/app/windowaccessible.h"
 #include "ui/app/windowpos.h"
 #include "ui/backup/backupdialog.h"
 #include "ui/common/busywork.h"
-#include "ui/common/progressview.h"
-#include "ui/device/devicework.h"
-#include "common/ini.h"
 #include "ui/common/formlayout.h"
-#include "common/paths.h"
 #include "ui/common/pickers.h"
 #include "ui/common/place.h"
-#include "common/pubfnc.h"
-#include "common/readscope.h"
-#include "common/replacefile.h"
-#include "common/nocasekey.h"
-#include "common/search.h"
-#include "library/appsearch.h"
+#include "ui/common/progressview.h"
 #include "ui/common/shellopen.h"
 #include "ui/common/splithandle.h"
 #include "ui/common/uiservices.h"
 #include "ui/device/clocksetter.h"
 #include "ui/device/devicepanel.h"
 #include "ui/device/devicereport.h"
-#include "device/deviceops.h"
-#include "device/devicename.h"
-#include "intake/appintake.h"
+#include "ui/device/devicework.h"
 #include "ui/favorites/applistmenu.h"
 #include "ui/favorites/favouritechooser.h"
 #include "ui/favorites/favouriteseditor.h"
 #include "ui/favorites/favouritestree.h"
 #include "ui/intake/intakereport.h"
-#include "library/appfiles.h"
-#include "library/applistmodel.h"
 #include "ui/library/appfilter.h"
 #include "ui/library/applistview.h"
-#include "device/bridgestarter.h"
-#include "device/devicemodel.h"
-#include "device/localsession.h"
-#include "device/sendcheck.h"
-#include "library/details.h"
 #include "ui/library/detailspanel.h"
-#include "library/fileset.h"
-#include "library/libraryscan.h"
-#include "transfer/appcheck.h"
-#include "transfer/appsend.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -377,7 +379,7 @@ void MainWindow::setCaption(bool preRelease) { setWindowTitle(captionText(preRel
 
 namespace {
 
-const QString kPlacementSection = QStringLiteral("WINDOW");
+const QString& kPlacementSection = settingkeys::kWindowSection;
 // Beside the placement's own keys.
 const QString kSplitXKey = QStringLiteral("SPLITX");
 const QString kSplitYKey = QStringLiteral("SPLITY");
@@ -1123,11 +1125,11 @@ void MainWindow::offerCarryOver(bool asked)
         return;
     }
     // Asked by itself once for each old base; the menu asks again whenever wanted.
-    const QString askedKey = QStringLiteral("CARRYASKED");
-    if (!asked && readIni(QStringLiteral("MAIN"), askedKey, QString(), settings_.iniPath) == plan.oldBase)
+    const SettingKey& askedKey = settingkeys::kCarryOverAsked;
+    if (!asked && readIni(askedKey.section, askedKey.key, QString(), settings_.iniPath) == plan.oldBase)
         return;
     if (!asked)
-        writeIni(QStringLiteral("MAIN"), askedKey, plan.oldBase, settings_.iniPath);
+        writeIni(askedKey.section, askedKey.key, plan.oldBase, settings_.iniPath);
     // Entries are shown shortened in their middle, and only a few of each
     // kind: the box keeps its width whatever the settings file holds.
     const auto someEntries = [](const QStringList& entries, int shown) {

@@ -2,6 +2,7 @@
 
 #include "common/ini.h"
 #include "common/paths.h"
+#include "common/settingkeys.h"
 #include "ui/common/pickers.h"
 #include "ui/common/place.h"
 #include "ui/common/uiservices.h"
@@ -92,11 +93,12 @@ void SettingsDialog::confirm()
     settings.deviceLibrary = library;
     // A fresh account may have no configuration folder yet.
     makePrivateFolder(QFileInfo(settings.iniPath).absolutePath());
-    if (!writeIni(QStringLiteral("MAIN"), QStringLiteral("DIR"), settings.baseDir, settings.iniPath) ||
-        !writeIni(QStringLiteral("DEVICE"), QStringLiteral("LIBRARY"), settings.deviceLibrary, settings.iniPath))
+    if (!writeIni(settingkeys::kBaseDir.section, settingkeys::kBaseDir.key, settings.baseDir, settings.iniPath) ||
+        !writeIni(settingkeys::kDeviceLibrary.section, settingkeys::kDeviceLibrary.key, settings.deviceLibrary,
+                  settings.iniPath))
         showWriteFailure(settings.iniPath, this);
     makePrivateFolder(QFileInfo(settings.installRecordPath).absolutePath());
-    if (!writeIni(QStringLiteral("PIECE"), QStringLiteral("DIR"), settings.pieceDir, settings.installRecordPath))
+    if (!writeIni(settingkeys::kPieceDir.section, settingkeys::kPieceDir.key, settings.pieceDir, settings.installRecordPath))
         showWriteFailure(settings.installRecordPath, this);
     confirmed_ = settings;
     accept();

@@ -2,15 +2,15 @@
 
 #include "backup/backuprun.h"
 #include "backup/backupsets.h"
-#include "common/printable.h"
-#include "ui/common/busywork.h"
-#include "ui/common/progressview.h"
 #include "common/paths.h"
-#include "common/pubfnc.h"
+#include "common/printable.h"
+#include "common/texts.h"
+#include "device/devicelink.h"
+#include "ui/common/busywork.h"
 #include "ui/common/pickers.h"
 #include "ui/common/place.h"
+#include "ui/common/progressview.h"
 #include "ui/common/uiservices.h"
-#include "device/devicelink.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 #include "common/cp932.h"
 #include "common/ini.h"
 #include "common/printable.h"
+#include "common/programversion.h"
 
 #include <QList>
 

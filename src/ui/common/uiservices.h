@@ -3,7 +3,7 @@
 // the shell's "open", goes through one seam. The program installs the Qt
 // implementation; tests install one that answers from a queue and records what
 // was shown, so no test ever waits on a real modal loop.
-#include "common/pubfnc.h"
+#include "common/texts.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ui/device/devicereport.h"
 
-#include "common/pubfnc.h"
+#include "common/texts.h"
 #include "ui/common/uiservices.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "ui/app/commandline.h"
-#include "ui/app/instance.h"
-#include "common/pubfnc.h"
+#include "common/programversion.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
 #include "support/testhooks.h"
+#include "ui/app/commandline.h"
+#include "ui/app/instance.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
+#include "appfixture.h"
+#include "common/texts.h"
+#include "favorites/favouritesstore.h"
+#include "library/applistmodel.h"
+#include "pexwriter.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/settingsdialog.h"
 #include "ui/app/startup.h"
-#include "favorites/favouritesstore.h"
-#include "appfixture.h"
-#include "common/pubfnc.h"
 #include "ui/favorites/applistmenu.h"
 #include "ui/favorites/favouritechooser.h"
 #include "ui/favorites/favouriteseditor.h"
 #include "ui/favorites/favouritestree.h"
 #include "ui/library/applistview.h"
-#include "library/applistmodel.h"
-#include "pexwriter.h"
 
 #include <QApplication>
 #include <QDir>
