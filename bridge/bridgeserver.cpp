@@ -121,7 +121,9 @@ void BridgeServer::onReadable(QLocalSocket* socket)
     // replies unread: every client takes its turn, and a flood waits with its sender.
     if (waiting(socket) || socket->bytesToWrite() > kMostUnreadReplyBytes)
         return;
-    buffer += socket->read(std::max<qint64>(0, devlink::kMaxFrameBytes + 8 - buffer.size()));
+    // What is there, up to one frame: asking for a frame's worth would reserve 64 MiB each time.
+    const qint64 room = std::max<qint64>(0, devlink::kMaxFrameBytes + 8 - buffer.size());
+    buffer += socket->read(std::min(socket->bytesAvailable(), room));
     bool queued = false;
     while (!queued) {
         bool tooLarge = false;
