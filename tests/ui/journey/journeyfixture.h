@@ -54,6 +54,14 @@ protected:
 
     // What start-up does for the window.
     void openWindow() { window->populate(); }
+    // Opened, shown and active: keys typed go to it.
+    void showActiveWindow()
+    {
+        openWindow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
     // Clicks the app with this key as the user would.
     void click(const QString& key)
     {

@@ -18,13 +18,7 @@ namespace {
 
 class Keyboard : public Journey {
 protected:
-    void showWindow()
-    {
-        openWindow();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
+    void showWindow() { showActiveWindow(); }
     // Tab from the favourites tree: the search above the list, then the list.
     void tabIntoTheAppList()
     {

@@ -18,13 +18,7 @@ namespace {
 
 class Search : public Journey {
 protected:
-    void showWindow()
-    {
-        openWindow();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
+    void showWindow() { showActiveWindow(); }
     // Types into the search field what an input method commits; an empty text is Esc.
     void type(const QString& typed)
     {
